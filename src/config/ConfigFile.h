@@ -1,0 +1,58 @@
+// TConfigFile: INI file access where a read never leaves a key absent.
+//
+// A read of a missing section or key writes the caller's default into the file and
+// returns it, so files fill themselves with every key the program asks for. Every
+// read goes to the file; every write replaces the file atomically (temporary file
+// beside it, then rename), keeping all other sections, keys and comments.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class CSimpleIniAdapter;
+
+// A write the file system refused: "Unable to write to <path>".
+class TConfigWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text that is not a real number, read by ReadFloat.
+class TConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TConfigFile {
+public:
+    TConfigFile();
+    ~TConfigFile();
+    TConfigFile(const TConfigFile&) = delete;
+    TConfigFile& operator=(const TConfigFile&) = delete;
+
+    // Binds the object to the file at path; the file need not exist.
+    void Open(const std::string& path);
+
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
+    int ReadInteger(const std::string& section, const std::string& key, int def);
+    double ReadFloat(const std::string& section, const std::string& key, float def);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::unique_ptr<CSimpleIniAdapter> m_pINI;
+    std::string m_path;
+};
+
+// Text conversions of the INI files, shared with the callers that format values themselves.
+namespace ConfigText {
+// Decimal-prefix rule: blanks, optional sign, digits up to the first other character; else 0.
+int ParseInteger(const std::string& text);
+// Strict conversion with "." whatever the locale; throws TConversionError.
+double ParseFloat(const std::string& text);
+std::string FormatInteger(int value);
+// "%f": six decimals, "." whatever the locale.
+std::string FormatFloat(double value);
+}
