@@ -1,0 +1,261 @@
+#include "app/Sequencer.h"
+
+#include "config/ConfigFile.h"
+
+using namespace Action;
+
+int32_t TSequencer::TextToInt(const std::string& text) { return ConfigText::ParseInteger(text); }
+
+void TSequencer::Timer1Timer()
+{
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    try {
+        Tick();
+    } catch (...) {
+        m_inTick = false;
+        throw;
+    }
+    m_inTick = false;
+}
+
+void TSequencer::Tick()
+{
+    if (!m_host.FrameReceived() && m_host.ReceiveFrame())
+        m_host.SetFrameReceived(true);
+
+    switch (m_data.SequencerState) {
+    case Idle: IdleTick(); break;
+    case Run: m_data.SequencerState = SetSpeed; break;
+    case SetSpeed: SetSpeedTick(); break;
+    case Stop: StopTick(); break;
+    case Direction: DirectionTick(); break;
+    case Identify: IdentifyTick(); break;
+    case ShowStatus: ShowStatusTick(); break;
+    case Download: DownloadTick(); break;
+    case PollStatus: PollStatusTick(); break;
+    default: break; // a state outside the table does nothing
+    }
+}
+
+void TSequencer::Finish(uint8_t next)
+{
+    m_data.SequencerState = next;
+    m_data.RequestedAction = Idle;
+}
+
+void TSequencer::IdleTick()
+{
+    if (m_data.RefreshCounter + 1 > m_data.StatusRefreshRate) {
+        m_data.RefreshCounter = 0;
+        m_data.SequencerState = PollStatus;
+        return;
+    }
+    ++m_data.RefreshCounter;
+    m_data.SequencerState = m_data.RequestedAction;
+}
+
+void TSequencer::SetSpeedTick()
+{
+    if (!m_data.Connected || !m_data.SetupValid) {
+        Finish(Idle);
+        return;
+    }
+    TDisplayedValues& shown = m_host.Displayed();
+    if (m_data.DemoMode) {
+        shown.SpeedValue = TextToInt(m_host.SpeedEditText());
+        shown.TemperatureValue = 50;
+        shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 30;
+        m_host.SetRunModeCtrls();
+        m_data.SequencerState = ShowStatus;
+        return;
+    }
+    const uint8_t result = m_host.SendSpeedCommand(m_data.CommandMessage);
+    if (result == 1)
+        return;
+    if (result == 0) {
+        m_host.SetRunModeCtrls();
+        m_data.RefreshCounter = 0;
+    }
+    // A failed set-speed is silent: the controls keep their state.
+    Finish(Idle);
+}
+
+void TSequencer::StopTick()
+{
+    if (!m_data.Connected) {
+        Finish(Idle);
+        return;
+    }
+    if (m_data.DemoMode) {
+        TDisplayedValues& shown = m_host.Displayed();
+        shown.SpeedValue = 0;
+        shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 0;
+        m_data.SequencerState = ShowStatus;
+        m_host.SetStopModeCtrls();
+        if (m_data.AbortAfterStop) {
+            m_host.AbortSequence();
+            m_data.AbortAfterStop = false;
+        }
+        return;
+    }
+    const uint8_t result = m_host.SendStopCommand(m_data.CommandMessage);
+    if (result == 1)
+        return;
+    m_data.SequencerState = Idle;
+    if (result == 0) {
+        m_host.SetStopModeCtrls();
+        m_data.RefreshCounter = 0;
+        m_data.RequestedAction = Idle;
+        // The flag stays set until the next identify clears it.
+        if (m_data.AbortAfterStop)
+            m_host.AbortSequence();
+        return;
+    }
+    // The operator asked to disconnect: the connection ends even though the stop failed.
+    if (m_data.AbortAfterStop) {
+        m_host.AbortSequence();
+        m_data.AbortAfterStop = false;
+    }
+    m_data.RequestedAction = Idle;
+}
+
+void TSequencer::DirectionTick()
+{
+    if (!m_data.Connected) {
+        Finish(Idle);
+        return;
+    }
+    if (m_data.DemoMode) {
+        TDisplayedValues& shown = m_host.Displayed();
+        shown.ForwardDirection = !shown.ForwardDirection;
+        Finish(Idle);
+        return;
+    }
+    const uint8_t result = m_host.SendDirectionCommand(m_data.CommandMessage);
+    if (result == 1)
+        return;
+    // Success or failure alike: a failed direction command is not shown.
+    m_data.RefreshCounter = 0;
+    Finish(Idle);
+}
+
+void TSequencer::IdentifyTick()
+{
+    if (m_data.DemoMode) {
+        m_host.SetDemoIdentity();
+        if (m_data.SetupFormCreated) {
+            const std::string speed = m_host.SetupMotorSpeedText();
+            m_host.SetSpeedEditText(speed);
+            m_data.SpeedSetpoint = TextToInt(speed);
+        }
+        IdentifySucceeded();
+        return;
+    }
+    const uint8_t result = m_host.IdentifyBoard(m_data.CommandMessage);
+    if (result == 1)
+        return;
+    if (result == 0) {
+        IdentifySucceeded();
+        return;
+    }
+    m_host.CloseSerialPort();
+    m_host.AbortSequence();
+    m_data.StatusText[0] = m_data.CommandMessage;
+    m_host.UpdateStatusBarText();
+    Finish(Idle);
+}
+
+void TSequencer::IdentifySucceeded()
+{
+    m_data.Connected = true;
+    m_data.AbortAfterStop = false;
+    // Each connection starts with a clean count of failed polls.
+    m_data.StatusRetryCount = 0;
+    m_host.LoadBoardProfile();
+    if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
+        m_data.SetupValid = true;
+        m_host.SetStopModeCtrls();
+    } else {
+        m_data.SetupValid = false;
+        m_data.SetupEditable = true;
+    }
+    m_host.ClearStatusHistory();
+    m_host.ShowConnectedControls();
+    m_data.StatusText[0] = "Connected to " + m_data.DeviceName + " on " + m_data.ComPortName + " at " +
+                           std::to_string(m_data.BaudRate) + "bps.";
+    const uint8_t firmware = m_host.FirmwareVersion();
+    m_data.StatusText[1] =
+        "Firmware Version: " + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
+    m_host.ShowSetupForm(true);
+    m_host.UpdateStatusBarText();
+    m_data.RefreshCounter = 0;
+    Finish(ShowStatus);
+}
+
+void TSequencer::ShowStatusTick()
+{
+    m_host.ShowStatusDisplay();
+    if (m_host.Displayed().FaultBits != 0 && m_data.RequestedAction == Idle)
+        m_host.SetStopModeCtrls();
+    m_data.SequencerState = Idle;
+}
+
+void TSequencer::DownloadTick()
+{
+    if (!m_data.Connected) {
+        Finish(Idle);
+        return;
+    }
+    if (m_data.DemoMode) {
+        DownloadSucceeded();
+        return;
+    }
+    const uint8_t result = m_host.SendSetupBlock(m_data.CommandMessage);
+    if (result == 1)
+        return;
+    if (result == 0) {
+        DownloadSucceeded();
+        return;
+    }
+    m_data.StatusText[2] = "Download Error. " + m_data.CommandMessage;
+    m_host.UpdateStatusBarText();
+    Finish(Idle);
+}
+
+void TSequencer::DownloadSucceeded()
+{
+    m_data.StatusText[2].clear();
+    m_host.StoreSetupAfterDownload();
+    m_host.UpdateStatusBarText();
+    m_data.RefreshCounter = 0;
+    Finish(Idle);
+    m_data.SetupValid = true;
+    m_host.SetStopModeCtrls();
+}
+
+void TSequencer::PollStatusTick()
+{
+    if (!m_data.Connected) {
+        m_data.SequencerState = Idle;
+        return;
+    }
+    if (m_data.DemoMode) {
+        m_data.StatusRetryCount = 0;
+        m_data.SequencerState = ShowStatus;
+        return;
+    }
+    const uint8_t result = m_host.PollStatus(m_data.CommandMessage);
+    if (result == 1)
+        return;
+    if (result == 0) {
+        m_data.StatusRetryCount = 0;
+        m_data.SequencerState = ShowStatus;
+        return;
+    }
+    ++m_data.StatusRetryCount;
+    if (m_data.StatusRetryCount > m_data.MaxStatusRetries)
+        m_host.AbortSequence();
+    // A new status request starts on the next tick; after an abort it finds Connected false.
+}

@@ -1,0 +1,129 @@
+// The command sequencer: one step per 10 ms tick, every exchange with the board passes here.
+//
+// Handlers only write a request into the single slot `RequestedAction`; the sequencer takes
+// it up on an idle tick, runs the matching command operation one step per tick and reacts
+// to its outcome. Between requests it polls the board's status. It owns no port, clock or
+// window: everything it touches goes through TSequencerHost, so tests drive it tick by tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Values of `SequencerState` and `RequestedAction`.
+namespace Action {
+enum : uint8_t {
+    Idle = 0,
+    SetSpeed = 1,
+    Stop = 2,
+    Direction = 3,
+    Identify = 4,
+    Run = 5,
+    ShowStatus = 6,
+    Download = 7,
+    PollStatus = 8,
+};
+} // namespace Action
+
+// The values the sequencer shares with the main window.
+struct TSequencerData {
+    uint8_t SequencerState = Action::Idle;
+    uint8_t RequestedAction = Action::Idle;
+    int32_t RefreshCounter = 0;
+    int32_t StatusRefreshRate = 10;
+    uint8_t StatusRetryCount = 0;
+    uint8_t MaxStatusRetries = 5;
+    bool Connected = false;
+    bool SetupValid = false;
+    bool SetupEditable = true;
+    bool AbortAfterStop = false;
+    bool DemoMode = false;
+    bool SetupFormCreated = false;
+    uint16_t DownloadedChecksum = 0;
+    int32_t SpeedSetpoint = 0;
+    std::string StatusText[3];
+    std::string CommandMessage;
+    std::string DeviceName;
+    std::string ComPortName;
+    int BaudRate = 9600;
+};
+
+// Telemetry values that demo mode and the abort write directly.
+struct TDisplayedValues {
+    int32_t SpeedValue = 0;
+    int32_t TemperatureValue = 25;
+    int32_t CurrentRValue = 0;
+    int32_t CurrentYValue = 0;
+    int32_t CurrentBValue = 0;
+    bool ForwardDirection = true;
+    uint8_t FaultBits = 0;
+};
+
+// What the sequencer needs of the board link and of the main window.
+class TSequencerHost {
+public:
+    virtual ~TSequencerHost() = default;
+
+    // Board link: the frame slot and the six command operations (0 done, 1 pending, else failed).
+    virtual bool FrameReceived() const = 0;
+    virtual void SetFrameReceived(bool received) = 0;
+    virtual bool ReceiveFrame() = 0;
+    virtual uint8_t IdentifyBoard(std::string& message) = 0;
+    virtual uint8_t SendSpeedCommand(std::string& message) = 0;
+    virtual uint8_t SendStopCommand(std::string& message) = 0;
+    virtual uint8_t SendDirectionCommand(std::string& message) = 0;
+    virtual uint8_t PollStatus(std::string& message) = 0;
+    virtual uint8_t SendSetupBlock(std::string& message) = 0;
+    virtual void CloseSerialPort() = 0;
+    // Demo mode's stand-in for an identify reply: control type 19, device type 1, firmware 0x10.
+    virtual void SetDemoIdentity() = 0;
+    virtual uint8_t FirmwareVersion() const = 0;
+    virtual uint16_t BoardChecksum() const = 0;
+
+    // Main window.
+    virtual TDisplayedValues& Displayed() = 0;
+    virtual void SetRunModeCtrls() = 0;
+    virtual void SetStopModeCtrls() = 0;
+    virtual void AbortSequence() = 0;
+    virtual void ShowStatusDisplay() = 0;
+    virtual void UpdateStatusBarText() = 0;
+    virtual void LoadBoardProfile() = 0;
+    virtual void ClearStatusHistory() = 0;
+    virtual void ShowSetupForm(bool show) = 0;
+    // Connected look: COM Setup disabled, Connect reads "Abort", LED steady green.
+    virtual void ShowConnectedControls() = 0;
+    // Stores the downloaded setup with its checksum in the board profile.
+    virtual void StoreSetupAfterDownload() = 0;
+    virtual std::string SpeedEditText() const = 0;
+    virtual void SetSpeedEditText(const std::string& text) = 0;
+    virtual std::string SetupMotorSpeedText() const = 0;
+};
+
+class TSequencer {
+public:
+    TSequencer(TSequencerData& data, TSequencerHost& host) : m_data(data), m_host(host) {}
+
+    // One 10 ms tick. A tick that starts while another is still running (a modal box opened
+    // inside a tick runs a nested event loop) returns at once instead of re-entering.
+    void Timer1Timer();
+
+    // Integer value of a text by the program's rule for the speed box.
+    static int32_t TextToInt(const std::string& text);
+
+private:
+    void Tick();
+    void IdleTick();
+    void SetSpeedTick();
+    void StopTick();
+    void DirectionTick();
+    void IdentifyTick();
+    void ShowStatusTick();
+    void DownloadTick();
+    void PollStatusTick();
+    void IdentifySucceeded();
+    void DownloadSucceeded();
+    void Finish(uint8_t next); // next state, with the request slot back to Idle
+
+    TSequencerData& m_data;
+    TSequencerHost& m_host;
+    bool m_inTick = false;
+};

@@ -1,0 +1,464 @@
+// The sequencer's transition table, row by row, driven tick by tick with a scripted host.
+#include "app/Sequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Action;
+
+class FakeHost : public TSequencerHost {
+public:
+    explicit FakeHost(TSequencerData& data) : m_data(data) {}
+
+    std::vector<std::string> calls;
+    std::map<std::string, std::deque<uint8_t>> results; // per operation; an empty queue answers 0
+    std::string failureText = "No Response";
+    bool frameReceived = false;
+    int framesArriving = 0;
+    uint16_t boardChecksum = 0;
+    uint8_t firmware = 0x10;
+    std::string speedEdit = "0";
+    std::string setupMotorSpeed = "1500";
+    TDisplayedValues shown;
+
+    bool FrameReceived() const override { return frameReceived; }
+    void SetFrameReceived(bool received) override { frameReceived = received; }
+    bool ReceiveFrame() override
+    {
+        if (framesArriving == 0)
+            return false;
+        --framesArriving;
+        return true;
+    }
+    uint8_t IdentifyBoard(std::string& m) override { return Run("IdentifyBoard", m); }
+    uint8_t SendSpeedCommand(std::string& m) override { return Run("SendSpeedCommand", m); }
+    uint8_t SendStopCommand(std::string& m) override { return Run("SendStopCommand", m); }
+    uint8_t SendDirectionCommand(std::string& m) override { return Run("SendDirectionCommand", m); }
+    uint8_t PollStatus(std::string& m) override { return Run("PollStatus", m); }
+    uint8_t SendSetupBlock(std::string& m) override { return Run("SendSetupBlock", m); }
+    void CloseSerialPort() override { calls.push_back("CloseSerialPort"); }
+    void SetDemoIdentity() override { calls.push_back("SetDemoIdentity"); }
+    uint8_t FirmwareVersion() const override { return firmware; }
+    uint16_t BoardChecksum() const override { return boardChecksum; }
+
+    TDisplayedValues& Displayed() override { return shown; }
+    void SetRunModeCtrls() override
+    {
+        calls.push_back("SetRunModeCtrls");
+        m_data.SetupEditable = false;
+    }
+    void SetStopModeCtrls() override
+    {
+        calls.push_back("SetStopModeCtrls");
+        m_data.SetupEditable = true;
+    }
+    // Mirrors what the main window's abort does to the shared values.
+    void AbortSequence() override
+    {
+        calls.push_back("AbortSequence");
+        m_data.Connected = false;
+        m_data.SetupValid = false;
+        m_data.StatusText[0] = "Not Connected";
+        m_data.StatusText[1].clear();
+        m_data.StatusText[2].clear();
+        m_data.RequestedAction = ShowStatus;
+    }
+    void ShowStatusDisplay() override { calls.push_back("ShowStatusDisplay"); }
+    void UpdateStatusBarText() override { calls.push_back("UpdateStatusBarText"); }
+    void LoadBoardProfile() override { calls.push_back("LoadBoardProfile"); }
+    void ClearStatusHistory() override { calls.push_back("ClearStatusHistory"); }
+    void ShowSetupForm(bool show) override { calls.push_back(show ? "ShowSetupForm(true)" : "ShowSetupForm(false)"); }
+    void ShowConnectedControls() override { calls.push_back("ShowConnectedControls"); }
+    void StoreSetupAfterDownload() override { calls.push_back("StoreSetupAfterDownload"); }
+    std::string SpeedEditText() const override { return speedEdit; }
+    void SetSpeedEditText(const std::string& text) override { speedEdit = text; }
+    std::string SetupMotorSpeedText() const override { return setupMotorSpeed; }
+
+    int Count(const std::string& call) const
+    {
+        int n = 0;
+        for (const auto& c : calls)
+            n += c == call;
+        return n;
+    }
+
+private:
+    uint8_t Run(const std::string& op, std::string& message)
+    {
+        calls.push_back(op);
+        auto& queue = results[op];
+        uint8_t result = 0;
+        if (!queue.empty()) {
+            result = queue.front();
+            queue.pop_front();
+        }
+        message = result > 1 ? failureText : "";
+        return result;
+    }
+
+    TSequencerData& m_data;
+};
+
+struct SequencerFixture : ::testing::Test {
+    TSequencerData data;
+    FakeHost host{data};
+    TSequencer sequencer{data, host};
+
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            sequencer.Timer1Timer();
+    }
+};
+
+// One row of the table: the state before the tick, the operation's result, and what follows.
+struct Row {
+    const char* name;
+    uint8_t state;
+    std::function<void(TSequencerData&, FakeHost&)> given;
+    std::vector<uint8_t> results; // results of the state's operation, in order
+    uint8_t nextState;
+    uint8_t requestAfter;
+    std::vector<std::string> calls; // exactly these calls, in order
+};
+
+const char* OperationOf(uint8_t state)
+{
+    switch (state) {
+    case SetSpeed: return "SendSpeedCommand";
+    case Stop: return "SendStopCommand";
+    case Direction: return "SendDirectionCommand";
+    case Identify: return "IdentifyBoard";
+    case Download: return "SendSetupBlock";
+    case PollStatus: return "PollStatus";
+    default: return "";
+    }
+}
+
+void Connected(TSequencerData& d, FakeHost&)
+{
+    d.Connected = true;
+    d.SetupValid = true;
+}
+
+class TransitionTable : public SequencerFixture, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(TransitionTable, RowIsFollowed)
+{
+    const Row& row = GetParam();
+    data.SequencerState = row.state;
+    data.RequestedAction = row.state == ShowStatus ? uint8_t(Idle) : row.state;
+    if (row.given)
+        row.given(data, host);
+    host.results[OperationOf(row.state)] = {row.results.begin(), row.results.end()};
+    Tick();
+    EXPECT_EQ(data.SequencerState, row.nextState);
+    EXPECT_EQ(data.RequestedAction, row.requestAfter);
+    EXPECT_EQ(host.calls, row.calls);
+}
+
+const std::vector<std::string> kIdentifySuccess = {
+    "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
+    "ShowSetupForm(true)", "UpdateStatusBarText"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TransitionTable,
+    ::testing::Values(
+        Row{"RunPassesToSetSpeed", Run, nullptr, {}, SetSpeed, Run, {}},
+        Row{"SetSpeedNotConnected", SetSpeed, nullptr, {}, Idle, Idle, {}},
+        Row{"SetSpeedSetupInvalid", SetSpeed, [](auto& d, auto&) { d.Connected = true; }, {}, Idle, Idle, {}},
+        Row{"SetSpeedDemo", SetSpeed, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus,
+            SetSpeed, {"SetRunModeCtrls"}},
+        Row{"SetSpeedDone", SetSpeed, Connected, {0}, Idle, Idle, {"SendSpeedCommand", "SetRunModeCtrls"}},
+        Row{"SetSpeedPending", SetSpeed, Connected, {1}, SetSpeed, SetSpeed, {"SendSpeedCommand"}},
+        Row{"SetSpeedFailedSilently", SetSpeed, Connected, {4}, Idle, Idle, {"SendSpeedCommand"}},
+        Row{"StopNotConnected", Stop, nullptr, {}, Idle, Idle, {}},
+        Row{"StopDemo", Stop, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus, Stop,
+            {"SetStopModeCtrls"}},
+        Row{"StopDemoThenAbort", Stop,
+            [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; d.AbortAfterStop = true; }, {}, ShowStatus,
+            ShowStatus, {"SetStopModeCtrls", "AbortSequence"}},
+        Row{"StopDone", Stop, Connected, {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls"}},
+        Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
+            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence"}},
+        Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
+        Row{"StopFailed", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand"}},
+        Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
+            Idle, Idle, {"SendStopCommand", "AbortSequence"}},
+        Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
+        Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
+            {}},
+        Row{"DirectionDone", Direction, Connected, {0}, Idle, Idle, {"SendDirectionCommand"}},
+        Row{"DirectionPending", Direction, Connected, {1}, Direction, Direction, {"SendDirectionCommand"}},
+        Row{"DirectionFailedSilently", Direction, Connected, {4}, Idle, Idle, {"SendDirectionCommand"}},
+        Row{"IdentifyDemo", Identify, [](auto& d, auto&) { d.DemoMode = true; }, {}, ShowStatus, Idle,
+            {"SetDemoIdentity", "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
+             "ShowSetupForm(true)", "UpdateStatusBarText"}},
+        Row{"IdentifyDone", Identify, nullptr, {0}, ShowStatus, Idle,
+            {"IdentifyBoard", "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
+             "ShowSetupForm(true)", "UpdateStatusBarText"}},
+        Row{"IdentifyChecksumMismatch", Identify, [](auto&, auto& h) { h.boardChecksum = 0x1234; }, {0}, ShowStatus,
+            Idle,
+            {"IdentifyBoard", "LoadBoardProfile", "ClearStatusHistory", "ShowConnectedControls", "ShowSetupForm(true)",
+             "UpdateStatusBarText"}},
+        Row{"IdentifyPending", Identify, nullptr, {1}, Identify, Identify, {"IdentifyBoard"}},
+        Row{"IdentifyFailed", Identify, nullptr, {4}, Idle, Idle,
+            {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "UpdateStatusBarText"}},
+        Row{"ShowStatus", ShowStatus, nullptr, {}, Idle, Idle, {"ShowStatusDisplay"}},
+        Row{"ShowStatusWithFaultAndNoRequest", ShowStatus, [](auto&, auto& h) { h.shown.FaultBits = 1; }, {}, Idle,
+            Idle, {"ShowStatusDisplay", "SetStopModeCtrls"}},
+        Row{"ShowStatusWithFaultAndRequest", ShowStatus,
+            [](auto& d, auto& h) { h.shown.FaultBits = 1; d.RequestedAction = Run; }, {}, Idle, Run,
+            {"ShowStatusDisplay"}},
+        Row{"DownloadNotConnected", Download, nullptr, {}, Idle, Idle, {}},
+        Row{"DownloadDemo", Download, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
+            {"StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}},
+        Row{"DownloadDone", Download, Connected, {0}, Idle, Idle,
+            {"SendSetupBlock", "StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}},
+        Row{"DownloadPending", Download, Connected, {1}, Download, Download, {"SendSetupBlock"}},
+        Row{"DownloadFailed", Download, Connected, {3}, Idle, Idle, {"SendSetupBlock", "UpdateStatusBarText"}},
+        Row{"PollNotConnected", PollStatus, nullptr, {}, Idle, PollStatus, {}},
+        Row{"PollDemo", PollStatus, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus,
+            PollStatus, {}},
+        Row{"PollDone", PollStatus, Connected, {0}, ShowStatus, PollStatus, {"PollStatus"}},
+        Row{"PollPending", PollStatus, Connected, {1}, PollStatus, PollStatus, {"PollStatus"}},
+        Row{"PollFailedCounted", PollStatus, Connected, {4}, PollStatus, PollStatus, {"PollStatus"}},
+        Row{"PollFailedAboveLimitAborts", PollStatus,
+            [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
+            {"PollStatus", "AbortSequence"}},
+        Row{"StateOutsideTableDoesNothing", 9, nullptr, {}, 9, 9, {}}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST_F(SequencerFixture, IdentifySuccessWritesConnectionTexts)
+{
+    data.DeviceName = "HX7720MCU0";
+    data.ComPortName = "COM1";
+    data.BaudRate = 9600;
+    data.SequencerState = Identify;
+    host.firmware = 0x1A;
+    Tick();
+    EXPECT_TRUE(data.Connected);
+    EXPECT_TRUE(data.SetupValid);
+    EXPECT_EQ(data.StatusText[0], "Connected to HX7720MCU0 on COM1 at 9600bps.");
+    EXPECT_EQ(data.StatusText[1], "Firmware Version: 1.10");
+}
+
+TEST_F(SequencerFixture, IdentifyMismatchLeavesRunDisabledAndSetupEditable)
+{
+    data.SequencerState = Identify;
+    data.SetupEditable = false;
+    data.DownloadedChecksum = 1;
+    host.boardChecksum = 2;
+    Tick();
+    EXPECT_TRUE(data.Connected);
+    EXPECT_FALSE(data.SetupValid);
+    EXPECT_TRUE(data.SetupEditable);
+    EXPECT_EQ(host.Count("SetStopModeCtrls"), 0);
+}
+
+TEST_F(SequencerFixture, FailedIdentifyShowsItsTextNotNotConnected)
+{
+    data.SequencerState = Identify;
+    host.results["IdentifyBoard"] = {4};
+    Tick();
+    EXPECT_EQ(data.StatusText[0], "No Response");
+    EXPECT_FALSE(data.Connected);
+}
+
+TEST_F(SequencerFixture, DemoIdentifyTakesTheSetupWindowsMotorSpeed)
+{
+    data.DemoMode = true;
+    data.SetupFormCreated = true;
+    data.SequencerState = Identify;
+    host.setupMotorSpeed = "2750";
+    Tick();
+    EXPECT_EQ(host.speedEdit, "2750");
+    EXPECT_EQ(data.SpeedSetpoint, 2750);
+}
+
+TEST_F(SequencerFixture, FailedDownloadShowsErrorAndKeepsSetupValid)
+{
+    Connected(data, host);
+    data.SetupValid = false;
+    data.SequencerState = Download;
+    host.results["SendSetupBlock"] = {3};
+    Tick();
+    EXPECT_EQ(data.StatusText[2], "Download Error. No Response");
+    EXPECT_FALSE(data.SetupValid);
+    EXPECT_TRUE(data.Connected);
+}
+
+TEST_F(SequencerFixture, SuccessfulDownloadClearsTextAndAllowsRunning)
+{
+    Connected(data, host);
+    data.SetupValid = false;
+    data.StatusText[2] = "Downloading Setup Parameters...";
+    data.SequencerState = Download;
+    Tick();
+    EXPECT_EQ(data.StatusText[2], "");
+    EXPECT_TRUE(data.SetupValid);
+}
+
+TEST_F(SequencerFixture, DemoSetSpeedSimulatesTheBoard)
+{
+    Connected(data, host);
+    data.DemoMode = true;
+    host.speedEdit = "1200";
+    data.SequencerState = SetSpeed;
+    Tick();
+    EXPECT_EQ(host.shown.SpeedValue, 1200);
+    EXPECT_EQ(host.shown.TemperatureValue, 50);
+    EXPECT_EQ(host.shown.CurrentRValue, 30);
+    EXPECT_EQ(host.shown.CurrentBValue, 30);
+}
+
+TEST_F(SequencerFixture, DemoRunFollowsTheSpeedBoxOnEveryCycle)
+{
+    Connected(data, host);
+    data.DemoMode = true;
+    data.RequestedAction = Action::Run;
+    data.StatusRefreshRate = 1000; // keep polls out of the way
+    host.speedEdit = "100";
+    Tick(4); // Idle -> Run -> SetSpeed -> ShowStatus
+    EXPECT_EQ(host.shown.SpeedValue, 100);
+    host.speedEdit = "200";
+    Tick(4);
+    EXPECT_EQ(host.shown.SpeedValue, 200);
+    EXPECT_EQ(data.RequestedAction, Action::Run);
+}
+
+TEST_F(SequencerFixture, DemoDirectionTogglesAtOnce)
+{
+    Connected(data, host);
+    data.DemoMode = true;
+    data.SequencerState = Direction;
+    Tick();
+    EXPECT_FALSE(host.shown.ForwardDirection);
+}
+
+TEST_F(SequencerFixture, IdlePollsOnEveryEleventhTickWithDefaultRate)
+{
+    Connected(data, host);
+    host.results["PollStatus"] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::vector<int> pollStarts;
+    for (int tick = 1; tick <= 40; ++tick) {
+        const uint8_t before = data.SequencerState;
+        Tick();
+        if (before == Idle && data.SequencerState == PollStatus)
+            pollStarts.push_back(tick);
+        if (data.SequencerState == PollStatus && before == PollStatus)
+            data.SequencerState = Idle; // end the poll at once to count idle ticks only
+    }
+    ASSERT_GE(pollStarts.size(), 2u);
+    EXPECT_EQ(pollStarts[0], 11);
+}
+
+TEST_F(SequencerFixture, WaitingRequestIsTakenUpOnTheNextIdleTick)
+{
+    Connected(data, host);
+    data.RequestedAction = Direction;
+    Tick();
+    EXPECT_EQ(data.SequencerState, Direction);
+    Tick();
+    EXPECT_EQ(host.Count("SendDirectionCommand"), 1);
+    EXPECT_EQ(data.SequencerState, Idle);
+    EXPECT_EQ(data.RequestedAction, Idle);
+}
+
+TEST_F(SequencerFixture, RequestWrittenDuringPollWaitsForTheDisplay)
+{
+    Connected(data, host);
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = {1, 0};
+    Tick();
+    data.RequestedAction = Stop;
+    Tick(); // poll done -> ShowStatus
+    EXPECT_EQ(data.SequencerState, ShowStatus);
+    Tick(); // display -> Idle
+    EXPECT_EQ(host.Count("SendStopCommand"), 0);
+    Tick(); // idle tick takes the request up
+    EXPECT_EQ(data.SequencerState, Stop);
+}
+
+TEST_F(SequencerFixture, SixFailedPollsAbortFiveDoNot)
+{
+    Connected(data, host);
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = {4, 4, 4, 4, 4};
+    Tick(5);
+    EXPECT_EQ(host.Count("AbortSequence"), 0);
+    host.results["PollStatus"] = {4};
+    Tick();
+    EXPECT_EQ(host.Count("AbortSequence"), 1);
+    Tick(); // Connected is now false: back to Idle
+    EXPECT_EQ(data.SequencerState, Idle);
+}
+
+TEST_F(SequencerFixture, SuccessfulPollResetsTheFailureCount)
+{
+    Connected(data, host);
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = {4, 4, 4, 4, 4, 0};
+    Tick(6);
+    EXPECT_EQ(data.StatusRetryCount, 0);
+}
+
+TEST_F(SequencerFixture, NewConnectionStartsWithCleanFailureCount)
+{
+    data.StatusRetryCount = 6;
+    data.SequencerState = Identify;
+    Tick();
+    EXPECT_EQ(data.StatusRetryCount, 0);
+}
+
+TEST_F(SequencerFixture, FrameIsReceivedOnlyWhileTheSlotIsFree)
+{
+    host.framesArriving = 2;
+    Tick();
+    EXPECT_TRUE(host.frameReceived);
+    EXPECT_EQ(host.framesArriving, 1);
+    Tick();
+    EXPECT_EQ(host.framesArriving, 1); // the waiting frame blocks further reception
+}
+
+TEST_F(SequencerFixture, RunWhileDisconnectedIsDroppedWithinTwoTicks)
+{
+    data.RequestedAction = Action::Run;
+    data.SequencerState = Action::Run;
+    Tick(2);
+    EXPECT_EQ(data.RequestedAction, Idle);
+    EXPECT_EQ(host.Count("SendSpeedCommand"), 0);
+}
+
+// A host whose abort re-enters the sequencer, as a modal box opened inside a tick would.
+class ReentrantHost : public FakeHost {
+public:
+    using FakeHost::FakeHost;
+    TSequencer* sequencer = nullptr;
+    void AbortSequence() override
+    {
+        FakeHost::AbortSequence();
+        sequencer->Timer1Timer();
+    }
+};
+
+TEST(SequencerReentry, TickInsideATickIsHeldBack)
+{
+    TSequencerData data;
+    ReentrantHost host(data);
+    TSequencer sequencer(data, host);
+    host.sequencer = &sequencer;
+    data.SequencerState = Identify;
+    host.results["IdentifyBoard"] = {4, 4};
+    sequencer.Timer1Timer();
+    EXPECT_EQ(host.Count("IdentifyBoard"), 1);
+}
+
+} // namespace
