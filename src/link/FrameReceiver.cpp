@@ -1,0 +1,159 @@
+#include "link/FrameReceiver.h"
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+enum : uint8_t {
+    WaitStart = 0,
+    WaitHeaderEscape = 1,
+    WaitHeaderStart = 2,
+    WaitLength = 3,
+    WaitCommand = 4,
+    WaitData = 5,
+    WaitChecksum = 6,
+    WaitTrailerEscape = 7,
+    WaitTrailerEnd = 8,
+};
+
+int64_t ElapsedMs(int32_t start, int32_t now)
+{
+    // The clock may wrap past its largest value; count on from there.
+    if (now < start)
+        return static_cast<int64_t>(now) + (std::numeric_limits<int32_t>::max() - static_cast<int64_t>(start));
+    return static_cast<int64_t>(now) - start;
+}
+
+}
+
+TFrameReceiver::TFrameReceiver(std::function<int32_t()> clockMs)
+    : m_clockMs(std::move(clockMs))
+{
+}
+
+bool TFrameReceiver::ReceiveFrame(ISerialPort& port, TReply& reply)
+{
+    DropStaleFrame();
+    while (port.BytesWaiting() > 0) {
+        uint8_t byte = 0;
+        if (port.Read(&byte, 1) != 1)
+            return false;
+        if (AcceptByte(byte, reply))
+            return true;
+    }
+    return false;
+}
+
+void TFrameReceiver::DropStaleFrame()
+{
+    // The start time is taken at the first header byte as well as at the third, so a
+    // header split across calls is timed from its own start, not from the previous frame's.
+    if (RxState == WaitStart)
+        return;
+    if (ElapsedMs(RxStartTime, m_clockMs()) <= Protocol::FrameTimeoutMs)
+        return;
+    if (RxState >= WaitLength)
+        ++Drops.TimedOut;
+    RxState = WaitStart;
+}
+
+bool TFrameReceiver::AcceptByte(uint8_t byte, TReply& reply)
+{
+    switch (RxState) {
+    case WaitStart:
+        if (byte == Protocol::FrameStart) {
+            RxStartTime = m_clockMs();
+            RxState = WaitHeaderEscape;
+        }
+        return false;
+    case WaitHeaderEscape:
+        if (byte == Protocol::FrameEscape) {
+            RxEscape = false;
+            RxState = WaitHeaderStart;
+        } else {
+            RxState = WaitStart;
+        }
+        return false;
+    case WaitHeaderStart:
+        if (byte == Protocol::FrameStart) {
+            RxStartTime = m_clockMs();
+            RxChecksum = 0;
+            RxEscape = false;
+            RxState = WaitLength;
+        } else {
+            RxState = WaitStart;
+        }
+        return false;
+    case WaitLength:
+    case WaitCommand:
+    case WaitData:
+    case WaitChecksum:
+        if (byte == Protocol::FrameEscape && !RxEscape) {
+            RxEscape = true;
+            return false;
+        }
+        RxEscape = false;
+        return AcceptFieldByte(byte, reply);
+    case WaitTrailerEscape:
+        if (byte == Protocol::FrameEscape) {
+            RxState = WaitTrailerEnd;
+        } else {
+            ++Drops.BadTrailer;
+            RxState = WaitStart;
+        }
+        return false;
+    case WaitTrailerEnd:
+        RxState = WaitStart;
+        if (byte != Protocol::FrameEnd) {
+            ++Drops.BadTrailer;
+            return false;
+        }
+        // Only the first 64 data bytes were kept; a longer frame is dropped whole.
+        if (m_length > Protocol::MaxReplyData) {
+            ++Drops.TooLong;
+            return false;
+        }
+        return true;
+    default:
+        // Not reachable through bytes; only a caller writing RxState can put it here.
+        RxState = WaitStart;
+        return false;
+    }
+}
+
+bool TFrameReceiver::AcceptFieldByte(uint8_t byte, TReply& reply)
+{
+    switch (RxState) {
+    case WaitLength:
+        m_length = byte;
+        reply.Length = byte;
+        RxChecksum = static_cast<uint8_t>(RxChecksum + byte);
+        RxState = WaitCommand;
+        break;
+    case WaitCommand:
+        reply.Command = byte;
+        RxChecksum = static_cast<uint8_t>(RxChecksum + byte);
+        RxIndex = 0;
+        RxState = m_length != 0 ? WaitData : WaitChecksum;
+        break;
+    case WaitData:
+        if (RxIndex < Protocol::MaxReplyData)
+            reply.Data[RxIndex] = byte;
+        ++RxIndex;
+        RxChecksum = static_cast<uint8_t>(RxChecksum + byte);
+        if (RxIndex >= m_length)
+            RxState = WaitChecksum;
+        break;
+    default:
+        // WaitChecksum, the last field.
+        if (byte == RxChecksum) {
+            RxState = WaitTrailerEscape;
+        } else {
+            ++Drops.BadChecksum;
+            RxState = WaitStart;
+        }
+        break;
+    }
+    return false;
+}
