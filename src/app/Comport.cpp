@@ -1,0 +1,100 @@
+#include "app/Comport.h"
+
+#include "widgets/CheckLed.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPortInfo>
+
+namespace {
+constexpr int kFixedPortCount = 6;
+constexpr int kPathRole = Qt::UserRole;
+
+// "/dev/ttyUSB0  (FT232R USB UART, FTDI, A50285BI)": the path, then what the system knows of it.
+QString DescribePort(const QSerialPortInfo& info)
+{
+    QStringList facts;
+    for (const QString& fact : {info.description(), info.manufacturer(), info.serialNumber()})
+        if (!fact.isEmpty())
+            facts << fact;
+    QString text = info.systemLocation();
+    if (!facts.isEmpty())
+        text += "  (" + facts.join(", ") + ")";
+    return text;
+}
+} // namespace
+
+TfrmComSet::TfrmComSet(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("COM Port Settings");
+    setObjectName("frmComSet");
+    setFixedSize(340, 215);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    COMPortLabel = new QLabel("COM Port", this);
+    COMPortLabel->setGeometry(24, 24, 90, 24);
+    COMPortComboBox = new QComboBox(this);
+    COMPortComboBox->setGeometry(120, 24, 196, 26);
+    COMPortComboBox->setEditable(false);
+    BaudRateLabel = new QLabel("Baud Rate", this);
+    BaudRateLabel->setGeometry(24, 64, 90, 24);
+    BaudRateComboBox = new QComboBox(this);
+    BaudRateComboBox->setGeometry(120, 64, 196, 26);
+    BaudRateComboBox->addItems({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+    BaudRateComboBox->setCurrentIndex(3);
+    AutoConnectChkLED = new TCheckLed(this);
+    AutoConnectChkLED->setGeometry(120, 104, 196, 26);
+    AutoConnectChkLED->setCaption("Auto Connect");
+    AutoConnectChkLED->setChecked(true);
+    OKButton = new QPushButton("OK", this);
+    OKButton->setGeometry(72, 160, 88, 30);
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton("Cancel", this);
+    CancelButton->setGeometry(180, 160, 88, 30);
+    FillPortList();
+    COMPortComboBox->setCurrentIndex(0);
+
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    OKButton->setFocus();
+}
+
+void TfrmComSet::FillPortList()
+{
+    COMPortComboBox->clear();
+    for (int i = 1; i <= kFixedPortCount; ++i) {
+        const QString name = QString("COM%1").arg(i);
+        COMPortComboBox->addItem(name, name);
+    }
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        COMPortComboBox->addItem(DescribePort(info), info.systemLocation());
+}
+
+void TfrmComSet::Preset(int portIndex, int rateIndex, bool autoConnect)
+{
+    FillPortList(); // adapters come and go between showings
+    COMPortComboBox->setCurrentIndex(portIndex >= 0 && portIndex < COMPortComboBox->count() ? portIndex : 0);
+    BaudRateComboBox->setCurrentIndex(rateIndex >= 0 && rateIndex < BaudRateComboBox->count() ? rateIndex : 3);
+    AutoConnectChkLED->setChecked(autoConnect);
+    OKButton->setFocus();
+}
+
+int TfrmComSet::PortIndex() const { return COMPortComboBox->currentIndex(); }
+int TfrmComSet::RateIndex() const { return BaudRateComboBox->currentIndex(); }
+bool TfrmComSet::AutoConnectChecked() const { return AutoConnectChkLED->isChecked(); }
+
+void TfrmComSet::OKButtonClick()
+{
+    Accepted = true;
+    PortText = COMPortComboBox->currentData(kPathRole).toString();
+    RateText = BaudRateComboBox->currentText();
+    accept();
+}
+
+void TfrmComSet::CancelButtonClick()
+{
+    Accepted = false;
+    reject();
+}

@@ -1,0 +1,332 @@
+#include "app/Main.h"
+
+#include "app/Comport.h"
+#include "config/AppSettings.h"
+#include "setup/SetupWindowBase.h"
+#include "widgets/AngularMeter.h"
+#include "widgets/BlinkLed.h"
+#include "widgets/DigitalClock.h"
+#include "widgets/Glyphs.h"
+#include "widgets/HyperButton.h"
+#include "widgets/MatrixText.h"
+#include "widgets/NeedleMeter.h"
+#include "widgets/NumericEdit.h"
+#include "widgets/PowerButton.h"
+#include "widgets/ScrollText.h"
+#include "widgets/Thermometer.h"
+#include "widgets/UpDown.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <filesystem>
+
+#include "Version.h"
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, int pointSize = 9, bool bold = false,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QFrame* MakePanel(QWidget* parent, QRect geometry)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName("InstrumentPanel");
+    panel->setGeometry(geometry);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent), Link(SerialPort, [this] { return static_cast<int32_t>(m_clock.elapsed()); }),
+      Sequencer(Data, *this)
+{
+    m_clock.start();
+    BuildControls();
+    ConnectHandlers();
+
+    AppDirectory = std::filesystem::current_path().string();
+    Data.Connected = false;
+    Data.SequencerState = Action::Idle;
+    Data.RequestedAction = Action::Idle;
+    RunVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(false);
+    BoardProfileName = "NoInfo.ini";
+    Data.SetupEditable = true;
+    SpeedEdit->setText("0");
+    Data.DemoMode = false;
+    CheckDemoSwitch(arguments);
+    Data.AbortAfterStop = false;
+    Shown.ForwardDirection = true;
+    Shown.TemperatureValue = 25;
+    Data.SpeedSetpoint = 0;
+    Shown.FaultBits = 0;
+    Link.FrameReceived = false;
+    Link.OnStatusReply = [this](const uint8_t* data) {
+        Telemetry.ProcessStatus(data);
+        Shown.ForwardDirection = Telemetry.ForwardDirection;
+        // Until the averaging window is full the shown values keep what they were.
+        if (Telemetry.HistoryFull) {
+            Shown.CurrentRValue = Telemetry.CurrentRValue;
+            Shown.CurrentYValue = Telemetry.CurrentYValue;
+            Shown.CurrentBValue = Telemetry.CurrentBValue;
+            Shown.TemperatureValue = Telemetry.TemperatureValue;
+            Shown.SpeedValue = Telemetry.SpeedValue;
+            Shown.FaultBits = Telemetry.FaultBits;
+        }
+    };
+
+    SettingsPath = SettingsFilePath(AppDirectory);
+    ReadSystemSettings();
+    Data.StatusRefreshRate = 10;
+
+    // FormCreate: the main window always starts at 25,25.
+    move(25, 25);
+
+    if (AutoConnect)
+        OpenComPort();
+    else
+        LoadBoardProfile();
+
+    m_timer1.setTimerType(Qt::PreciseTimer);
+    m_timer1.setInterval(10);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { Sequencer.Timer1Timer(); });
+}
+
+TfrmMain::~TfrmMain() { SerialPort.Close(); }
+
+void TfrmMain::StartSequencer() { m_timer1.start(); }
+
+void TfrmMain::AttachWindows(TSetupWindowBase* setup, TfrmComSet* comSet, TfrmRepeat* repeat, TAboutBox* about,
+                             TSetupWindowBase* setup1)
+{
+    m_frmSetup = setup;
+    m_frmComSet = comSet;
+    m_frmRepeat = repeat;
+    m_aboutBox = about;
+    m_frmSetup1 = setup1;
+    PatternVrPowerButton->setEnabled(m_frmRepeat != nullptr);
+}
+
+void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty())
+            break;
+        if (argument == "/d" || argument == "-d" || argument == "/D" || argument == "-D") {
+            Data.DemoMode = true;
+            return;
+        }
+    }
+}
+
+void TfrmMain::ReadSystemSettings()
+{
+    const TSystemSettings settings = ::ReadSystemSettings(SettingsPath);
+    Data.ComPortName = settings.ComPortName;
+    Data.BaudRate = settings.BaudRate;
+    ComPortIndex = settings.ComPortIndex;
+    BaudRateIndex = settings.BaudRateIndex;
+    AutoConnect = settings.AutoConnect;
+    Link.MaxCommandRetries = settings.MaxCommandRetries;
+    Data.MaxStatusRetries = settings.MaxStatusRetries;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    SerialPort.Close();
+    m_timer1.stop();
+    QWidget::closeEvent(event);
+}
+
+TSetupWindowBase* TfrmMain::ActiveSetupWindow() const
+{
+    return SetupFormType == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
+}
+
+QPoint TfrmMain::MainWindowCentre() const
+{
+    const QRect frame = frameGeometry();
+    return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
+}
+
+std::string TfrmMain::BoardProfilePath() const { return ::BoardProfilePath(AppDirectory, BoardProfileName); }
+
+void TfrmMain::BuildControls()
+{
+    setWindowTitle(ROTOBENCH_CAPTION);
+    setObjectName("frmMain");
+    setFixedSize(729, 553);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setStyleSheet(
+        "QWidget#frmMain { background: #23272e; }"
+        "QFrame#InstrumentPanel { background: #15181d; border: 1px solid #3a404a; border-radius: 6px; }"
+        "QLabel { color: #d8dde6; background: transparent; }"
+        "QLabel:disabled { color: #6b717c; }");
+
+    HLVR_Logo = new QLabel(this);
+    HLVR_Logo->setGeometry(604, 0, 121, 81);
+    HLVR_Logo->setPixmap(TGlyphs::Logo(QSize(121, 81), devicePixelRatioF()));
+    HLVR_Logo->setCursor(Qt::PointingHandCursor);
+    HLVR_Logo->installEventFilter(this);
+
+    MotorLabelVrMatrix = new TMatrixText(this);
+    MotorLabelVrMatrix->setGeometry(174, 16, 380, 31);
+    MotorLabelVrMatrix->setText("Information Not Available");
+
+    // Speed: angular meter, direction word and arrow.
+    MakeLabel(this, "Motor Speed", QRect(56, 74, 249, 20), 10, true, Qt::AlignCenter);
+    auto* panel2 = MakePanel(this, QRect(56, 96, 249, 241));
+    SpeedVrAngularMeter = new TAngularMeter(panel2);
+    SpeedVrAngularMeter->setGeometry(4, 4, 241, 200);
+    SpeedVrAngularMeter->setMaximum(7000);
+    SpeedVrAngularMeter->setPercent1(0);
+    SpeedVrAngularMeter->setPercent2(0);
+    SpeedVrAngularMeter->setNeedleColor(Qt::yellow);
+    SpeedVrAngularMeter->setCaption("RPM|00000");
+    DirVrBitmapImage = new QLabel(panel2);
+    DirVrBitmapImage->setGeometry(60, 206, 40, 30);
+    DirectionLabel = MakeLabel(panel2, "Forward", QRect(104, 206, 100, 30), 11, true);
+    DirectionLabel->setStyleSheet("color: white;");
+
+    // Faults: scrolling text with its LED.
+    auto* panel1 = MakePanel(this, QRect(56, 336, 249, 36));
+    FaultVrBlinkLed = new TBlinkLed(panel1);
+    FaultVrBlinkLed->setGeometry(6, 6, 24, 24);
+    FaultVrBlinkLed->setColorIndex(3);
+    FaultVrScrollText = new TScrollText(panel1);
+    FaultVrScrollText->setGeometry(34, 4, 209, 28);
+    FaultVrScrollText->setText("No Fault");
+    FaultVrScrollText->setTextColor(QColor(0, 128, 0));
+    FaultVrScrollText->setBold(true);
+
+    // Speed entry.
+    auto* speedPanel = MakePanel(this, QRect(56, 376, 249, 49));
+    EnterSpeedLabel = MakeLabel(speedPanel, "Set Speed", QRect(8, 12, 72, 25), 10, true);
+    EnterSpeedLabel->setCursor(Qt::PointingHandCursor);
+    EnterSpeedLabel->installEventFilter(this);
+    SpeedEdit = new TNumericEdit(speedPanel);
+    SpeedEdit->setGeometry(84, 10, 80, 29);
+    SpeedEdit->setMaxLength(5);
+    SpeedEdit->setAlignment(Qt::AlignCenter);
+    SpeedEdit->setRestoreOnEsc(true);
+    SpeedEdit->setStyleSheet("color: lime; background: #0b0d10; font-weight: bold; font-size: 12pt;");
+    SpeedVrUpDown = new TUpDown(speedPanel);
+    SpeedVrUpDown->setGeometry(166, 8, 22, 33);
+    RPMLabel = MakeLabel(speedPanel, "RPM", QRect(194, 12, 50, 25), 10, true);
+
+    // Phase currents.
+    const char* labels[3] = {"Phase-R Current", "Phase-Y Current", "Phase-B Current"};
+    const QColor needles[3] = {Qt::red, Qt::yellow, Qt::blue};
+    for (int phase = 0; phase < 3; ++phase) {
+        const int top = 96 + 120 * phase;
+        TCurrentMeterControls& controls = CurrentMeters[phase];
+        controls.Label = MakeLabel(this, labels[phase], QRect(392, top - 19, 209, 18), 9, true);
+        controls.Meter = new TNeedleMeter(this);
+        controls.Meter->setGeometry(392, top, 209, 89);
+        controls.Meter->setCaption("0.0 Amps");
+        controls.Meter->setNeedleColor(needles[phase]);
+        controls.Meter->setPercent1(60);
+        controls.MidScale = MakeLabel(this, "5.0", QRect(472, top + 89, 50, 13), 7, false, Qt::AlignCenter);
+        controls.MaxScale = MakeLabel(this, "10.0", QRect(561, top + 89, 40, 13), 7, false, Qt::AlignRight);
+    }
+
+    // Temperature.
+    MakeLabel(this, "Temperature", QRect(606, 98, 117, 20), 10, true, Qt::AlignCenter);
+    MotorVrThermoMeter = new TThermometer(this);
+    MotorVrThermoMeter->setGeometry(616, 120, 97, 265);
+    MotorVrThermoMeter->setValue(25);
+    MotorVrThermoMeter->setSetPoint(85);
+    TempValueLabel = MakeLabel(this, "25", QRect(616, 388, 50, 24), 13, true, Qt::AlignRight | Qt::AlignVCenter);
+    MakeLabel(this, "o", QRect(668, 386, 10, 12), 7);
+    MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true);
+
+    // Operator buttons.
+    auto makeHyper = [this](const QString& caption, const char* glyph, QRect geometry) {
+        auto* button = new THyperButton(this);
+        button->setCaption(caption);
+        button->setIcon(TGlyphs::Icon(glyph));
+        button->setGeometry(geometry);
+        button->setBold(true);
+        return button;
+    };
+    RunVrHyperButton = makeHyper("Run", "run", QRect(24, 448, 89, 49));
+    StopVrHyperButton = makeHyper("Stop", "stop", QRect(136, 448, 89, 49));
+    ChangeDirVrHyperButton = makeHyper("Direction", "direction", QRect(248, 448, 89, 49));
+    auto makePower = [this](const QString& caption, const char* glyph, QRect geometry) {
+        auto* button = new TPowerButton(this);
+        button->setCaption(caption);
+        button->setIcon(TGlyphs::Icon(glyph));
+        button->setGeometry(geometry);
+        return button;
+    };
+    PatternVrPowerButton = makePower("Pattern", "pattern", QRect(392, 448, 89, 49));
+    HistoryVrPowerButton = makePower("History", "history", QRect(504, 448, 89, 49));
+    SetupVrPowerButton = makePower("Setup", "setup", QRect(616, 448, 89, 49));
+    PatternVrPowerButton->setEnabled(false);
+    HistoryVrPowerButton->setEnabled(false);
+
+    // Bottom row: connection LED, Connect, COM Setup, status bar and clock.
+    ComVrBlinkLed = new TBlinkLed(this);
+    ComVrBlinkLed->setGeometry(0, 520, 33, 33);
+    ComVrBlinkLed->setColorIndex(4);
+    ConnectVrHyperButton = makeHyper("Connect", "connect", QRect(32, 520, 97, 33));
+    ComSetVrHyperButton = makeHyper("COM Setup", "comsetup", QRect(128, 520, 121, 33));
+    StatusBarVrScrollText = new TScrollText(this);
+    StatusBarVrScrollText->setGeometry(248, 520, 345, 33);
+    StatusBarVrScrollText->setText("Not connected");
+    StatusBarVrScrollText->setTextColor(QColor(0, 255, 0));
+    StatusBarVrScrollText->setBackgroundColor(Qt::black);
+    StatusBarVrScrollText->setBold(true);
+    StatVrClock = new TDigitalClock(this);
+    StatVrClock->setGeometry(584, 520, 145, 33);
+}
+
+void TfrmMain::ConnectHandlers()
+{
+    connect(RunVrHyperButton, &THyperButton::clicked, this, [this] { OnCmdRun(); });
+    connect(RunVrHyperButton, &THyperButton::mouseEntered, this, [this] { RunVrHyperButtonMouseEnter(); });
+    connect(StopVrHyperButton, &THyperButton::clicked, this, [this] { OnCmdStop(); });
+    connect(ChangeDirVrHyperButton, &THyperButton::clicked, this, [this] { ChangeDirVrHyperButtonClick(); });
+    connect(ConnectVrHyperButton, &THyperButton::clicked, this, [this] { ConnectVrHyperButtonClick(); });
+    connect(ComSetVrHyperButton, &THyperButton::clicked, this, [this] { ComSetVrHyperButtonClick(); });
+    connect(SetupVrPowerButton, &TPowerButton::clicked, this, [this] { SetupVrPowerButtonClick(); });
+    connect(PatternVrPowerButton, &TPowerButton::clicked, this, [this] { PatternVrPowerButtonClick(); });
+    connect(SpeedVrUpDown, &TUpDown::upClicked, this, [this] { SpeedVrUpDownUpClick(); });
+    connect(SpeedVrUpDown, &TUpDown::downClicked, this, [this] { SpeedVrUpDownDownClick(); });
+    connect(SpeedEdit, &QLineEdit::textChanged, this, [this] { SpeedEditChange(); });
+    connect(SpeedEdit, &TNumericEdit::clicked, this, [this] { SpeedEditClick(); });
+    connect(SpeedEdit, &TNumericEdit::exited, this, [this] { SpeedEditExit(); });
+    connect(SpeedEdit, &TNumericEdit::keyPressed, this, [this](int key) { SpeedEditKeyDown(key); });
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == HLVR_Logo) {
+            DispAboutBox();
+            return true;
+        }
+        if (watched == EnterSpeedLabel) {
+            EnterSpeedLabelClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

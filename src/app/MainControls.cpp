@@ -1,0 +1,169 @@
+// The operator's controls: speed entry, Run, Stop, Direction, and the Setup and Pattern buttons.
+// None of them talks to the board: each writes a request the sequencer carries out.
+#include "app/Main.h"
+
+#include "about/About.h"
+#include "pattern/Pattern.h"
+#include "setup/SetupWindowBase.h"
+#include "widgets/HyperButton.h"
+#include "widgets/NumericEdit.h"
+#include "widgets/PowerButton.h"
+
+#include <limits>
+
+void TfrmMain::CommitSpeed(int32_t value)
+{
+    const TSetupWindowBase* setup = ActiveSetupWindow();
+    const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
+    if (value > limit)
+        value = limit;
+    if (value <= 0)
+        value = 0;
+    Data.SpeedSetpoint = value;
+    SpeedEdit->setText(QString::number(value));
+    Data.RequestedAction = Action::Run;
+}
+
+static int32_t BoxValue(const TNumericEdit* edit) { return TSequencer::TextToInt(edit->text().toStdString()); }
+
+void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit)); }
+void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit)); }
+void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit)); }
+void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1); }
+void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1); }
+
+void TfrmMain::SpeedEditKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        CommitSpeed(BoxValue(SpeedEdit));
+}
+
+void TfrmMain::SpeedEditClick()
+{
+    if (BoxValue(SpeedEdit) != Data.SpeedSetpoint)
+        CommitSpeed(BoxValue(SpeedEdit));
+}
+
+void TfrmMain::SpeedEditChange()
+{
+    if (SpeedEdit->text().isEmpty())
+        SpeedEdit->setText("0");
+}
+
+void TfrmMain::OnCmdStop() { Data.RequestedAction = Action::Stop; }
+
+void TfrmMain::ChangeDirVrHyperButtonClick()
+{
+    Data.RequestedAction = Action::Direction;
+    RequestedDirection = Shown.ForwardDirection ? 0 : 1;
+}
+
+void TfrmMain::SetRunModeCtrls()
+{
+    RunVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(true);
+    ChangeDirVrHyperButton->setEnabled(true);
+    Data.SetupEditable = false;
+}
+
+void TfrmMain::SetStopModeCtrls()
+{
+    RunVrHyperButton->setEnabled(true);
+    StopVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(true);
+    Data.SetupEditable = true;
+}
+
+void TfrmMain::ShowSetupForm(bool show)
+{
+    SetupVrPowerButton->setActive(show);
+    TSetupWindowBase* setup = ActiveSetupWindow();
+    if (!setup)
+        return;
+    if (show) {
+        setup->show();
+        setup->raise();
+    } else {
+        setup->close();
+    }
+}
+
+void TfrmMain::SetSetupButtonActive(bool active) { SetupVrPowerButton->setActive(active); }
+
+void TfrmMain::SetupVrPowerButtonClick() { ShowSetupForm(SetupVrPowerButton->isActive()); }
+
+void TfrmMain::PatternVrPowerButtonClick()
+{
+    if (!m_frmRepeat)
+        return;
+    if (PatternVrPowerButton->isActive()) {
+        m_frmRepeat->show();
+        m_frmRepeat->raise();
+    } else {
+        m_frmRepeat->hide();
+    }
+}
+
+void TfrmMain::RunVrHyperButtonMouseEnter() { setFocus(); }
+
+void TfrmMain::DispAboutBox()
+{
+    if (m_aboutBox)
+        m_aboutBox->exec();
+}
+
+std::string TfrmMain::SpeedEditText() const { return SpeedEdit->text().toStdString(); }
+
+void TfrmMain::SetSpeedEditText(const std::string& text) { SpeedEdit->setText(QString::fromStdString(text)); }
+
+void TfrmMain::SetSpeedEditText(const QString& text) { SpeedEdit->setText(text); }
+
+std::string TfrmMain::SetupMotorSpeedText() const
+{
+    const TSetupWindowBase* setup = ActiveSetupWindow();
+    return setup ? setup->MotorSpeedText().toStdString() : std::string("0");
+}
+
+void TfrmMain::StoreSetupAfterDownload()
+{
+    TSetupWindowBase* setup = ActiveSetupWindow();
+    if (!setup)
+        return;
+    setup->SetProfilePath(BoardProfilePath());
+    setup->StoreSetup();
+    setup->SetControlsChanged(false);
+}
+
+void TfrmMain::SetTxPayload(const uint8_t* block, int length)
+{
+    for (int i = 0; i < length && i < 64; ++i)
+        Link.TxPayload[i] = block[i];
+    if (length >= 0 && length < 64)
+        Link.TxPayload[length] = 0;
+}
+
+void TfrmMain::SetDownloadedChecksum(int16_t checksum) { Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }
+
+// Board link, as the sequencer reaches it.
+bool TfrmMain::FrameReceived() const { return Link.FrameReceived; }
+void TfrmMain::SetFrameReceived(bool received) { Link.FrameReceived = received; }
+bool TfrmMain::ReceiveFrame() { return Link.ReceiveFrame(); }
+uint8_t TfrmMain::IdentifyBoard(std::string& message) { return Link.IdentifyBoard(message); }
+uint8_t TfrmMain::SendSpeedCommand(std::string& message) { return Link.SendSpeedCommand(Data.SpeedSetpoint, message); }
+uint8_t TfrmMain::SendStopCommand(std::string& message) { return Link.SendStopCommand(message); }
+uint8_t TfrmMain::SendDirectionCommand(std::string& message)
+{
+    return Link.SendDirectionCommand(RequestedDirection, message);
+}
+uint8_t TfrmMain::PollStatus(std::string& message) { return Link.PollStatus(message); }
+uint8_t TfrmMain::SendSetupBlock(std::string& message) { return Link.SendSetupBlock(message); }
+void TfrmMain::CloseSerialPort() { SerialPort.Close(); }
+uint8_t TfrmMain::FirmwareVersion() const { return Link.FirmwareVersion; }
+uint16_t TfrmMain::BoardChecksum() const { return Link.BoardChecksum; }
+
+void TfrmMain::SetDemoIdentity()
+{
+    Link.ControlTypeCode = 19;
+    Link.DeviceTypeCode = 1;
+    Link.FirmwareVersion = 0x10;
+}
