@@ -1,0 +1,192 @@
+#include "config/ConfigFile.h"
+
+#include "config/IniTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace IniTest;
+
+namespace {
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    TScratchDir dir;
+    std::string path = dir.File("test.ini");
+};
+
+} // namespace
+
+TEST_F(ConfigFileTest, MissingFileGainsEveryDefaultInItsTextForm)
+{
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("Main", "Name", "COM1"), "COM1");
+    EXPECT_EQ(ini.ReadInteger("Main", "Count", 3), 3);
+    EXPECT_EQ(ini.ReadInteger("Main", "Negative", -7), -7);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Main", "Gain", 1.5f), 1.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Main", "Small", 0.2f), static_cast<double>(0.2f));
+
+    EXPECT_EQ(SectionEntries(path, "Main"), (TEntries{{"Name", "COM1"},
+                                                      {"Count", "3"},
+                                                      {"Negative", "-7"},
+                                                      {"Gain", "1.500000"},
+                                                      {"Small", "0.200000"}}));
+}
+
+TEST_F(ConfigFileTest, ExistingSectionGainsOnlyTheMissingKey)
+{
+    WriteText(path, "[Main]\nA=1\nB=two\n");
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadInteger("Main", "C", 9), 9);
+    EXPECT_EQ(SectionEntries(path, "Main"), (TEntries{{"A", "1"}, {"B", "two"}, {"C", "9"}}));
+}
+
+TEST_F(ConfigFileTest, SectionHeaderWithoutKeysCountsAsMissing)
+{
+    WriteText(path, "[Empty]\n[Other]\nX=1\n");
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("Empty", "Key", "default"), "default");
+    EXPECT_EQ(SectionEntries(path, "Empty"), (TEntries{{"Key", "default"}}));
+    EXPECT_EQ(SectionEntries(path, "Other"), (TEntries{{"X", "1"}}));
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.find("[Empty]"), text.rfind("[Empty]")) << "one header only:\n" << text;
+}
+
+TEST_F(ConfigFileTest, NamesMatchWithoutLetterCaseAndKeepTheFileSpelling)
+{
+    WriteText(path, "[SYSTEM]\nCOM PORT=COM4\n");
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "COM4");
+    ini.WriteString("system", "com port", "COM5");
+    EXPECT_EQ(ini.ReadInteger("System", "Baud Rate", 9600), 9600);
+
+    EXPECT_EQ(SectionEntries(path, "SYSTEM"), (TEntries{{"COM PORT", "COM5"}, {"Baud Rate", "9600"}}));
+    EXPECT_EQ(ReadText(path).find("[System]"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, IntegersReadByTheDecimalPrefixRule)
+{
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"12abc", 12}, {"3.7", 3}, {"0x10", 0}, {"", 0}, {" 42", 42}, {"-1", -1},
+        {"+8", 8},     {"abc", 0}, {"\t7 ", 7}, {"- 5", 0}, {"99999999999", 2147483647},
+    };
+    for (const auto& c : cases) {
+        const std::string content = std::string("[S]\nK=") + c.text + "\n";
+        WriteText(path, content);
+        TConfigFile ini;
+        ini.Open(path);
+        EXPECT_EQ(ini.ReadInteger("S", "K", 55), c.value) << "text '" << c.text << "'";
+        EXPECT_EQ(ReadText(path), content) << "a present key is never rewritten";
+    }
+}
+
+TEST_F(ConfigFileTest, FloatsNeedTheWholeTextToBeANumberWithADot)
+{
+    const struct {
+        const char* text;
+        double value;
+    } numbers[] = {{"2.5", 2.5}, {" 0.25 ", 0.25}, {"-3", -3.0}, {"1e2", 100.0}, {".5", 0.5}};
+    for (const auto& c : numbers) {
+        WriteText(path, std::string("[S]\nK=") + c.text + "\n");
+        TConfigFile ini;
+        ini.Open(path);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "K", 9.0f), c.value) << "text '" << c.text << "'";
+    }
+    for (const char* text : {"abc", "1,5", "1.5x", "", "nan", "inf"}) {
+        WriteText(path, std::string("[S]\nK=") + text + "\n");
+        TConfigFile ini;
+        ini.Open(path);
+        EXPECT_THROW(ini.ReadFloat("S", "K", 9.0f), TConversionError) << "text '" << text << "'";
+    }
+}
+
+TEST_F(ConfigFileTest, EmptyValueExistsAndIsNotRewritten)
+{
+    const std::string content = "[S]\nText=\nNumber=\n";
+    WriteText(path, content);
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("S", "Text", "default"), "");
+    EXPECT_EQ(ini.ReadInteger("S", "Number", 5), 0);
+    EXPECT_EQ(ReadText(path), content);
+}
+
+TEST_F(ConfigFileTest, WriteKeepsOtherSectionsAndComments)
+{
+    WriteText(path, "; settings of the bench\n[A]\n; the port\nPort=COM2\n[B]\nX=1\n");
+    TConfigFile ini;
+    ini.Open(path);
+    ini.WriteString("A", "Port", "COM3");
+    ini.WriteString("C", "New", "yes");
+
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("; settings of the bench"), std::string::npos) << text;
+    EXPECT_NE(text.find("; the port"), std::string::npos) << text;
+    EXPECT_EQ(SectionEntries(path, "A"), (TEntries{{"Port", "COM3"}}));
+    EXPECT_EQ(SectionEntries(path, "B"), (TEntries{{"X", "1"}}));
+    EXPECT_EQ(SectionEntries(path, "C"), (TEntries{{"New", "yes"}}));
+}
+
+TEST_F(ConfigFileTest, EveryReadGoesToTheFile)
+{
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("S", "K", "first"), "first");
+    WriteText(path, "[S]\nK=edited\n");
+    EXPECT_EQ(ini.ReadString("S", "K", "first"), "edited");
+}
+
+TEST_F(ConfigFileTest, WritesLeaveNoTemporaryFileBehind)
+{
+    TConfigFile ini;
+    ini.Open(path);
+    ini.WriteString("S", "A", "1");
+    ini.ReadInteger("S", "B", 2);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"test.ini"});
+}
+
+TEST_F(ConfigFileTest, RefusedWriteInReadOnlyDirectoryNamesThePath)
+{
+    WriteText(path, "[S]\nA=1\n");
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        std::ofstream probe(dir.File("probe"));
+        if (probe) // permissions do not bind this user (root): nothing to observe
+            GTEST_SKIP() << "directory stays writable for this user";
+    }
+    TConfigFile ini;
+    ini.Open(path);
+    try {
+        ini.WriteString("S", "A", "2");
+        FAIL() << "write succeeded";
+    } catch (const TConfigWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(ReadText(path), "[S]\nA=1\n");
+}
+
+TEST_F(ConfigFileTest, RefusedWriteOfADefaultNamesThePath)
+{
+    // A regular file where the directory should be refuses the write for every user.
+    WriteText(dir.File("plain"), "");
+    const std::string blocked = dir.File("plain") + "/test.ini";
+    TConfigFile ini;
+    ini.Open(blocked);
+    try {
+        ini.ReadInteger("S", "A", 1);
+        FAIL() << "write succeeded";
+    } catch (const TConfigWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + blocked);
+    }
+}
