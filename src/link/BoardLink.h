@@ -1,0 +1,125 @@
+// TBoardLink: the program's side of the board link, one request at a time.
+//
+// It owns the frame receiver, the one transaction record and a step record per command
+// operation. The command sequencer calls ReceiveFrame at the start of every 10 ms tick
+// while FrameReceived is false (and sets FrameReceived when a frame came), then calls the
+// operation of its current state once. No call waits: every operation moves its
+// transaction at most one step and returns a result code (LinkResult), with a failure
+// text in the caller's message.
+#pragma once
+
+#include "link/Frame.h"
+#include "link/FrameReceiver.h"
+#include "link/Protocol.h"
+#include "link/SerialPort.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Results of the transaction and the command operations.
+namespace LinkResult {
+inline constexpr uint8_t Done = 0;
+inline constexpr uint8_t Pending = 1;
+// The transaction record held a state that no input can produce.
+inline constexpr uint8_t InternalError = 2;
+// Acknowledged, but no data reply came in time: "No Response".
+inline constexpr uint8_t NoDataReply = 3;
+// No answer in time ("No Response"), or wrong answers used up the retries ("Invalid Response").
+inline constexpr uint8_t NoAnswer = 4;
+// The status data reply had another code: "Invalid response (%d) received."
+inline constexpr uint8_t WrongStatusReply = 5;
+// The request frame could not be written: "Transmit error."
+inline constexpr uint8_t TransmitError = 6;
+// The identify data reply had another code; the message stays empty.
+inline constexpr uint8_t WrongIdentifyReply = 7;
+}
+
+// Progress of one request: 0 new, 1 waiting for the data reply, 2 send (again),
+// 3 waiting for the acknowledge.
+struct TTransaction {
+    uint8_t State = 0;
+    int32_t RetriesLeft = 0;
+    int32_t TicksLeft = 0;
+};
+
+// Progress of one command operation: Step 0 idle, 2 transaction under way.
+struct TCommandStep {
+    uint8_t Step = 0;
+    uint8_t Command = 0;
+};
+
+// Plain counters of how the link has fared since the last Reset; nothing acts on them.
+struct TLinkHealth {
+    uint32_t RequestsSent = 0;    // first sends of a request
+    uint32_t Resends = 0;         // sends after a wrong answer
+    uint32_t TimeOuts = 0;        // waits for an acknowledge or a data reply that ran out
+    uint32_t WrongAnswers = 0;    // frames in place of an acknowledge, data replies with another code
+    uint32_t TransmitErrors = 0;  // request frames that could not be written
+
+    void Reset() { *this = TLinkHealth{}; }
+};
+
+class TBoardLink {
+public:
+    // clockMs: the millisecond clock that times partial frames in the receiver.
+    TBoardLink(ISerialPort& port, std::function<int32_t()> clockMs);
+
+    // Receives into Reply; true when a complete frame came in this call. The caller sets
+    // FrameReceived, and calls this only while FrameReceived is false.
+    bool ReceiveFrame();
+
+    // One step of a request/response exchange (see TTransaction). Call again with the same
+    // arguments while the result is Pending.
+    uint8_t RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks, uint8_t command,
+                           const uint8_t* data, int count, bool expectData);
+
+    // The command operations. The request data is built on the first call only, so every
+    // resend carries the same bytes.
+    uint8_t IdentifyBoard(std::string& message);
+    // TxPayload = set-point bits 0..7, bits 8..15, set-point / 60 (revolutions per second).
+    uint8_t SendSpeedCommand(int32_t speedSetpoint, std::string& message);
+    uint8_t SendStopCommand(std::string& message);
+    // requestedDirection: 1 forward, 0 reverse.
+    uint8_t SendDirectionCommand(uint8_t requestedDirection, std::string& message);
+    // On an accepted status data reply, hands Reply.Data to OnStatusReply.
+    uint8_t PollStatus(std::string& message);
+    // Sends TxPayload[0 .. SetupBlockLength - 1], filled beforehand by the setup window.
+    uint8_t SendSetupBlock(std::string& message);
+
+    void ResetHealth();
+
+    bool FrameReceived = false;
+    TReply Reply{};
+    uint8_t TxPayload[Protocol::MaxReplyData] = {};
+    int SetupBlockLength = Protocol::SetupBlockLength;
+    int MaxCommandRetries = 3;
+
+    // The board's identity, from the last identify data reply.
+    uint8_t ControlTypeCode = 0;
+    uint8_t DeviceTypeCode = 0;
+    uint8_t FirmwareVersion = 0;
+    uint8_t OscillatorMHz = 0;
+    uint16_t BoardChecksum = 0;
+
+    std::function<void(const uint8_t* data)> OnStatusReply;
+
+    TFrameReceiver Receiver;
+    TTransaction Transaction;
+    TCommandStep IdentifyStep;
+    TCommandStep SpeedStep;
+    TCommandStep StopStep;
+    TCommandStep DirectionStep;
+    TCommandStep StatusStep;
+    TCommandStep DownloadStep;
+
+    // Counters of this link; the receiver's drops are in Receiver.Drops.
+    TLinkHealth Health;
+
+private:
+    // The common form of every command operation.
+    uint8_t RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data, int count,
+                       bool expectData);
+
+    ISerialPort& m_port;
+};

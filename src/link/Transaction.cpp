@@ -1,0 +1,97 @@
+// The request/response exchange: send, wait for the acknowledge, perhaps wait for the data
+// reply, resend after a wrong answer, give up after a time-out or too many wrong answers.
+#include "link/BoardLink.h"
+
+namespace {
+
+enum : uint8_t {
+    New = 0,
+    AwaitDataReply = 1,
+    SendRequest = 2,
+    AwaitAcknowledge = 3,
+};
+
+const char* const NoResponseText = "No Response";
+const char* const InvalidResponseText = "Invalid Response";
+const char* const TransmitErrorText = "Transmit error.";
+
+}
+
+uint8_t TBoardLink::RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks,
+                                   uint8_t command, const uint8_t* data, int count, bool expectData)
+{
+    uint8_t result = LinkResult::InternalError;
+    switch (transaction.State) {
+    case New:
+    case SendRequest: {
+        const bool firstSend = transaction.State == New;
+        if (firstSend) {
+            // A frame that came before the request is not its answer.
+            FrameReceived = false;
+            transaction.RetriesLeft = MaxCommandRetries;
+        }
+        if (SendFrame(m_port, command, data, count)) {
+            ++(firstSend ? Health.RequestsSent : Health.Resends);
+            transaction.TicksLeft = Protocol::AcknowledgeWaitTicks;
+            transaction.State = AwaitAcknowledge;
+            result = LinkResult::Pending;
+        } else {
+            ++Health.TransmitErrors;
+            message = TransmitErrorText;
+            result = LinkResult::TransmitError;
+        }
+        break;
+    }
+    case AwaitAcknowledge:
+        if (FrameReceived) {
+            FrameReceived = false;
+            if (Reply.Command == Protocol::Acknowledge && Reply.Data[0] == command) {
+                transaction.TicksLeft = replyTicks;
+                if (expectData) {
+                    transaction.State = AwaitDataReply;
+                    result = LinkResult::Pending;
+                } else {
+                    result = LinkResult::Done;
+                }
+            } else {
+                ++Health.WrongAnswers;
+                --transaction.RetriesLeft;
+                if (transaction.RetriesLeft > 0) {
+                    transaction.State = SendRequest;
+                    result = LinkResult::Pending;
+                } else {
+                    message = InvalidResponseText;
+                    result = LinkResult::NoAnswer;
+                }
+            }
+        } else if (--transaction.TicksLeft > 0) {
+            result = LinkResult::Pending;
+        } else {
+            ++Health.TimeOuts;
+            message = NoResponseText;
+            result = LinkResult::NoAnswer;
+        }
+        break;
+    case AwaitDataReply:
+        if (FrameReceived) {
+            // Whatever came is the data reply; the command operation checks its code.
+            FrameReceived = false;
+            result = LinkResult::Done;
+        } else if (--transaction.TicksLeft > 0) {
+            result = LinkResult::Pending;
+        } else {
+            ++Health.TimeOuts;
+            message = NoResponseText;
+            result = LinkResult::NoDataReply;
+        }
+        break;
+    default:
+        // No input reaches another state; the record was changed from outside. Report it
+        // as an internal error and start afresh next time instead of ending the program.
+        result = LinkResult::InternalError;
+        break;
+    }
+    if (result != LinkResult::Pending)
+        transaction.State = New;
+    return result;
+}
