@@ -1,0 +1,160 @@
+#include "widgets/AnimationClock.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+TAnimationClock& TAnimationClock::instance()
+{
+    static TAnimationClock clock;
+    return clock;
+}
+
+TAnimationClock::TAnimationClock()
+{
+    m_elapsed.start();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        fireDue();
+        schedule();
+    });
+}
+
+qint64 TAnimationClock::now() const
+{
+    return m_manual ? m_manualNow : m_elapsed.elapsed() + m_realOffset;
+}
+
+int TAnimationClock::subscribe(int periodMs, Callback callback, int firstDelayMs)
+{
+    const int period = std::max(periodMs, MinimumPeriodMs);
+    const int handle = m_nextHandle++;
+    const int firstDelay = firstDelayMs < 0 ? period : firstDelayMs;
+    m_subscribers[handle] = Subscriber{period, now() + firstDelay, std::move(callback)};
+    schedule();
+    return handle;
+}
+
+void TAnimationClock::unsubscribe(int handle)
+{
+    if (m_subscribers.erase(handle) > 0)
+        schedule();
+}
+
+void TAnimationClock::reschedule(int handle, int delayMs)
+{
+    const auto it = m_subscribers.find(handle);
+    if (it == m_subscribers.end())
+        return;
+    it->second.dueMs = now() + std::max(delayMs, 0);
+    schedule();
+}
+
+bool TAnimationClock::isSubscribed(int handle) const
+{
+    return m_subscribers.count(handle) > 0;
+}
+
+int TAnimationClock::subscriberCount() const
+{
+    return static_cast<int>(m_subscribers.size());
+}
+
+bool TAnimationClock::isTimerActive() const
+{
+    return m_timer.isActive();
+}
+
+void TAnimationClock::setManual(bool manual)
+{
+    if (manual == m_manual)
+        return;
+    // Keep the time line continuous across the switch so due times stay meaningful.
+    const qint64 current = now();
+    m_manual = manual;
+    if (manual)
+        m_manualNow = current;
+    else
+        m_realOffset = current - m_elapsed.elapsed();
+    schedule();
+}
+
+bool TAnimationClock::isManual() const
+{
+    return m_manual;
+}
+
+void TAnimationClock::advance(int ms)
+{
+    if (!m_manual || ms <= 0)
+        return;
+    const qint64 target = m_manualNow + ms;
+    // Step through every due time on the way so callbacks see the same order as in real time.
+    while (true) {
+        qint64 nextDue = std::numeric_limits<qint64>::max();
+        for (const auto& entry : m_subscribers)
+            nextDue = std::min(nextDue, entry.second.dueMs);
+        if (nextDue > target)
+            break;
+        m_manualNow = std::max(m_manualNow, nextDue);
+        fireDue();
+    }
+    m_manualNow = target;
+}
+
+void TAnimationClock::fireDue()
+{
+    const qint64 current = now();
+    // Callbacks may subscribe or unsubscribe; walk a snapshot of the handles.
+    std::vector<int> handles;
+    handles.reserve(m_subscribers.size());
+    for (const auto& entry : m_subscribers)
+        handles.push_back(entry.first);
+    for (int handle : handles) {
+        const auto it = m_subscribers.find(handle);
+        if (it == m_subscribers.end() || it->second.dueMs > current)
+            continue;
+        Subscriber& subscriber = it->second;
+        const int periods = static_cast<int>((current - subscriber.dueMs) / subscriber.periodMs) + 1;
+        subscriber.dueMs += static_cast<qint64>(periods) * subscriber.periodMs;
+        const Callback callback = subscriber.callback; // the entry may vanish inside the call
+        callback(periods);
+    }
+}
+
+void TAnimationClock::schedule()
+{
+    if (m_manual || m_subscribers.empty()) {
+        m_timer.stop();
+        return;
+    }
+    qint64 nextDue = std::numeric_limits<qint64>::max();
+    for (const auto& entry : m_subscribers)
+        nextDue = std::min(nextDue, entry.second.dueMs);
+    const qint64 delay = std::max<qint64>(nextDue - now(), 0);
+    m_timer.start(static_cast<int>(std::min<qint64>(delay, std::numeric_limits<int>::max())));
+}
+
+TAnimationTicket::~TAnimationTicket()
+{
+    stop();
+}
+
+void TAnimationTicket::start(int periodMs, TAnimationClock::Callback callback, int firstDelayMs)
+{
+    if (isRunning())
+        return;
+    m_handle = TAnimationClock::instance().subscribe(periodMs, std::move(callback), firstDelayMs);
+}
+
+void TAnimationTicket::stop()
+{
+    if (m_handle != 0)
+        TAnimationClock::instance().unsubscribe(m_handle);
+    m_handle = 0;
+}
+
+bool TAnimationTicket::isRunning() const
+{
+    return m_handle != 0 && TAnimationClock::instance().isSubscribed(m_handle);
+}

@@ -1,0 +1,128 @@
+#include "widgets/MatrixText.h"
+
+#include "widgets/MatrixFont.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+// Blank cells between the end of a scrolling text and its next start.
+constexpr int GapCells = 3;
+} // namespace
+
+TMatrixText::TMatrixText(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TMatrixText::isScrolling() const
+{
+    return m_text.size() > m_cellCount;
+}
+
+void TMatrixText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_scrollColumn = 0;
+    updateAnimation();
+    update();
+}
+
+void TMatrixText::setCellCount(int cells)
+{
+    m_cellCount = std::max(cells, 1);
+    m_scrollColumn = 0;
+    updateAnimation();
+    update();
+}
+
+void TMatrixText::setDotColor(const QColor& color)
+{
+    m_dotColor = color;
+    update();
+}
+
+void TMatrixText::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
+void TMatrixText::setInterval(int ms)
+{
+    const int interval = std::max(ms, TAnimationClock::MinimumPeriodMs);
+    if (interval == m_interval)
+        return;
+    m_interval = interval;
+    m_ticket.stop();
+    updateAnimation();
+}
+
+QSize TMatrixText::sizeHint() const
+{
+    return {380, 31};
+}
+
+int TMatrixText::loopColumns() const
+{
+    return (static_cast<int>(m_text.size()) + GapCells) * CellColumns;
+}
+
+void TMatrixText::updateAnimation()
+{
+    if (!isScrolling() || !isVisible()) {
+        m_ticket.stop();
+        return;
+    }
+    m_ticket.start(m_interval, [this](int periods) {
+        m_scrollColumn = (m_scrollColumn + periods) % loopColumns();
+        update();
+    });
+}
+
+void TMatrixText::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void TMatrixText::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void TMatrixText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), m_backgroundColor);
+
+    // The dot grid fills the widget with half a pitch of margin all round.
+    const int columns = m_cellCount * CellColumns - 1;
+    const qreal pitch = std::min(width() / (columns + 1.0), height() / (CellRows + 1.0));
+    const qreal left = (width() - pitch * columns) / 2.0;
+    const qreal top = (height() - pitch * CellRows) / 2.0;
+    const qreal radius = pitch * 0.38;
+
+    QColor unlit = m_dotColor;
+    unlit.setAlpha(40);
+    const int loop = loopColumns();
+    painter.setPen(Qt::NoPen);
+    for (int column = 0; column < columns; ++column) {
+        const int textColumn = isScrolling() ? (column + m_scrollColumn) % loop : column;
+        const int cell = textColumn / CellColumns;
+        const int dotColumn = textColumn % CellColumns;
+        const bool inText = cell < m_text.size() && dotColumn < 5;
+        for (int row = 0; row < CellRows; ++row) {
+            const bool lit = inText && MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row);
+            painter.setBrush(lit ? m_dotColor : unlit);
+            const QPointF centre(left + pitch * (column + 0.5), top + pitch * (row + 0.5));
+            painter.drawEllipse(centre, radius, radius);
+        }
+    }
+}

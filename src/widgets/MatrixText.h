@@ -1,0 +1,57 @@
+// An LED dot-matrix display of a row of character cells (18 by default), each character a
+// 5 by 7 grid of round dots, lime on black by default. A text longer than the cells scrolls
+// from right to left one dot column at a time and comes round again after a blank gap.
+#pragma once
+
+#include "widgets/AnimationClock.h"
+
+#include <QColor>
+#include <QWidget>
+
+class TMatrixText : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
+    Q_PROPERTY(int cellCount READ cellCount WRITE setCellCount)
+    Q_PROPERTY(QColor dotColor READ dotColor WRITE setDotColor)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+    Q_PROPERTY(int interval READ interval WRITE setInterval)
+public:
+    static constexpr int CellColumns = 6; // five dot columns and one blank between characters
+    static constexpr int CellRows = 7;
+
+    explicit TMatrixText(QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    int cellCount() const { return m_cellCount; }
+    QColor dotColor() const { return m_dotColor; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    int interval() const { return m_interval; }
+    bool isScrolling() const;
+    // How many dot columns the text has moved to the left.
+    int scrollColumn() const { return m_scrollColumn; }
+
+    void setText(const QString& text);
+    void setCellCount(int cells); // at least 1
+    void setDotColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+    void setInterval(int ms); // per dot column; at least 40 ms
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int loopColumns() const;
+    void updateAnimation();
+
+    QString m_text;
+    int m_cellCount = 18;
+    QColor m_dotColor = QColor(0, 255, 0);
+    QColor m_backgroundColor = Qt::black;
+    int m_interval = 80;
+    int m_scrollColumn = 0;
+    TAnimationTicket m_ticket;
+};

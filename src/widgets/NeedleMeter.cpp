@@ -1,0 +1,214 @@
+#include "widgets/NeedleMeter.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+QPointF Polar(const QPointF& centre, qreal radius, qreal degrees)
+{
+    const qreal a = qDegreesToRadians(degrees);
+    return centre + QPointF(std::cos(a) * radius, -std::sin(a) * radius);
+}
+
+QColor Greyed(const QColor& color)
+{
+    const int grey = 90 + qGray(color.rgb()) / 3;
+    return QColor(grey, grey, grey);
+}
+} // namespace
+
+// The pivot sits below the widget; the arc spans the top and a cover hides the needle's foot.
+struct TNeedleMeter::Geometry {
+    QPointF pivot;
+    qreal radius = 0;
+    QRectF cover;
+};
+
+TNeedleMeter::TNeedleMeter(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+TNeedleMeter::Geometry TNeedleMeter::geometry(const QSizeF& size) const
+{
+    const MeterScale::Arc arc = ScaleArc();
+    const qreal halfSpan = qDegreesToRadians(std::abs(arc.spanDegrees) / 2.0);
+    const qreal top = size.height() * 0.1;
+    const qreal radius = std::max(1.0, std::min((size.width() / 2.0 - 8.0) / std::sin(halfSpan),
+                                                (size.height() * 0.62) / (1.0 - std::cos(halfSpan))));
+    Geometry g;
+    g.radius = radius;
+    g.pivot = QPointF(size.width() / 2.0, top + radius);
+    const qreal coverTop = g.pivot.y() - radius * std::cos(halfSpan) + size.height() * 0.06;
+    g.cover = QRectF(size.width() * 0.2, coverTop, size.width() * 0.6, size.height() - coverTop - 3);
+    return g;
+}
+
+void TNeedleMeter::setMaximum(int maximum)
+{
+    maximum = std::max(maximum, 1);
+    if (maximum == m_maximum)
+        return;
+    m_maximum = maximum;
+    update();
+}
+
+void TNeedleMeter::setPosition(int position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    update();
+}
+
+void TNeedleMeter::setPercent1(int percent)
+{
+    percent = MeterScale::ClampZonePercent(percent, m_percent2);
+    if (percent == m_percent1)
+        return;
+    m_percent1 = percent;
+    m_face.invalidate();
+    update();
+}
+
+void TNeedleMeter::setPercent2(int percent)
+{
+    percent = MeterScale::ClampZonePercent(percent, m_percent1);
+    if (percent == m_percent2)
+        return;
+    m_percent2 = percent;
+    m_face.invalidate();
+    update();
+}
+
+void TNeedleMeter::setCaption(const QString& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    update();
+}
+
+void TNeedleMeter::setNeedleColor(const QColor& color)
+{
+    if (color == m_needleColor)
+        return;
+    m_needleColor = color;
+    update();
+}
+
+void TNeedleMeter::setBackgroundColor(const QColor& color)
+{
+    if (color == m_backgroundColor)
+        return;
+    m_backgroundColor = color;
+    m_face.invalidate();
+    update();
+}
+
+void TNeedleMeter::setTransparent(bool transparent)
+{
+    if (transparent == m_transparent)
+        return;
+    m_transparent = transparent;
+    m_face.invalidate();
+    update();
+}
+
+QSize TNeedleMeter::sizeHint() const
+{
+    return {209, 89};
+}
+
+void TNeedleMeter::resizeEvent(QResizeEvent* event)
+{
+    m_face.invalidate();
+    QWidget::resizeEvent(event);
+}
+
+void TNeedleMeter::paintFace(QPainter& p, const QSizeF& size) const
+{
+    const Geometry g = geometry(size);
+    const QRectF outline = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!m_transparent) {
+        QLinearGradient face(outline.topLeft(), outline.bottomLeft());
+        face.setColorAt(0.0, m_backgroundColor.lighter(m_backgroundColor.value() < 40 ? 300 : 115));
+        face.setColorAt(1.0, m_backgroundColor);
+        p.setPen(QPen(PaintKit::FaceEdgeColor(), 1.0));
+        p.setBrush(face);
+        p.drawRoundedRect(outline, 5, 5);
+    } else {
+        p.setPen(QPen(QColor(128, 128, 128), 1.0, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(outline, 5, 5);
+    }
+
+    const MeterScale::Arc arc = ScaleArc();
+    const auto ink = [this](const QColor& color) { return m_transparent ? Greyed(color) : color; };
+
+    // The zone band along the arc.
+    const qreal bandRadius = g.radius - 2.5;
+    const QRectF band(g.pivot.x() - bandRadius, g.pivot.y() - bandRadius, bandRadius * 2, bandRadius * 2);
+    const MeterScale::ZoneLimits zones = MeterScale::ZoneLimitsOf(m_percent1, m_percent2);
+    const struct {
+        double from, to;
+        QColor color;
+    } zoneArcs[] = {
+        {0.0, zones.firstEnd, PaintKit::ZoneColor1()},
+        {zones.firstEnd, zones.secondEnd, PaintKit::ZoneColor2()},
+        {zones.secondEnd, 1.0, PaintKit::ZoneColor3()},
+    };
+    for (const auto& zone : zoneArcs) {
+        if (zone.to <= zone.from)
+            continue;
+        p.setPen(QPen(ink(zone.color), 4.0, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(band, qRound(MeterScale::FractionToAngle(zone.from, arc) * 16),
+                  qRound((zone.to - zone.from) * arc.spanDegrees * 16));
+    }
+
+    // 51 ticks: long at both ends and the middle, medium every fifth.
+    const QColor tickColor = ink(PaintKit::ScaleTextColor());
+    const std::vector<double> ticks = MeterScale::TickFractions(TickCount);
+    const int last = static_cast<int>(ticks.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const bool longTick = i == 0 || i == last || i * 2 == last;
+        const bool mediumTick = i % 5 == 0;
+        const qreal length = longTick ? 11.0 : mediumTick ? 7.0 : 4.0;
+        const qreal angle = MeterScale::FractionToAngle(ticks[static_cast<size_t>(i)], arc);
+        p.setPen(QPen(tickColor, longTick ? 1.6 : 1.0));
+        p.drawLine(Polar(g.pivot, g.radius - 5.0, angle), Polar(g.pivot, g.radius - 5.0 - length, angle));
+    }
+}
+
+void TNeedleMeter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    m_face.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintFace(layer, s); });
+
+    const Geometry g = geometry(QSizeF(size()));
+    const qreal angle = MeterScale::ValueToAngle(m_position, 0, m_maximum, ScaleArc());
+    p.save();
+    p.setClipRect(QRectF(1, 1, width() - 2, height() - 2));
+    p.setPen(QPen(m_needleColor, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(Polar(g.pivot, g.radius * 0.4, angle), Polar(g.pivot, g.radius - 4.0, angle));
+    p.restore();
+
+    // The cover over the needle's foot carries the caption.
+    const QRectF cover = g.cover;
+    QLinearGradient plate(cover.topLeft(), cover.bottomLeft());
+    const QColor base = m_transparent ? QColor(110, 110, 110) : QColor(52, 56, 62);
+    plate.setColorAt(0.0, base.lighter(130));
+    plate.setColorAt(1.0, base.darker(130));
+    p.setPen(QPen(base.darker(180), 1.0));
+    p.setBrush(plate);
+    p.drawRoundedRect(cover, 4, 4);
+    p.setPen(m_transparent ? QColor(200, 200, 200) : PaintKit::ScaleTextColor());
+    p.setFont(PaintKit::InstrumentFont(std::min(cover.height() * 0.62, 14.0), true));
+    p.drawText(cover, Qt::AlignCenter, m_caption);
+}
