@@ -1,0 +1,185 @@
+#include "link/Serial.h"
+
+#include "link/PortSettings.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSerialPort>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int WriteTimeoutMs = 5000;
+
+QSerialPort::DataBits QtDataBits(int dataBits)
+{
+    switch (dataBits) {
+    case 5: return QSerialPort::Data5;
+    case 6: return QSerialPort::Data6;
+    case 7: return QSerialPort::Data7;
+    default: return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::Parity QtParity(TParity parity)
+{
+    switch (parity) {
+    case TParity::Odd: return QSerialPort::OddParity;
+    case TParity::Even: return QSerialPort::EvenParity;
+    case TParity::Mark: return QSerialPort::MarkParity;
+    case TParity::Space: return QSerialPort::SpaceParity;
+    case TParity::None: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits QtStopBits(TStopBits stopBits)
+{
+    switch (stopBits) {
+    case TStopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case TStopBits::Two: return QSerialPort::TwoStop;
+    case TStopBits::One: break;
+    }
+    return QSerialPort::OneStop;
+}
+
+}
+
+CSerial::CSerial()
+    : m_port(std::make_unique<QSerialPort>())
+{
+    QObject::connect(m_port.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError)
+            m_lineLost = true;
+    });
+}
+
+CSerial::~CSerial()
+{
+    Close();
+}
+
+bool CSerial::Open(const std::string& portName, int rate, int dataBits, char parity, float stopBits)
+{
+    if (m_portOpen)
+        return true;
+
+    const std::string device = SerialDeviceName(portName);
+    const TLineSettings settings = LineSettingsFor(dataBits, parity, stopBits);
+    m_port->setPortName(QString::fromStdString(device));
+    // Qt applies these while it opens the port; one it cannot set makes the open fail.
+    m_port->setBaudRate(rate);
+    m_port->setDataBits(QtDataBits(settings.DataBits));
+    if (settings.Parity)
+        m_port->setParity(QtParity(*settings.Parity));
+    m_port->setStopBits(QtStopBits(settings.StopBits));
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+
+    m_lineLost = false;
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        RecordOpenFailure(device);
+        return false;
+    }
+    // A pseudo-terminal has no modem lines and refuses these calls; that does not make
+    // the port unusable, so their results are not tested.
+    m_port->setDataTerminalReady(true);
+    m_port->setRequestToSend(false);
+    m_port->clearError();
+
+    m_lastError = TPortError::None;
+    m_lastErrorText.clear();
+    m_portOpen = true;
+    Purge();
+    return true;
+}
+
+void CSerial::RecordOpenFailure(const std::string& device)
+{
+    m_lastErrorText = m_port->errorString().toStdString();
+    switch (m_port->error()) {
+    case QSerialPort::DeviceNotFoundError:
+        m_lastError = TPortError::NotFound;
+        break;
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+        // Qt reports a port locked or held exclusively by someone else as a permission
+        // error too; a device we may read and write is then simply busy.
+        m_lastError = QFileInfo(QString::fromStdString(device)).isReadable()
+                && QFileInfo(QString::fromStdString(device)).isWritable()
+            ? TPortError::Busy
+            : TPortError::PermissionDenied;
+#else
+        // Windows answers "access denied" for a port that another program holds.
+        m_lastError = TPortError::Busy;
+#endif
+        break;
+    default:
+        m_lastError = TPortError::Other;
+        break;
+    }
+    m_port->clearError();
+}
+
+bool CSerial::Close()
+{
+    if (m_portOpen) {
+        m_port->close();
+        m_portOpen = false;
+    }
+    return true;
+}
+
+bool CSerial::Usable() const
+{
+    return m_portOpen && !m_lineLost;
+}
+
+bool CSerial::Write(const uint8_t* data, int count)
+{
+    if (!Usable() || count < 0)
+        return false;
+    if (m_port->write(reinterpret_cast<const char*>(data), count) != count)
+        return false;
+    const QDeadlineTimer deadline(WriteTimeoutMs);
+    while (m_port->bytesToWrite() > 0 && !m_lineLost) {
+        if (!m_port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    if (m_port->bytesToWrite() == 0 && !m_lineLost)
+        return true;
+    // What did not leave in time must not go out later in the middle of another frame.
+    m_port->clear(QSerialPort::Output);
+    return false;
+}
+
+int CSerial::BytesWaiting()
+{
+    if (!Usable())
+        return 0;
+    if (m_port->bytesAvailable() == 0) {
+        // Without the event loop Qt's buffer is refilled only by a wait; a zero-time wait
+        // takes in what the driver has queued and returns at once.
+        m_port->waitForReadyRead(0);
+        if (m_port->error() == QSerialPort::TimeoutError)
+            m_port->clearError();
+    }
+    return m_lineLost ? 0 : static_cast<int>(m_port->bytesAvailable());
+}
+
+int CSerial::Read(uint8_t* dest, int maxCount)
+{
+    const int waiting = BytesWaiting();
+    if (waiting <= 0 || maxCount <= 0)
+        return 0;
+    const qint64 read = m_port->read(reinterpret_cast<char*>(dest), std::min(maxCount, waiting));
+    return read > 0 ? static_cast<int>(read) : 0;
+}
+
+bool CSerial::Purge()
+{
+    // Qt refuses (with a warning) to clear a closed port; report the failure quietly.
+    if (!m_portOpen)
+        return false;
+    return m_port->clear(QSerialPort::AllDirections);
+}
