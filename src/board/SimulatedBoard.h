@@ -1,0 +1,108 @@
+// TSimulatedBoard: the board's side of the link, without any I/O.
+//
+// Bytes from the program go in through Receive; the board decodes request frames and
+// queues its answers, which the caller takes with TakeOutput once they are due. Advance
+// runs the motor model in 10 ms steps. Every request is answered by an acknowledge
+// (code 6 echoing the request); identify (only with the identification text) and status
+// then get a data reply. Garbage, frames of other codes and malformed requests get no
+// answer. Line faults (dropped acknowledges, corrupted bytes, delays, silence) and board
+// faults (timed fault bits, over-temperature trip) can be injected.
+#pragma once
+
+#include "board/MotorModel.h"
+#include "link/Frame.h"
+#include "link/FrameReceiver.h"
+#include "link/Protocol.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <random>
+#include <vector>
+
+struct TBoardIdentity {
+    uint8_t ControlType = 19;
+    uint8_t DeviceType = 1;
+    uint8_t Firmware = 0x10;
+    uint8_t OscillatorMHz = 20;
+};
+
+// The parameter block of the last download and its checksum (block bytes 0 and 1).
+struct TStoredSetup {
+    std::array<uint8_t, Protocol::SetupBlockLength> Block{};
+    uint16_t Checksum = 0;
+    bool Present = false;
+};
+
+// Fault bits that become set at a point of the board's time.
+struct TTimedFault {
+    int32_t AtMs = 0;
+    uint8_t Bits = 0;
+};
+
+struct TBoardBehaviour {
+    TBoardIdentity Identity;
+    std::vector<TTimedFault> TimedFaults;
+    // Over-temperature trip point in °C; sets OverTemperatureFault.
+    std::optional<double> TripCelsius;
+    double DropAcknowledgePercent = 0;
+    double CorruptBytePercent = 0;
+    int32_t ReplyDelayMs = 0;
+    bool Silent = false;
+    uint32_t Seed = 1;
+};
+
+class TSimulatedBoard {
+public:
+    static constexpr uint8_t OverTemperatureFault = 0x04;
+    // The trip clears on Stop only once the motor has cooled this far below the trip point.
+    static constexpr double TripHysteresisCelsius = 5.0;
+    static constexpr int32_t StepMs = 10;
+
+    TSimulatedBoard(TBoardBehaviour behaviour, TStoredSetup setup);
+
+    // Bytes from the program, arrived at nowMs (the board's clock, from 0).
+    void Receive(const uint8_t* bytes, int count, int32_t nowMs);
+    // Runs the model up to nowMs.
+    void Advance(int32_t nowMs);
+    // Answers that are due at nowMs, in order.
+    std::vector<uint8_t> TakeOutput(int32_t nowMs);
+    // When the next queued answer falls due, if any is queued.
+    std::optional<int32_t> NextOutputDueMs() const;
+
+    uint8_t FaultBits() const;
+    const TStoredSetup& Setup() const { return m_setup; }
+    const TBoardIdentity& Identity() const { return m_behaviour.Identity; }
+    TMotorModel& Motor() { return m_motor; }
+    const TMotorModel& Motor() const { return m_motor; }
+
+    // Called after a download was stored, to keep it beyond this run.
+    std::function<void(const TStoredSetup&)> OnSetupDownloaded;
+
+private:
+    void HandleRequest(const TReply& request);
+    void StoreSetup(const uint8_t* block);
+    void Answer(uint8_t code, const uint8_t* data, int count);
+    void Acknowledge(uint8_t command);
+    bool Chance(double percent);
+    bool OverTemperature(double marginCelsius) const;
+
+    struct TPendingOutput {
+        int32_t DueMs;
+        std::vector<uint8_t> Bytes;
+    };
+
+    TBoardBehaviour m_behaviour;
+    TStoredSetup m_setup;
+    TMotorModel m_motor;
+    TFrameReceiver m_receiver;
+    TReply m_request{};
+    int32_t m_nowMs = 0;
+    int32_t m_modelMs = 0;
+    size_t m_nextTimedFault = 0;
+    uint8_t m_latchedFaults = 0;
+    std::deque<TPendingOutput> m_output;
+    std::mt19937 m_random;
+};

@@ -1,0 +1,88 @@
+// The command line of rotobench-board.
+#include "board/BoardOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TParseOutcome Parse(const std::vector<std::string>& args, TBoardOptions& options, std::string& error)
+{
+    return ParseBoardOptions(args, options, error);
+}
+
+TEST(BoardOptions, DefaultsDescribeTheDefaultBoard)
+{
+    TBoardOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({}, options, error), TParseOutcome::Run);
+    const TBoardIdentity& id = options.Behaviour.Identity;
+    EXPECT_EQ(id.ControlType, 19);
+    EXPECT_EQ(id.DeviceType, 1);
+    EXPECT_EQ(id.Firmware, 0x10);
+    EXPECT_EQ(id.OscillatorMHz, 20);
+    EXPECT_TRUE(options.DevicePath.empty());
+    EXPECT_TRUE(options.StatePath.empty());
+    EXPECT_FALSE(options.Behaviour.Silent);
+}
+
+TEST(BoardOptions, EveryOptionIsTaken)
+{
+    TBoardOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--control-type", "7", "--device-type=2", "--firmware", "0x21", "--oscillator", "40", "--state",
+                     "/tmp/board.state", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
+                     "--drop-acks", "25", "--corrupt", "0.5", "--delay-ms", "30", "--silent", "--hangup-after", "2",
+                     "--seed", "42", "--device", "/dev/ttyUSB0", "--baud", "19200"},
+                    options, error),
+              TParseOutcome::Run)
+        << error;
+    const TBoardBehaviour& b = options.Behaviour;
+    EXPECT_EQ(b.Identity.ControlType, 7);
+    EXPECT_EQ(b.Identity.DeviceType, 2);
+    EXPECT_EQ(b.Identity.Firmware, 0x21);
+    EXPECT_EQ(b.Identity.OscillatorMHz, 40);
+    EXPECT_EQ(options.StatePath, "/tmp/board.state");
+    ASSERT_EQ(b.TimedFaults.size(), 2u);
+    EXPECT_EQ(b.TimedFaults[0].AtMs, 1500);
+    EXPECT_EQ(b.TimedFaults[0].Bits, 0x81);
+    EXPECT_EQ(b.TimedFaults[1].AtMs, 3000);
+    EXPECT_EQ(b.TimedFaults[1].Bits, 2);
+    ASSERT_TRUE(b.TripCelsius.has_value());
+    EXPECT_DOUBLE_EQ(*b.TripCelsius, 60.5);
+    EXPECT_DOUBLE_EQ(b.DropAcknowledgePercent, 25);
+    EXPECT_DOUBLE_EQ(b.CorruptBytePercent, 0.5);
+    EXPECT_EQ(b.ReplyDelayMs, 30);
+    EXPECT_TRUE(b.Silent);
+    ASSERT_TRUE(options.HangUpAfterSeconds.has_value());
+    EXPECT_DOUBLE_EQ(*options.HangUpAfterSeconds, 2);
+    EXPECT_EQ(b.Seed, 42u);
+    EXPECT_EQ(options.DevicePath, "/dev/ttyUSB0");
+    EXPECT_EQ(options.BaudRate, 19200);
+}
+
+TEST(BoardOptions, HelpWins)
+{
+    TBoardOptions options;
+    std::string error;
+    EXPECT_EQ(Parse({"--seed", "1", "--help"}, options, error), TParseOutcome::Help);
+    EXPECT_EQ(Parse({"-h"}, options, error), TParseOutcome::Help);
+    EXPECT_NE(BoardUsage().find("--fault-at SECONDS:BITS"), std::string::npos);
+}
+
+TEST(BoardOptions, BadInputIsRefusedWithAReason)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},           {"--control-type", "256"}, {"--firmware", "1x"},     {"--drop-acks", "101"},
+        {"--corrupt", "-1"},   {"--fault-at", "2"},       {"--fault-at", "x:1"},    {"--fault-at", "1:300"},
+        {"--trip-temp", "hot"}, {"--delay-ms"},           {"--seed", "-5"},         {"--state", ""},
+        {"--baud", "0"},       {"--hangup-after", "nan"},
+    };
+    for (const auto& args : cases) {
+        TBoardOptions options;
+        std::string error;
+        EXPECT_EQ(Parse(args, options, error), TParseOutcome::Invalid) << args.front();
+        EXPECT_FALSE(error.empty()) << args.front();
+    }
+}
+
+}
