@@ -1,0 +1,93 @@
+#include "setup/SetupLayout.h"
+
+#include "widgets/CheckLed.h"
+#include "widgets/NumericEdit.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace SetupLayout {
+
+TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue, const QString& text)
+{
+    auto* edit = new TNumericEdit;
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setRestoreOnEsc(true);
+    edit->setDecimals(decimals);
+    edit->setMaxLength(maxLength);
+    edit->setMaxValue(maxValue);
+    edit->setText(text);
+    edit->setFixedWidth(72);
+    return edit;
+}
+
+TCheckLed* PairLed(const QString& caption, bool checked)
+{
+    auto* led = new TCheckLed(caption);
+    led->setRadioStyle(true);
+    led->setChecked(checked);
+    return led;
+}
+
+QFrame* Panel(const QString& objectName)
+{
+    auto* panel = new QFrame;
+    panel->setObjectName(objectName);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+QLabel* Heading(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QGroupBox* Group(const QString& objectName, const QString& title)
+{
+    auto* group = new QGroupBox(title);
+    group->setObjectName(objectName);
+    return group;
+}
+
+QGridLayout* Grid(QWidget* container)
+{
+    auto* grid = new QGridLayout(container);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    grid->setColumnStretch(0, 1);
+    return grid;
+}
+
+void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget* unit)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(caption), row, 0);
+    grid->addWidget(control, row, 1);
+    if (unit)
+        grid->addWidget(unit, row, 2);
+}
+
+QLabel* Unit(const QString& text) { return new QLabel(text); }
+
+QWidget* Row(QWidget* first, QWidget* second, QWidget* third, QWidget* fourth)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (QWidget* w : {first, second, third, fourth})
+        if (w)
+            layout->addWidget(w);
+    return row;
+}
+
+} // namespace SetupLayout

@@ -1,0 +1,153 @@
+#include "setup/SetupModel.h"
+
+#include "config/ConfigFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace SetupText {
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trimmed(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+} // namespace
+
+int ToInteger(const std::string& text)
+{
+    const std::string t = Trimmed(text);
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    if (i == t.size())
+        throw TConversionError("'" + text + "' is not a valid integer value");
+    long long value = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            throw TConversionError("'" + text + "' is not a valid integer value");
+        value = value * 10 + (t[i] - '0');
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            throw TConversionError("'" + text + "' is not a valid integer value");
+    }
+    if (t[0] == '-')
+        value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        throw TConversionError("'" + text + "' is not a valid integer value");
+    return static_cast<int>(value);
+}
+
+double ToNumber(const std::string& text) { return ConfigText::ParseFloat(text); }
+
+double BoxValue(const std::string& text) { return Trimmed(text).empty() ? 0.0 : ToNumber(text); }
+
+int Truncate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(t);
+}
+
+} // namespace SetupText
+
+std::optional<std::string> RangeViolation(const std::string& text, bool isFloat, float min, float max)
+{
+    char message[160];
+    if (isFloat) {
+        const float value = static_cast<float>(SetupText::ToNumber(text));
+        if (value > max || value < min) {
+            std::snprintf(message, sizeof message, "Please Enter Data between %0.3f and %0.3f",
+                          static_cast<double>(min), static_cast<double>(max));
+            return std::string(message);
+        }
+        return std::nullopt;
+    }
+    const int value = SetupText::ToInteger(text);
+    const int low = SetupText::Truncate(min);
+    const int high = SetupText::Truncate(max);
+    if (value > high || value < low) {
+        std::snprintf(message, sizeof message, "Please Enter Data between %d and %d", low, high);
+        return std::string(message);
+    }
+    return std::nullopt;
+}
+
+int SpeedMeterMaximum(int speedLimit)
+{
+    // The next whole thousand strictly above the limit.
+    return static_cast<int>(static_cast<long long>(speedLimit) / 1000 * 1000 + 1000);
+}
+
+TSpeedMeterScale SpeedMeterZones(int maxValue, int motorSpeed)
+{
+    TSpeedMeterScale scale;
+    scale.MaxValue = maxValue;
+    // A limit stored below -999 gives an empty scale: no zone then, rather than a division by zero.
+    if (maxValue > 0) {
+        const double percent = static_cast<double>(static_cast<long long>(motorSpeed) * 100) / maxValue;
+        scale.Percent1 = SetupText::Truncate(std::clamp(percent, 0.0, 100.0));
+    }
+    scale.Percent2 = (100 - scale.Percent1) / 2;
+    return scale;
+}
+
+TCurrentMeterScale CurrentMeterScale(double currentLimit)
+{
+    TCurrentMeterScale scale;
+    scale.MaxTenths = (SetupText::Truncate(currentLimit * 0.1) + 1) * 100;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", scale.MaxTenths * 0.1);
+    scale.MaxLabel = text;
+    std::snprintf(text, sizeof text, "%.1f", scale.MaxTenths * 0.05);
+    scale.MidLabel = text;
+    return scale;
+}
+
+int SpeedLimitForMotorSpeed(int motorSpeed, float factor)
+{
+    return SetupText::Truncate(static_cast<double>(motorSpeed) * static_cast<double>(factor));
+}
+
+TFeedbackChecks ResolveFeedbackClick(TFeedbackChecks checks, bool& noneChecked)
+{
+    const bool device = checks.OpticalEncoder || checks.HallSensor;
+    if (noneChecked) {
+        if (checks.None && device) {
+            checks.None = false;
+            noneChecked = false;
+        }
+    } else if (checks.None && device) {
+        checks.OpticalEncoder = false;
+        checks.HallSensor = false;
+        noneChecked = true;
+    }
+    return checks;
+}
+
+int RpmFormulaFor(const TFeedbackChecks& checks, int currentType)
+{
+    if (checks.OpticalEncoder)
+        return 2;
+    if (checks.HallSensor)
+        return 3;
+    return currentType;
+}
+
+std::string ChecksumText(std::uint16_t checksum)
+{
+    return std::to_string(static_cast<std::int16_t>(checksum));
+}

@@ -1,0 +1,106 @@
+// The setup parameter model and the calculations of the setup windows, free of any widget,
+// so that the rules (range checks, meter scaling, feedback choices) can be checked directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Last accepted value of each numeric setup parameter.
+struct TSetupValues {
+    int MotorVoltage = 0;   // volts
+    float MotorCurrent = 0; // amperes
+    int MotorSpeed = 0;     // rated speed, RPM
+    int MotorPoles = 0;
+    int EncoderPPR = 0;
+    int VelocityMode = 0; // 2 for X2, 4 for X4
+    int VoltageLimit = 0; // volts
+    float CurrentLimit = 0;
+    int SpeedLimit = 0; // RPM
+    float SpeedLoopKp = 0, SpeedLoopKi = 0, SpeedLoopKd = 0;
+    float CurrentLoopKp = 0, CurrentLoopKi = 0, CurrentLoopKd = 0;
+    int AccelRate = 0;
+    int DecelRate = 0;
+    int InputVoltage = 0; // volts
+};
+
+// Bounds from the board profile's "Data Ranges"; every bound travels as a single-precision
+// float (integer entries truncate it). Until the first refresh they hold the keys' defaults.
+struct TSetupRanges {
+    float MotorRatedSpeedMin = 100, MotorRatedSpeedMax = 8000;
+    float MotorRatedVoltageMin = 100;
+    float MotorRatedCurrentMin = 0.2f;
+    float EncoderPPRMin = 0, EncoderPPRMax = 999;
+    float SystemVoltageLimitMax = 400;
+    float SystemSpeedLimitMin = 100;
+    float SpeedLimitFactor = 1.5f;
+    float SystemCurrentLimitMax = 6.3f;
+    float SpeedLoopKPMin = 0, SpeedLoopKPMax = 1;
+    float SpeedLoopKIMin = 0, SpeedLoopKIMax = 1;
+    float SpeedLoopKDMin = 0, SpeedLoopKDMax = 1;
+    float CurrentLoopKPMin = 0, CurrentLoopKPMax = 1;
+    float CurrentLoopKIMin = 0, CurrentLoopKIMax = 1;
+    float CurrentLoopKDMin = 0, CurrentLoopKDMax = 1;
+    float AccelRateMin = 1, AccelRateMax = 120;
+    float DecelRateMin = 1, DecelRateMax = 120;
+    float InputVoltageMinDC = 100, InputVoltageMaxDC = 350;
+    float InputVoltageMinAC = 80, InputVoltageMaxAC = 250;
+};
+
+// A motor rated in AC volts may take at most the voltage limit divided by 1.4142.
+constexpr double AcVoltageFactor = 0.7071135624381276;
+
+namespace SetupText {
+// An entry's text as a whole decimal integer (blanks around it allowed); anything else,
+// the empty text included, throws TConversionError.
+int ToInteger(const std::string& text);
+// An entry's text as a decimal number with "." as separator; throws TConversionError.
+double ToNumber(const std::string& text);
+// What a numeric box reports as its value: 0 for an empty text, else ToNumber.
+double BoxValue(const std::string& text);
+// Truncation toward zero, held within the 32-bit range.
+int Truncate(double value);
+} // namespace SetupText
+
+// The range check of an entry. Returns the warning text when the entry's text lies outside
+// min..max (both inclusive), nothing when it is accepted; throws TConversionError for a text
+// that is not a number. Float entries compare in single precision; integer entries compare
+// with both bounds truncated toward zero.
+std::optional<std::string> RangeViolation(const std::string& text, bool isFloat, float min, float max);
+
+// The speed meter's scale for a speed limit and the motor speed shown in the setup.
+struct TSpeedMeterScale {
+    int MaxValue = 0;
+    int Percent1 = 0;
+    int Percent2 = 0;
+};
+int SpeedMeterMaximum(int speedLimit);
+// Zone sizes for a motor speed on a scale of maxValue (maxValue from SpeedMeterMaximum).
+TSpeedMeterScale SpeedMeterZones(int maxValue, int motorSpeed);
+
+// A phase current meter's scale for a current limit in amperes.
+struct TCurrentMeterScale {
+    int MaxTenths = 0;
+    std::string MaxLabel;
+    std::string MidLabel;
+};
+TCurrentMeterScale CurrentMeterScale(double currentLimit);
+
+// The speed limit that follows an accepted motor speed.
+int SpeedLimitForMotorSpeed(int motorSpeed, float factor);
+
+// The three items of the feedback list.
+struct TFeedbackChecks {
+    bool None = false;
+    bool OpticalEncoder = false;
+    bool HallSensor = false;
+};
+// The list after the operator clicked one of its check boxes: "None" and the devices
+// exclude each other, the newer choice winning. noneChecked remembers which side was chosen last.
+TFeedbackChecks ResolveFeedbackClick(TFeedbackChecks checks, bool& noneChecked);
+// The speed formula for the checked devices (2 encoder, 3 Hall; the encoder wins); with no
+// device checked the current type stays.
+int RpmFormulaFor(const TFeedbackChecks& checks, int currentType);
+
+// The checksum as the profile keeps it: a signed 16-bit decimal.
+std::string ChecksumText(std::uint16_t checksum);

@@ -1,0 +1,210 @@
+// TSetupWindowBase: what the two setup windows share.
+//
+// The motor ratings, the feedback device, the system limits, the speed-loop gains and the
+// "Settings" buttons; the range checking of the entries; the window's lifecycle (activation,
+// the refresh when it is shown, closing); the scaling of the main window's meters; and the
+// walks over the configuration's tables that restore, store and default the setup.
+// TfrmSetup and TfrmSetup1 add their own controls and tables.
+#pragma once
+
+#include "config/ConfigFile.h"
+#include "setup/SetupHost.h"
+#include "setup/SetupModel.h"
+#include "setup/SetupTables.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TCheckLed;
+class TConfigFile;
+class TNumericEdit;
+struct TSetupBlockInput;
+
+// The form's own texts, which differ between the configurations.
+struct TFormDefaults {
+    const char* MotorType = "";
+    const char* MotorVoltage = "";
+    const char* MotorCurrent = "";
+};
+
+class TSetupWindowBase : public QWidget {
+    Q_OBJECT
+public:
+    ~TSetupWindowBase() override;
+
+    // --- What the main window uses ---------------------------------------------------------
+    int SpeedLimit() const { return m_Values.SpeedLimit; }
+    QString MotorSpeedText() const;
+    const std::string& ProfilePath() const { return m_ProfilePath; }
+    void SetProfilePath(const std::string& path) { m_ProfilePath = path; }
+    // Fill the window from, or write it into, the "Restore" section of ProfilePath. Both
+    // report their own errors and return false when they stopped on one.
+    bool RestoreSetup();
+    bool StoreSetup();
+    bool ControlsChanged() const { return m_ControlsChanged; }
+    void SetControlsChanged(bool changed) { m_ControlsChanged = changed; }
+    std::int16_t SetupChecksum() const { return m_SetupChecksum; }
+    bool RangeErrorPending() const { return m_RangeErrorPending; }
+
+    // --- Handlers -------------------------------------------------------------------------
+    void DownloadButtonClick();
+    void LoadButtonClick();
+    void SaveButtonClick();
+    void DefaultButtonClick();
+    void FormActivate();
+    void FormClose();
+    // The refresh that runs once each time the window is shown: mismatch prompt, remembered
+    // setup, ranges and labels from the board profile.
+    void RefreshFromProfile();
+    void ScaleSpeedMeter();
+    void ScaleCurrentMeters();
+    // Warns and returns true when text lies outside min..max; false when accepted.
+    bool ChkEditBoxRange(const QString& text, bool isFloat, float min, float max);
+    virtual void UpdateFeedbackControls();
+
+    // --- Model, for the parameter block and for inspection --------------------------------
+    const TSetupValues& Values() const { return m_Values; }
+    const TSetupRanges& Ranges() const { return m_Ranges; }
+    bool MotorVoltageType() const { return m_MotorVoltageType; }
+    bool VoltageLimitType() const { return m_VoltageLimitType; }
+    bool FeedbackNoneChecked() const { return m_FeedbackNoneChecked; }
+    TFeedbackChecks FeedbackChecks() const;
+
+    // --- Controls shared by both configurations -------------------------------------------
+    QFrame* LeftHalfPanel = nullptr;
+    QFrame* RightHalfPanel = nullptr;
+    QFrame* MotorParamPanel = nullptr;
+    QFrame* SystemLimitsPanel = nullptr;
+    QFrame* SystemParamPanel = nullptr;
+    QGroupBox* GroupBox1 = nullptr; // speed-loop gains
+    QGroupBox* GroupBox2 = nullptr;
+    QGroupBox* GroupBox4 = nullptr; // motor ratings
+    QGroupBox* GroupBox5 = nullptr; // feedback device
+    QGroupBox* GroupBox6 = nullptr; // "Settings"
+    QGroupBox* GroupBoxHS = nullptr;
+    QGroupBox* GroupBoxX2X4 = nullptr;
+    QLineEdit* MotorTypeEdit = nullptr;
+    TNumericEdit* MotorVoltageEdit = nullptr;
+    QLabel* LabelVoltageType = nullptr;
+    TNumericEdit* MotorCurrentEdit = nullptr;
+    TNumericEdit* MotorSpeedEdit = nullptr;
+    QListWidget* FeedBackTypeCheckListBox = nullptr;
+    TCheckLed* HallSensor60Phase = nullptr;
+    TCheckLed* HallSensor120Phase = nullptr;
+    TNumericEdit* EncoderPPREdit = nullptr;
+    TCheckLed* VelocityModeX2 = nullptr;
+    TCheckLed* VelocityModeX4 = nullptr;
+    TNumericEdit* VoltageLimitEdit = nullptr;
+    TNumericEdit* CurrentLimitEdit = nullptr;
+    TNumericEdit* SpeedLimitEdit = nullptr;
+    TNumericEdit* SpeedLoopKPEdit = nullptr;
+    TNumericEdit* SpeedLoopKIEdit = nullptr;
+    TNumericEdit* SpeedLoopKDEdit = nullptr;
+    QPushButton* LoadButton = nullptr;
+    QPushButton* SaveButton = nullptr;
+    QPushButton* DefaultButton = nullptr;
+    QPushButton* DownloadButton = nullptr;
+
+protected:
+    TSetupWindowBase(TSetupHost& host, const TFormDefaults& form, QWidget* parent);
+
+    // The derived constructor calls this once its controls and tables exist: it places the
+    // window, reads the remembered limits and speed, and scales the main window's meters.
+    void FinishConstruction(const QSize& clientSize);
+
+    // --- What each configuration supplies -------------------------------------------------
+    // Containers that FormActivate enables only while the setup is editable.
+    virtual std::vector<QWidget*> EditableGroups() const = 0;
+    // The configuration's part of the parameter block.
+    virtual void FillBlockInput(TSetupBlockInput& input) const = 0;
+    // Values taken from controls before the shared ones when a setup is loaded (motor poles).
+    virtual void LoadLeadingValues() {}
+
+    // --- Building blocks for the configurations --------------------------------------------
+    // Lays out the two halves: the motor groups and the limits on the left, the configuration's
+    // system parameter widgets and the "Settings" group on the right.
+    void LayOutWindow(const std::vector<QWidget*>& systemParameters);
+    // The feedback rows of GroupBox5 with the configuration's numbered captions.
+    void AddFeedbackRows(QGridLayout* grid, const QString& device, const QString& hall, const QString& ppr,
+                         const QString& qei);
+    // The three speed-loop rows of GroupBox1.
+    void AddSpeedLoopRows(QGridLayout* grid);
+    // Rows of the remembered setup that both configurations share, in their order.
+    std::vector<TSetupRow> MotorHeadRows() const;  // motor type, voltage, current
+    std::vector<TSetupRow> MotorSpeedRows() const;
+    std::vector<TSetupRow> FeedbackRows() const;
+    std::vector<TSetupRow> LimitsAndSpeedLoopRows() const;
+    std::vector<TRangeRow> SharedRangeRows() const;
+    std::vector<TValueRow> SharedValueRows() const;
+    std::vector<TEntryRule> SharedEntryRules();
+    // Wires click, exit, Enter and change of each rule's box to the range check.
+    void ConnectEntryRules();
+    // Runs the range check of rule and its further steps.
+    void RunEntryRule(const TEntryRule& rule);
+    // An exclusive pair of check LEDs: each keeps the pair from ending with nothing checked.
+    void ConnectLedPair(TCheckLed* a, TCheckLed* b, int velocityModeA = 0, int velocityModeB = 0);
+    void MarkChanged() { m_ControlsChanged = true; }
+    // Runs work; a conversion or write error is reported to the operator and ends it.
+    template <class F> bool Guarded(F&& work);
+    void ReportError(const QString& caption, const std::exception& error);
+
+    TSetupHost& m_Host;
+    TSetupValues m_Values;
+    TSetupRanges m_Ranges;
+    std::vector<TSetupRow> m_Rows;
+    std::vector<TRangeRow> m_RangeRows;
+    std::vector<TValueRow> m_ValueRows;
+    std::vector<TEntryRule> m_EntryRules;
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildSharedControls(const TFormDefaults& form);
+    void ApplyRows(TConfigFile& file, const char* section, bool factory);
+    void ApplyRow(TConfigFile& file, const char* section, const TSetupRow& row, bool factory);
+    void StoreRow(TConfigFile& file, const TSetupRow& row);
+    // Steps after the rows of a restore or a default: values from the texts, then the meters.
+    void FinishLoad();
+    void ReadRanges(TConfigFile& file);
+    void ConstructFromProfile();
+    void FeedBackTypeCheckListBoxClickCheck();
+    void ShowMismatchPrompt();
+    void SetListCheck(int item, bool checked);
+    void MotorSpeedAccepted();
+
+    std::string m_ProfilePath;
+    bool m_MotorVoltageType = true;
+    bool m_VoltageLimitType = true;
+    bool m_MismatchPromptShown = false;
+    bool m_FeedbackNoneChecked = false;
+    bool m_ControlsChanged = false;
+    bool m_RangeErrorPending = false;
+    bool m_CheckRunning = false;
+    std::int16_t m_SetupChecksum = 0;
+};
+
+template <class F> bool TSetupWindowBase::Guarded(F&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const TConversionError& error) {
+        ReportError(QStringLiteral("Conversion Error"), error);
+    } catch (const TConfigWriteError& error) {
+        ReportError(QStringLiteral("Write Error"), error);
+    }
+    return false;
+}

@@ -1,0 +1,39 @@
+// TfrmSetup1: the setup window for a board that drives a brush motor or a stepper. Adds
+// steps per revolution, the oscillator frequency, the PWM frequency and duty-cycle bars,
+// the stepper mode and microsteps per revolution.
+#pragma once
+
+#include "setup/SetupWindowBase.h"
+
+class QComboBox;
+class QRadioButton;
+class TTrackBar;
+
+class TfrmSetup1 : public TSetupWindowBase {
+    Q_OBJECT
+public:
+    explicit TfrmSetup1(TSetupHost& host, QWidget* parent = nullptr);
+
+    TNumericEdit* StepsRevEdit = nullptr;
+    QComboBox* OscFreq = nullptr;
+    TTrackBar* PWMFreqBar = nullptr;
+    TNumericEdit* PWMFreqEdit = nullptr;
+    TTrackBar* PWMDutyCycleBar = nullptr;
+    TNumericEdit* PWMDutyCycleEdit = nullptr;
+    QFrame* StepperModePanel = nullptr;
+    QRadioButton* FullStepBtn = nullptr;
+    QRadioButton* HalfStepBtn = nullptr;
+    QRadioButton* MicroStepBtn = nullptr;
+    QComboBox* MicroStepSel = nullptr;
+
+protected:
+    std::vector<QWidget*> EditableGroups() const override;
+    void FillBlockInput(TSetupBlockInput& input) const override;
+
+private:
+    void BuildControls();
+    void LayOut();
+    void BuildTables();
+    // A bar and its box echo each other; a value typed into the box moves the bar.
+    void ConnectBarAndBox(TTrackBar* bar, TNumericEdit* box);
+};
