@@ -1,0 +1,173 @@
+// The rotobench-board program: its printed path, its state file and its hang-up.
+#include "link/BoardLink.h"
+#include "link/Serial.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::string BoardProgram = std::string(ROTOBENCH_BINARY_DIR) + "/src/board/rotobench-board";
+
+// One run of the board program with its standard output on a pipe.
+class TBoardProcess {
+public:
+    explicit TBoardProcess(const std::vector<std::string>& args)
+    {
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
+            std::vector<char*> argv{const_cast<char*>(BoardProgram.c_str())};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(BoardProgram.c_str(), argv.data());
+            _exit(127);
+        }
+        close(output[1]);
+        m_output = output[0];
+    }
+
+    ~TBoardProcess()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGTERM);
+            Wait();
+        }
+        if (m_output >= 0)
+            close(m_output);
+    }
+
+    // The first line the program printed; empty if none came within five seconds.
+    std::string FirstLine()
+    {
+        std::string line;
+        char c = 0;
+        pollfd ready{m_output, POLLIN, 0};
+        while (poll(&ready, 1, 5000) > 0 && read(m_output, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    // Ends the program as a user would and returns its exit status (-1 if it did not exit).
+    int Terminate()
+    {
+        kill(m_pid, SIGTERM);
+        return Wait();
+    }
+
+    int Wait()
+    {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    bool m_ended = false;
+};
+
+class BoardProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        statePath = std::filesystem::temp_directory_path()
+            / ("rotobench-board-process-" + std::to_string(getpid()) + ".state");
+        std::filesystem::remove(statePath);
+    }
+    void TearDown() override { std::filesystem::remove(statePath); }
+
+    uint8_t Run(TBoardLink& link, const std::function<uint8_t(std::string&)>& operation)
+    {
+        for (int tick = 0; tick < 1000; ++tick) {
+            if (!link.FrameReceived && link.ReceiveFrame())
+                link.FrameReceived = true;
+            const uint8_t result = operation(message);
+            if (result != LinkResult::Pending)
+                return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        ADD_FAILURE() << "operation never ended";
+        return LinkResult::InternalError;
+    }
+
+    static int32_t ClockMs()
+    {
+        return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    }
+
+    std::filesystem::path statePath;
+    std::string message;
+};
+
+TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
+{
+    {
+        TBoardProcess board({"--state", statePath.string(), "--control-type", "7"});
+        const std::string path = board.FirstLine();
+        ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+        CSerial port;
+        ASSERT_TRUE(port.Open(path, 9600, 8, 'N', 1.0f)) << port.LastErrorText();
+        TBoardLink link(port, ClockMs);
+        ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
+        EXPECT_EQ(link.ControlTypeCode, 7);
+        EXPECT_EQ(link.BoardChecksum, 0);
+
+        link.TxPayload[0] = 0x34;
+        link.TxPayload[1] = 0x12;
+        ASSERT_EQ(Run(link, [&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
+        port.Close();
+        EXPECT_EQ(board.Terminate(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(statePath));
+
+    TBoardProcess board({"--state", statePath.string()});
+    CSerial port;
+    ASSERT_TRUE(port.Open(board.FirstLine(), 9600, 8, 'N', 1.0f)) << port.LastErrorText();
+    TBoardLink link(port, ClockMs);
+    ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
+    EXPECT_EQ(link.ControlTypeCode, 19);
+    EXPECT_EQ(link.BoardChecksum, 0x1234);
+}
+
+TEST_F(BoardProgramTest, HangUpEndsTheLineWithoutHangingThePort)
+{
+    TBoardProcess board({"--hangup-after", "0.3"});
+    CSerial port;
+    ASSERT_TRUE(port.Open(board.FirstLine(), 9600, 8, 'N', 1.0f)) << port.LastErrorText();
+    TBoardLink link(port, ClockMs);
+    ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
+
+    // A poll under way when the line ends waits in vain; the next one cannot be sent.
+    uint8_t result = LinkResult::Done;
+    for (int poll = 0; poll < 200 && result != LinkResult::TransmitError; ++poll) {
+        result = Run(link, [&](std::string& m) { return link.PollStatus(m); });
+        ASSERT_TRUE(result == LinkResult::Done || result == LinkResult::NoAnswer || result == LinkResult::TransmitError)
+            << int(result);
+    }
+    EXPECT_EQ(result, LinkResult::TransmitError);
+    EXPECT_EQ(message, "Transmit error.");
+    EXPECT_EQ(board.Wait(), 0);
+    uint8_t buffer[8];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(port.Close());
+}
+
+}
