@@ -157,7 +157,7 @@ void TAngularMeter::paintDial(QPainter& p, const QSizeF& size) const
     }
     p.setPen(PaintKit::ScaleTextColor());
     const std::vector<int> labels = MeterScale::MajorValues(m_maximum, division);
-    const qreal labelRadius = r * 0.56;
+    const qreal labelRadius = r * 0.54;
     p.setFont(PaintKit::InstrumentFont(std::max(7.0, r * (labels.size() > 9 ? 0.1 : 0.115)), true));
     for (size_t i = 0; i < labels.size(); ++i) {
         const qreal angle = MeterScale::FractionToAngle(static_cast<double>(i) / (labels.size() - 1), arc);
@@ -184,9 +184,9 @@ void TAngularMeter::paintEvent(QPaintEvent*)
     const QStringList lines = m_caption.split(QLatin1Char('|'));
     p.setPen(PaintKit::ScaleTextColor());
     p.setFont(PaintKit::InstrumentFont(r * 0.11, true));
-    p.drawText(QRectF(c.x() - r * 0.5, c.y() + r * 0.2, r, r * 0.16), Qt::AlignCenter, lines.value(0));
+    p.drawText(QRectF(c.x() - r * 0.5, c.y() + r * 0.24, r, r * 0.16), Qt::AlignCenter, lines.value(0));
     if (lines.size() > 1) {
-        const QRectF readout(c.x() - r * 0.36, c.y() + r * 0.4, r * 0.72, r * 0.22);
+        const QRectF readout(c.x() - r * 0.32, c.y() + r * 0.47, r * 0.64, r * 0.22);
         p.setPen(QPen(QColor(80, 86, 94), 1.0));
         p.setBrush(QColor(6, 8, 10));
         p.drawRoundedRect(readout, 3, 3);

@@ -69,7 +69,7 @@ QSize TBlinkLed::sizeHint() const
 bool TBlinkLed::needsAnimation() const
 {
     const Palette palette = PaletteOf(m_colorIndex);
-    return m_blinkEnabled && isVisible() && palette.low != palette.high;
+    return m_blinkEnabled && m_onScreen && palette.low != palette.high;
 }
 
 void TBlinkLed::updateAnimation()
@@ -89,12 +89,14 @@ void TBlinkLed::updateAnimation()
 void TBlinkLed::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_onScreen = true;
     updateAnimation();
 }
 
 void TBlinkLed::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_onScreen = false;
     updateAnimation();
 }
 

@@ -52,5 +52,6 @@ private:
     bool m_blinkEnabled = true;
     int m_blinkPeriod = 500;
     bool m_high = true;
+    bool m_onScreen = false; // between show and hide events, minimising included
     TAnimationTicket m_ticket;
 };

@@ -74,7 +74,7 @@ int TMatrixText::loopColumns() const
 
 void TMatrixText::updateAnimation()
 {
-    if (!isScrolling() || !isVisible()) {
+    if (!isScrolling() || !m_onScreen) {
         m_ticket.stop();
         return;
     }
@@ -87,12 +87,14 @@ void TMatrixText::updateAnimation()
 void TMatrixText::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_onScreen = true;
     updateAnimation();
 }
 
 void TMatrixText::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_onScreen = false;
     updateAnimation();
 }
 

@@ -53,5 +53,6 @@ private:
     QColor m_backgroundColor = Qt::black;
     int m_interval = 80;
     int m_scrollColumn = 0;
+    bool m_onScreen = false; // between show and hide events, minimising included
     TAnimationTicket m_ticket;
 };

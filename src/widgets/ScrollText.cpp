@@ -106,7 +106,7 @@ void TScrollText::advance(int periods)
 
 void TScrollText::updateAnimation()
 {
-    if (m_active && isVisible() && !m_text.isEmpty())
+    if (m_active && m_onScreen && !m_text.isEmpty())
         m_ticket.start(m_interval, [this](int periods) { advance(periods); });
     else
         m_ticket.stop();
@@ -115,18 +115,22 @@ void TScrollText::updateAnimation()
 void TScrollText::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_onScreen = true;
     updateAnimation();
 }
 
 void TScrollText::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_onScreen = false;
     updateAnimation();
 }
 
 void TScrollText::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A text still waiting beyond a narrowed right edge starts at the new edge.
+    m_offset = std::min(m_offset, static_cast<qreal>(width()));
     update();
 }
 

@@ -65,5 +65,6 @@ private:
     int m_interval = 40;
     bool m_active = true;
     qreal m_offset = 0.0;
+    bool m_onScreen = false; // between show and hide events, minimising included
     TAnimationTicket m_ticket;
 };

@@ -32,7 +32,7 @@ TThermometer::Geometry TThermometer::geometry(const QSizeF& size) const
     g.bulbRadius = std::max(5.0, w * 0.13);
     g.bulbCentre = QPointF(g.tubeX, h - 6.0 - g.bulbRadius);
     g.scaleBottom = g.bulbCentre.y() - g.bulbRadius - 8.0;
-    g.scaleTop = 16.0;
+    g.scaleTop = 22.0;
     return g;
 }
 
@@ -140,7 +140,8 @@ void TThermometer::paintScale(QPainter& p, const QSizeF& size) const
                        Qt::AlignVCenter | Qt::AlignLeft, QString::number(v));
     }
     p.setFont(PaintKit::InstrumentFont(std::clamp(size.width() * 0.11, 7.0, 12.0), true));
-    p.drawText(QRectF(0, 1, size.width(), 13), Qt::AlignCenter, QStringLiteral("\u00B0C"));
+    p.drawText(QRectF(tickLeft + 11.0, 1.0, size.width() - tickLeft - 13.0, 13.0), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("\u00B0C"));
 }
 
 void TThermometer::paintEvent(QPaintEvent*)
