@@ -21,7 +21,6 @@ TBlinkLed::Palette TBlinkLed::PaletteOf(int index)
 TBlinkLed::TBlinkLed(QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 QColor TBlinkLed::currentColor() const

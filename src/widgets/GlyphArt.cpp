@@ -182,14 +182,15 @@ void Setup(QPainter& p, const QRectF& r, const Ink& ink)
 
 void History(QPainter& p, const QRectF& r, const Ink& ink)
 {
-    const QRectF face = Sub(r, 0.14, 0.14, 0.72, 0.72);
+    // A clock face inside an arrow that turns back (counter-clockwise) round it.
+    const QRectF face = Sub(r, 0.27, 0.27, 0.46, 0.46);
     p.setPen(Stroke(ink(QColor(40, 44, 50)), r.width() * 0.03));
     p.setBrush(ink(QColor(235, 238, 242)));
     p.drawEllipse(face);
-    p.setPen(Stroke(ink(QColor(30, 30, 30)), r.width() * 0.06));
-    p.drawLine(face.center(), At(r, 0.5, 0.3));
-    p.drawLine(face.center(), At(r, 0.64, 0.56));
-    CircularArrow(p, r, 150, 110, ink(QColor(60, 140, 230)));
+    p.setPen(Stroke(ink(QColor(30, 30, 30)), r.width() * 0.05));
+    p.drawLine(face.center(), At(r, 0.5, 0.35));
+    p.drawLine(face.center(), At(r, 0.6, 0.56));
+    CircularArrow(p, r, 60, 240, ink(QColor(60, 140, 230)));
 }
 
 void Pattern(QPainter& p, const QRectF& r, const Ink& ink)

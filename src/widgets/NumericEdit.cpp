@@ -4,7 +4,26 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+
+namespace {
+// The shortest plain decimal text that reads back as the value. A value that is exactly a
+// single-precision number is written as that float, so 6.3f shows as "6.3", not with the
+// binary tail of its double.
+QString ShortestText(double value)
+{
+    char buffer[512];
+    const float single = static_cast<float>(value);
+    const bool isSingle = std::isfinite(single) && static_cast<double>(single) == value;
+    const std::to_chars_result result = isSingle
+        ? std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::fixed)
+        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(value, 'g', 17);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+} // namespace
 
 TNumericEdit::TNumericEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -52,7 +71,7 @@ double TNumericEdit::value() const
 
 void TNumericEdit::setValue(double value)
 {
-    setText(formatted(QString::number(value, 'g', 15)));
+    setText(formatted(ShortestText(value)));
 }
 
 QString TNumericEdit::formatted(const QString& text) const
@@ -106,6 +125,10 @@ void TNumericEdit::keyPressEvent(QKeyEvent* event)
     }
     if (isEditingKey(event)) {
         QLineEdit::keyPressEvent(event);
+        // Enter belongs to the box (its owner acts on keyPressed); it must not also press a
+        // dialog's default button.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
         return;
     }
     const QString typed = event->text();

@@ -51,7 +51,7 @@ public:
 
 signals:
     // Every key press, before the box handles it (Qt::Key values: Enter arrives as Qt::Key_Return
-    // or Qt::Key_Enter).
+    // or Qt::Key_Enter). The box keeps Enter to itself, so it never reaches a dialog's default button.
     void keyPressed(int key);
     // The focus moved to another control; emitted before the text is rewritten. Not emitted
     // when the whole window loses the focus or a popup opens (a message box raised by the

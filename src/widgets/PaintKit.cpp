@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+
 namespace PaintKit {
 
 QColor FaceColor() { return QColor(24, 27, 31); }

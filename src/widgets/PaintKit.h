@@ -43,7 +43,6 @@ public:
     void invalidate() { m_valid = false; }
     // Draws the layer at the origin of painter, rebuilding it first when needed.
     void draw(QPainter& painter, const QSize& size, const Painter& paint);
-    bool isValid() const { return m_valid; }
 
 private:
     QPixmap m_pixmap;

@@ -152,6 +152,10 @@ TEST_F(NumericEditTest, KeyPressesAreSignalledBeforeTheBoxHandlesThem)
     Key(&edit, Qt::Key_Return, "\r");
     EXPECT_EQ(keys, (QList<int>{Qt::Key_A, Qt::Key_Return}));
     EXPECT_EQ(textAtEnter, "12");
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r");
+    QApplication::sendEvent(&edit, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "Enter must not go on to a dialog's default button";
 }
 
 TEST_F(NumericEditTest, MouseDownIsSignalledAsClick)
@@ -176,6 +180,8 @@ TEST_F(NumericEditTest, ValueReadsTheTextAndWritingAValueAppliesTheRewrite)
     EXPECT_EQ(edit.text(), "6.3");
     edit.setValue(45);
     EXPECT_EQ(edit.text(), "45");
+    edit.setValue(12.3f); // out of the box's range, so shown as written
+    EXPECT_EQ(edit.text(), "12.3");
     edit.setDecimals(0);
     edit.setMaxValue(100);
     edit.setValue(31);
