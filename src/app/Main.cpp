@@ -182,7 +182,7 @@ void TfrmMain::BuildControls()
 
     HLVR_Logo = new QLabel(this);
     HLVR_Logo->setGeometry(604, 0, 121, 81);
-    HLVR_Logo->setPixmap(TGlyphs::Logo(QSize(121, 81), devicePixelRatioF()));
+    HLVR_Logo->setPixmap(TGlyphs::icon("logo").pixmap(QSize(121, 81), devicePixelRatioF()));
     HLVR_Logo->setCursor(Qt::PointingHandCursor);
     HLVR_Logo->installEventFilter(this);
 
@@ -261,7 +261,7 @@ void TfrmMain::BuildControls()
     auto makeHyper = [this](const QString& caption, const char* glyph, QRect geometry) {
         auto* button = new THyperButton(this);
         button->setCaption(caption);
-        button->setIcon(TGlyphs::Icon(glyph));
+        button->setIcon(TGlyphs::icon(glyph));
         button->setGeometry(geometry);
         button->setBold(true);
         return button;
@@ -272,7 +272,7 @@ void TfrmMain::BuildControls()
     auto makePower = [this](const QString& caption, const char* glyph, QRect geometry) {
         auto* button = new TPowerButton(this);
         button->setCaption(caption);
-        button->setIcon(TGlyphs::Icon(glyph));
+        button->setIcon(TGlyphs::icon(glyph));
         button->setGeometry(geometry);
         return button;
     };

@@ -40,7 +40,7 @@ void TfrmMain::ShowStatusDisplay()
     DirectionLabel->setText(Shown.ForwardDirection ? "Forward" : "Reverse");
     DirImageIndex = Shown.ForwardDirection ? 1 : 0;
     DirVrBitmapImage->setPixmap(
-        TGlyphs::Icon(DirImageIndex == 1 ? "arrow-forward" : "arrow-reverse").pixmap(QSize(36, 28)));
+        TGlyphs::icon(DirImageIndex == 1 ? "arrow-forward" : "arrow-reverse").pixmap(QSize(36, 28), devicePixelRatioF()));
 
     if (Shown.FaultBits != ShownFaultBits) {
         if (Shown.FaultBits != 0) {
@@ -85,7 +85,7 @@ void TfrmMain::ApplyBoardDescription()
 {
     MotorLabelVrMatrix->setText(QString::fromStdString(Board.ControlTypeName));
     RPMLabel->setText(QString::fromStdString(Board.RpmLabel));
-    const int32_t TTelemetry::*maxReceived[3] = {&TTelemetry::CurrentRMaxReceived, &TTelemetry::CurrentYMaxReceived,
+    int32_t TTelemetry::*const maxReceived[3] = {&TTelemetry::CurrentRMaxReceived, &TTelemetry::CurrentYMaxReceived,
                                                  &TTelemetry::CurrentBMaxReceived};
     for (int phase = 0; phase < 3; ++phase) {
         const TPhaseDescription& description = Board.Phases[phase];

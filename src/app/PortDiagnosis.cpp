@@ -1,5 +1,7 @@
 #include "app/PortDiagnosis.h"
 
+#include "link/PortSettings.h"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <grp.h>
 #include <sys/stat.h>
@@ -25,7 +27,7 @@ std::string DeviceGroup(const std::string& devicePath)
 
 std::string DescribePortError(const std::string& portName, TPortError error, const std::string& osText)
 {
-    const std::string device = CSerial::DevicePath(portName);
+    const std::string device = SerialDeviceName(portName);
     std::string detail = "Port: " + portName;
     if (device != portName)
         detail += " (" + device + ")";

@@ -1,12 +1,8 @@
 // Rotobench: start-up, the six windows in their fixed order, and the message loop.
-#include "about/About.h"
 #include "app/CommandLine.h"
-#include "app/Comport.h"
 #include "app/Main.h"
 #include "app/Session.h"
-#include "pattern/Pattern.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
+#include "app/Windows.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -70,14 +66,8 @@ int main(int argc, char** argv)
         QStringList qtArguments;
         for (const std::string& argument : arguments)
             qtArguments << QString::fromLocal8Bit(argument.c_str());
-        TfrmMain frmMain(qtArguments);
-        TfrmSetup frmSetup(frmMain);
-        TfrmComSet frmComSet(&frmMain);
-        TfrmRepeat frmRepeat;
-        TAboutBox aboutBox(&frmMain);
-        TfrmSetup1 frmSetup1(frmMain);
-        frmMain.AttachWindows(&frmSetup, &frmComSet, &frmRepeat, &aboutBox, &frmSetup1);
-
+        TWindows windows(qtArguments);
+        TfrmMain& frmMain = *windows.frmMain;
         frmMain.show();
         frmMain.StartSequencer();
         if (options.QuitAfterMs >= 0)
