@@ -131,6 +131,8 @@ public:
 
     // Called after every display update (for --telemetry and the history window).
     std::function<void()> OnDisplayUpdated;
+    // Called when the operator asks for "run", "stop", "direction" or "download".
+    std::function<void(const char* command)> OnOperatorCommand;
 
     // --- TSequencerHost ----------------------------------------------------------------------
     bool FrameReceived() const override;
@@ -186,7 +188,7 @@ public:
     void SetDownloadedChecksum(int16_t checksum) override;
     void SetStatusText(int index, const std::string& text) override;
     void SetSpeedEditText(const QString& text) override;
-    void RequestDownload() override { Data.RequestedAction = Action::Download; }
+    void RequestDownload() override;
     QPoint MainWindowCentre() const override;
 
 protected:
@@ -199,6 +201,7 @@ private:
     void CheckDemoSwitch(const QStringList& arguments);
     void ReadSystemSettings();
     void CommitSpeed(int32_t value);
+    void NoteCommand(const char* command);
     void ApplyBoardDescription();
     void ShowPortError(const QString& detail);
     QString PortErrorDetail() const;

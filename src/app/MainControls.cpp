@@ -22,6 +22,19 @@ void TfrmMain::CommitSpeed(int32_t value)
     Data.SpeedSetpoint = value;
     SpeedEdit->setText(QString::number(value));
     Data.RequestedAction = Action::Run;
+    NoteCommand("run");
+}
+
+void TfrmMain::NoteCommand(const char* command)
+{
+    if (OnOperatorCommand)
+        OnOperatorCommand(command);
+}
+
+void TfrmMain::RequestDownload()
+{
+    Data.RequestedAction = Action::Download;
+    NoteCommand("download");
 }
 
 static int32_t BoxValue(const TNumericEdit* edit) { return TSequencer::TextToInt(edit->text().toStdString()); }
@@ -50,12 +63,17 @@ void TfrmMain::SpeedEditChange()
         SpeedEdit->setText("0");
 }
 
-void TfrmMain::OnCmdStop() { Data.RequestedAction = Action::Stop; }
+void TfrmMain::OnCmdStop()
+{
+    Data.RequestedAction = Action::Stop;
+    NoteCommand("stop");
+}
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
     Data.RequestedAction = Action::Direction;
     RequestedDirection = Shown.ForwardDirection ? 0 : 1;
+    NoteCommand("direction");
 }
 
 void TfrmMain::SetRunModeCtrls()
