@@ -1,3 +1,141 @@
+#include "config/ConfigFile.h"
 #include "setup/SetupModel.h"
+
 #include <gtest/gtest.h>
-TEST(SetupModel, Placeholder) { EXPECT_EQ(SpeedMeterMaximum(999), 1000); }
+
+namespace {
+
+struct RangeCase {
+    const char* text;
+    bool isFloat;
+    float min, max;
+    const char* message; // nullptr: accepted
+};
+
+class RangeViolationTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeViolationTest, AcceptsOrNamesTheBounds)
+{
+    const RangeCase& c = GetParam();
+    const auto violation = RangeViolation(c.text, c.isFloat, c.min, c.max);
+    if (c.message)
+        EXPECT_EQ(violation.value_or("<accepted>"), c.message);
+    else
+        EXPECT_FALSE(violation) << *violation;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, RangeViolationTest,
+    ::testing::Values(
+        // Both bounds are inclusive; float entries compare in single precision.
+        RangeCase{"0.2", true, 0.2f, 6.3f, nullptr}, RangeCase{"6.3", true, 0.2f, 6.3f, nullptr},
+        RangeCase{"6.4", true, 0.2f, 6.3f, "Please Enter Data between 0.200 and 6.300"},
+        RangeCase{"0.1", true, 0.2f, 6.3f, "Please Enter Data between 0.200 and 6.300"},
+        // Integer entries truncate their bounds: 400 x 0.7071... = 282.8 allows 282.
+        RangeCase{"282", false, 100, static_cast<float>(400 * AcVoltageFactor), nullptr},
+        RangeCase{"283", false, 100, static_cast<float>(400 * AcVoltageFactor), "Please Enter Data between 100 and 282"},
+        RangeCase{"99", false, 100.9f, 8000, "Please Enter Data between 100 and 8000"},
+        RangeCase{"-5", false, 0, 350, "Please Enter Data between 0 and 350"}));
+
+TEST(RangeViolation, TextThatIsNotANumberIsAConversionError)
+{
+    for (const char* text : {"", "12a", ".", "1.5", "abc"})
+        EXPECT_THROW(RangeViolation(text, false, 0, 100), TConversionError) << text;
+    for (const char* text : {"", ".", "1,5", "x"})
+        EXPECT_THROW(RangeViolation(text, true, 0, 100), TConversionError) << text;
+}
+
+TEST(SpeedMeter, ScaleIsTheNextThousandAboveTheLimit)
+{
+    const std::pair<int, int> cases[] = {{999, 1000}, {1000, 2000}, {2500, 3000}, {7000, 8000}, {0, 1000}};
+    for (const auto& [limit, max] : cases)
+        EXPECT_EQ(SpeedMeterMaximum(limit), max) << limit;
+}
+
+TEST(SpeedMeter, ZonesFollowTheMotorSpeed)
+{
+    struct Case {
+        int max, speed, p1, p2;
+    } const cases[] = {{8000, 1500, 18, 41}, {2000, 5000, 100, 0}, {3000, 0, 0, 50}, {2000, -300, 0, 50},
+                       // An empty scale (limit stored far below zero) has no zone rather than a division by zero.
+                       {0, 1500, 0, 50}};
+    for (const Case& c : cases) {
+        const TSpeedMeterScale scale = SpeedMeterZones(c.max, c.speed);
+        EXPECT_EQ(scale.Percent1, c.p1) << c.speed;
+        EXPECT_EQ(scale.Percent2, c.p2) << c.speed;
+    }
+}
+
+TEST(CurrentMeter, ScaleIsTheNextTenAmperesAboveTheLimit)
+{
+    struct Case {
+        double limit;
+        int tenths;
+        const char *maxLabel, *midLabel;
+    } const cases[] = {{6.3, 100, "10.0", "5.0"}, {9.9, 100, "10.0", "5.0"}, {10.0, 200, "20.0", "10.0"},
+                       {30.0, 400, "40.0", "20.0"}, {95.0, 1000, "100.0", "50.0"}};
+    for (const Case& c : cases) {
+        const TCurrentMeterScale scale = CurrentMeterScale(c.limit);
+        EXPECT_EQ(scale.MaxTenths, c.tenths) << c.limit;
+        EXPECT_EQ(scale.MaxLabel, c.maxLabel) << c.limit;
+        EXPECT_EQ(scale.MidLabel, c.midLabel) << c.limit;
+    }
+}
+
+TEST(SpeedLimit, FollowsTheMotorSpeedTruncated)
+{
+    EXPECT_EQ(SpeedLimitForMotorSpeed(1333, 1.5f), 1999);
+    EXPECT_EQ(SpeedLimitForMotorSpeed(1500, 1.5f), 2250);
+}
+
+TEST(Feedback, NoneAndTheDevicesExcludeEachOtherTheNewerWinning)
+{
+    struct Case {
+        TFeedbackChecks before;
+        bool noneChecked;
+        TFeedbackChecks after;
+        bool noneAfter;
+    } const cases[] = {
+        // "None" was the choice; ticking a device unticks "None".
+        {{true, true, false}, true, {false, true, false}, false},
+        // A device was the choice; ticking "None" unticks every device.
+        {{true, true, true}, false, {true, false, false}, true},
+        // The two devices may be ticked together.
+        {{false, true, true}, false, {false, true, true}, false},
+        // Nothing ticked stays so.
+        {{false, false, false}, false, {false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        bool none = c.noneChecked;
+        const TFeedbackChecks after = ResolveFeedbackClick(c.before, none);
+        EXPECT_EQ(after.None, c.after.None);
+        EXPECT_EQ(after.OpticalEncoder, c.after.OpticalEncoder);
+        EXPECT_EQ(after.HallSensor, c.after.HallSensor);
+        EXPECT_EQ(none, c.noneAfter);
+    }
+}
+
+TEST(Feedback, EncoderWinsTheSpeedFormula)
+{
+    EXPECT_EQ(RpmFormulaFor({false, true, true}, 0), 2);
+    EXPECT_EQ(RpmFormulaFor({false, false, true}, 0), 3);
+    EXPECT_EQ(RpmFormulaFor({true, false, false}, 7), 7);
+}
+
+TEST(Checksum, IsKeptAsASignedSixteenBitNumber)
+{
+    EXPECT_EQ(ChecksumText(40000), "-25536");
+    EXPECT_EQ(ChecksumText(1253), "1253");
+    EXPECT_EQ(ChecksumText(0x8000), "-32768");
+}
+
+TEST(SetupText, IntegerEntriesAreWholeNumbersOnly)
+{
+    EXPECT_EQ(SetupText::ToInteger(" 42 "), 42);
+    EXPECT_EQ(SetupText::ToInteger("-7"), -7);
+    EXPECT_THROW(SetupText::ToInteger("2x0"), TConversionError);
+    EXPECT_THROW(SetupText::ToInteger("99999999999"), TConversionError);
+    EXPECT_DOUBLE_EQ(SetupText::BoxValue(""), 0.0);
+}
+
+} // namespace
