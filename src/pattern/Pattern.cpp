@@ -195,19 +195,23 @@ void TfrmRepeat::BuildPatternPages()
             {QStringLiteral("7) Direction"), entries.DirectionComboBox, QString()},
         };
 
-        // Entries 1 to 4 on the left, 5 to 7 on the right.
+        // Entries 1 to 4 on the left, 5 to 7 on the right; the direction list, which has
+        // no unit, also takes the unit's column.
         auto* grid = new QGridLayout(sheet);
-        grid->setContentsMargins(40, 24, 40, 24);
+        grid->setContentsMargins(40, 30, 40, 24);
         grid->setHorizontalSpacing(12);
-        grid->setVerticalSpacing(14);
+        grid->setVerticalSpacing(22);
         grid->setColumnMinimumWidth(3, 60);
         for (int i = 0; i < 7; ++i) {
             const int row = i < 4 ? i : i - 4;
             const int column = i < 4 ? 0 : 4;
             grid->addWidget(new QLabel(rows[i].caption, sheet), row, column);
-            grid->addWidget(rows[i].entry, row, column + 1, Qt::AlignLeft);
-            if (!rows[i].unit.isEmpty())
+            if (rows[i].unit.isEmpty()) {
+                grid->addWidget(rows[i].entry, row, column + 1, 1, 2, Qt::AlignLeft);
+            } else {
+                grid->addWidget(rows[i].entry, row, column + 1, Qt::AlignLeft);
                 grid->addWidget(new QLabel(rows[i].unit, sheet), row, column + 2);
+            }
         }
         grid->setColumnStretch(3, 1);
         grid->setColumnStretch(7, 1);
