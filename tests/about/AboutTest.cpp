@@ -1,0 +1,112 @@
+#include "about/About.h"
+
+#include "Version.h"
+#include "widgets/Dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the desktop's browser: records the address it was asked to open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> Opened;
+
+public slots:
+    void Open(const QUrl& url) { Opened.append(url); }
+};
+
+TEST(AboutBox, ShowsNameVersionAndWhatTheProgramIs)
+{
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Rotobench"));
+    EXPECT_EQ(box.ProductName->text(), QStringLiteral("Halvora Rotobench"));
+    EXPECT_TRUE(box.Version->text().contains(QStringLiteral(ROTOBENCH_VERSION)));
+    EXPECT_TRUE(QStringLiteral(ROTOBENCH_CAPTION).endsWith(QStringLiteral(ROTOBENCH_VERSION)))
+        << "the box and the main window's caption name the same version";
+    EXPECT_FALSE(box.Comments->text().isEmpty());
+}
+
+TEST(AboutBox, DecodesItsJpegPicture)
+{
+    QImageReader reader(QStringLiteral(":/about/about.jpg"));
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+
+    TAboutBox box;
+    const QPixmap picture = box.ProgramIcon->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(460, 200));
+}
+
+TEST(AboutBox, OkClosesTheBoxAccepted)
+{
+    TAboutBox box;
+    box.show();
+    box.OKButton->click();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+TEST(UserGuide, IsAnExistingHtmlFile)
+{
+    const QUrl guide = UserGuideUrl();
+    ASSERT_TRUE(guide.isLocalFile());
+    EXPECT_TRUE(QFileInfo(guide.toLocalFile()).isFile()) << qPrintable(guide.toLocalFile());
+    EXPECT_TRUE(guide.toLocalFile().endsWith(QStringLiteral("user-guide.html")));
+}
+
+TEST(UserGuide, AnInstalledProgramFindsTheGuideInItsShareDirectory)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/rotobench")));
+    const QString installedGuide = prefix.filePath(QStringLiteral("share/doc/rotobench/user-guide.html"));
+    const QString programDirectory = prefix.filePath(QStringLiteral("bin"));
+
+    const QUrl beforeInstall = UserGuideUrlFor(programDirectory);
+    EXPECT_NE(beforeInstall.toLocalFile(), installedGuide) << "without an installed guide the sources' copy serves";
+    EXPECT_TRUE(QFileInfo(beforeInstall.toLocalFile()).isFile());
+
+    QFile guide(installedGuide);
+    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.write("<html></html>");
+    guide.close();
+    EXPECT_EQ(UserGuideUrlFor(programDirectory), QUrl::fromLocalFile(installedGuide));
+}
+
+TEST(UserGuide, TheLinkOpensTheGuide)
+{
+    QStringList boxes; // a box here means the guide could not be shown
+    Dialogs::SetResponders(
+        [&boxes](const Dialogs::MessageRequest& request) {
+            boxes.append(request.text);
+            return Dialogs::Answer::Ok;
+        },
+        {});
+    TUrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "Open");
+    TAboutBox box;
+    emit box.UserGuideLabel->linkActivated(QStringLiteral("user-guide"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    Dialogs::SetResponders({}, {});
+
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+
+    ASSERT_EQ(browser.Opened.size(), 1);
+    EXPECT_EQ(browser.Opened.front(), UserGuideUrl());
+}
+
+} // namespace
+
+#include "AboutTest.moc"
