@@ -31,8 +31,12 @@ struct TBoardIdentity {
 
 // The parameter block of the last download and its checksum (block bytes 0 and 1).
 struct TStoredSetup {
+    // A board fresh from the factory holds a setup of its own that no program downloaded,
+    // so its first connection asks the operator for a download before the motor may run.
+    static constexpr uint16_t FactoryChecksum = 0xFAC7;
+
     std::array<uint8_t, Protocol::SetupBlockLength> Block{};
-    uint16_t Checksum = 0;
+    uint16_t Checksum = FactoryChecksum;
     bool Present = false;
 };
 

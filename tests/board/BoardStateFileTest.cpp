@@ -31,7 +31,7 @@ TEST_F(BoardStateFile, MissingFileIsAnEmptyBoardWithoutError)
     const TStoredSetup setup = LoadBoardState(path, error);
     EXPECT_TRUE(error.empty());
     EXPECT_FALSE(setup.Present);
-    EXPECT_EQ(setup.Checksum, 0);
+    EXPECT_EQ(setup.Checksum, TStoredSetup::FactoryChecksum);
 }
 
 TEST_F(BoardStateFile, SavedSetupComesBackAndNoTemporaryFileStays)
@@ -65,7 +65,7 @@ TEST_F(BoardStateFile, DamagedFileIsReportedAndGivesAnEmptyBoard)
         const TStoredSetup loaded = LoadBoardState(path, error);
         EXPECT_FALSE(error.empty()) << text;
         EXPECT_FALSE(loaded.Present) << text;
-        EXPECT_EQ(loaded.Checksum, 0) << text;
+        EXPECT_EQ(loaded.Checksum, TStoredSetup::FactoryChecksum) << text;
     }
 }
 

@@ -1,5 +1,6 @@
 // The rotobench-board program: its printed path, its state file and its hang-up.
 #include "link/BoardLink.h"
+#include "board/SimulatedBoard.h"
 #include "link/Serial.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
         TBoardLink link(port, ClockMs);
         ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
         EXPECT_EQ(link.ControlTypeCode, 7);
-        EXPECT_EQ(link.BoardChecksum, 0);
+        EXPECT_EQ(link.BoardChecksum, TStoredSetup::FactoryChecksum);
 
         link.TxPayload[0] = 0x34;
         link.TxPayload[1] = 0x12;
