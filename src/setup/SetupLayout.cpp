@@ -70,7 +70,10 @@ QGridLayout* Grid(QWidget* container)
 void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget* unit)
 {
     const int row = grid->rowCount();
-    grid->addWidget(new QLabel(caption), row, 0);
+    auto* label = new QLabel(caption);
+    // Long captions ("Hall Sensor ... Phase Angle") take two lines, as on the original form.
+    label->setWordWrap(true);
+    grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);
     if (unit)
         grid->addWidget(unit, row, 2);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -277,6 +278,57 @@ TEST_F(LifecycleTest, ClosingWithChangesAsksToSaveEveryTimeUntilSaved)
     EXPECT_EQ(Messages.size(), 2u);
     EXPECT_EQ(FileRequests.size(), 1u);
     EXPECT_TRUE(w.ControlsChanged());
+}
+
+} // namespace
+
+namespace {
+
+// The captions in the first column of a container's grid, top to bottom.
+std::vector<std::string> Captions(QWidget* container)
+{
+    std::vector<std::string> captions;
+    auto* grid = qobject_cast<QGridLayout*>(container->layout());
+    for (int row = 0; grid && row < grid->rowCount(); ++row)
+        if (QLayoutItem* item = grid->itemAtPosition(row, 0))
+            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                captions.push_back(label->text().toStdString());
+    return captions;
+}
+
+TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
+{
+    TfrmSetup w(Host);
+    EXPECT_EQ(w.LeftHalfPanel->width(), 353);
+    EXPECT_EQ(Captions(w.GroupBox4), (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current",
+                                                               "4) Motor Frequency", "5) Motor Speed", "6) Motor Poles "}));
+    EXPECT_EQ(Captions(w.GroupBox5),
+              (std::vector<std::string>{"7) Feed back Device", "8) Hall Sensor          Phase Angle", "9.a) Encoder PPR",
+                                        "9.b) QEI update mode", "10) MFM Filter        Prescaler"}));
+    EXPECT_EQ(Captions(w.SystemLimitsPanel),
+              (std::vector<std::string>{"1) Voltage Limit", "2) Current Limit", "3) Speed  Limit"}));
+    EXPECT_EQ(Captions(w.GroupBox2), (std::vector<std::string>{"4) Current Loop K(P)", "5) Current Loop K(I)",
+                                                               "6) Current Loop K(D)"}));
+    EXPECT_EQ(Captions(w.GroupBox3), (std::vector<std::string>{"7) Acceleration Rate", "8) Deceleration Rate",
+                                                               "9) Input Voltage", "10) PWM Frequency",
+                                                               "11) PWM Alignment"}));
+    EXPECT_EQ(w.GroupBox6->title(), "Settings");
+    std::vector<std::string> buttons;
+    for (QPushButton* button : w.GroupBox6->findChildren<QPushButton*>())
+        buttons.push_back(button->text().toStdString());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Load", "Save", "Default", "Download"}));
+
+    TfrmSetup1 brush(Host);
+    EXPECT_EQ(Captions(brush.GroupBox4), (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current",
+                                                                   "4) Motor Speed", "5) Steps / Revolution"}));
+    EXPECT_EQ(Captions(brush.GroupBox5),
+              (std::vector<std::string>{"6) Feed back Device", "7) Hall Sensor          Phase Angle", "8.a) Encoder PPR",
+                                        "8.b) QEI update mode"}));
+    EXPECT_EQ(Captions(brush.GroupBox1),
+              (std::vector<std::string>{"1) Speed Loop K(P)", "2) Speed Loop K(I)", "3) Speed Loop K(D)",
+                                        "4) OSC Frequency", "5) PWM Frequency", "6) PWM Duty Cycle"}));
+    EXPECT_EQ(Captions(brush.GroupBox2), (std::vector<std::string>{"1) Stepper Mode", "2) Microsteps / Revolution"}));
+    EXPECT_TRUE(brush.GroupBox5->isAncestorOf(brush.FeedBackTypeCheckListBox)) << "one list, in the visible place";
 }
 
 } // namespace
