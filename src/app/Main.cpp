@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/Comport.h"
+#include "pattern/Pattern.h"
 #include "config/AppSettings.h"
 #include "setup/SetupWindowBase.h"
 #include "widgets/AngularMeter.h"
@@ -121,6 +122,8 @@ void TfrmMain::AttachWindows(TSetupWindowBase* setup, TfrmComSet* comSet, TfrmRe
     m_aboutBox = about;
     m_frmSetup1 = setup1;
     PatternVrPowerButton->setEnabled(m_frmRepeat != nullptr);
+    if (m_frmRepeat)
+        m_frmRepeat->installEventFilter(this);
 }
 
 void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
@@ -318,6 +321,9 @@ void TfrmMain::ConnectHandlers()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // The pattern window closed by its title bar: its button goes dark with it.
+    if (watched == m_frmRepeat && event->type() == QEvent::Hide)
+        PatternVrPowerButton->setActive(false);
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == HLVR_Logo) {
             DispAboutBox();

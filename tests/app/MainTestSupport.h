@@ -1,0 +1,113 @@
+// Drives the real windows of the program in a folder of their own, headless, with every
+// box answered through the dialog seam and the sequencer ticked by the test.
+#pragma once
+
+#include "app/Main.h"
+#include "app/Windows.h"
+#include "support/BoardProcess.h"
+#include "widgets/Dialogs.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        Dialogs::SetResponders(
+            [this](const Dialogs::MessageRequest& request) {
+                messages.push_back(request);
+                return request.buttons == Dialogs::Buttons::YesNo ? Dialogs::Answer::No : Dialogs::Answer::Ok;
+            },
+            [](const Dialogs::FileRequest&) { return QString(); });
+    }
+
+    void TearDown() override
+    {
+        windows.reset();
+        board.reset();
+        Dialogs::SetResponders({}, {});
+        QDir::setCurrent(previousFolder);
+    }
+
+    // Writes Rotobench.ini before the program starts; never the machine's own serial ports.
+    void WriteSettings(const QString& text)
+    {
+        QFile file(folder.filePath("Rotobench.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+    QString ReadFile(const QString& name) const
+    {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    void WriteFile(const QString& name, const QString& text)
+    {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+    // Starts the simulated board and points the settings at it, with auto-connect on.
+    std::string StartBoard(const std::vector<std::string>& options = {})
+    {
+        board = std::make_unique<TBoardProcess>(options);
+        const std::string port = board->FirstLine();
+        WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n").arg(QString::fromStdString(port)));
+        return port;
+    }
+
+    void Start(const QStringList& arguments = {"rotobench"}) { windows = std::make_unique<TWindows>(arguments); }
+
+    TfrmMain& Main() { return *windows->frmMain; }
+
+    // One 10 ms tick of the sequencer, with the window system's events and a moment for the line.
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            Main().Sequencer.Timer1Timer();
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Ticks until the condition holds; false if it did not within maxTicks.
+    bool TickUntil(const std::function<bool()>& condition, int maxTicks = 600)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (condition())
+                return true;
+            Tick();
+        }
+        return condition();
+    }
+
+    bool Connect() { return TickUntil([this] { return Main().Data.Connected; }); }
+
+    QTemporaryDir folder;
+    QString previousFolder;
+    std::vector<Dialogs::MessageRequest> messages;
+    std::unique_ptr<TBoardProcess> board;
+    std::unique_ptr<TWindows> windows;
+};
