@@ -7,7 +7,9 @@
 #include "widgets/NumericEdit.h"
 #include "widgets/TrackBar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -220,6 +222,26 @@ TEST_F(EntryTest, MotorPolesGoToTheMainWindow)
     EXPECT_EQ(w.Values().MotorPoles, 8);
     EXPECT_EQ(Host.MotorPoles, 8);
     EXPECT_TRUE(w.ControlsChanged());
+}
+
+TEST_F(EntryTest, ClickOnAnEmptyPartOfTheWindowEndsTheEntry)
+{
+    TfrmSetup& w = Window();
+    w.show();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    if (!w.isActiveWindow())
+        GTEST_SKIP() << "this platform gives the window no focus";
+    Messages.clear();
+    w.MotorSpeedEdit->setFocus();
+    w.MotorSpeedEdit->setText("50");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w.RightHalfPanel->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.RightHalfPanel, &press);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 8000"});
+    EXPECT_EQ(QApplication::focusWidget(), w.MotorSpeedEdit) << "the focus goes back to the refused box";
+    w.hide();
 }
 
 class BrushEntryTest : public SetupWindowTest {
