@@ -8,7 +8,6 @@ class QFrame;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
-class QVBoxLayout;
 class QWidget;
 class TCheckLed;
 class TNumericEdit;

@@ -9,14 +9,9 @@
 #include <optional>
 #include <utility>
 
-class QAbstractSlider;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QRadioButton;
 class QWidget;
-class TCheckLed;
 class TNumericEdit;
 
 // One key of the remembered setup ("Restore") and of the factory setup ("Default").
