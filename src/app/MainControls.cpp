@@ -148,8 +148,9 @@ void TfrmMain::StoreSetupAfterDownload()
     if (!setup)
         return;
     setup->SetProfilePath(BoardProfilePath());
-    setup->StoreSetup();
-    setup->SetControlsChanged(false);
+    // A store that failed has told the operator; the changes stay marked as unsaved.
+    if (setup->StoreSetup())
+        setup->SetControlsChanged(false);
 }
 
 void TfrmMain::SetTxPayload(const uint8_t* block, int length)
