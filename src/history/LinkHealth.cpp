@@ -96,15 +96,16 @@ std::string Milliseconds(double ms) { return ms < 0 ? "-" : Format("%.0f ms", ms
 
 std::vector<std::pair<std::string, std::string>> TLinkHealthFigures::Lines() const
 {
-    std::string rate = Format("%.1f/s of ", AchievedPollsPerSecond) + Format("%.1f/s max", MaxPollsPerSecond);
+    std::string rate = Format("%.1f/s", AchievedPollsPerSecond);
     if (MaxPollsPerSecond > 0 && AchievedPollsPerSecond > 0)
         rate += Format(" (%.0f %%)", 100.0 * AchievedPollsPerSecond / MaxPollsPerSecond);
     return {
         {"Polls sent", std::to_string(PollsSent)},
         {"Polls answered", std::to_string(PollsAnswered)},
         {"Poll rate", rate},
-        {"Round trip", "last " + Milliseconds(static_cast<double>(LastRoundTripMs)) + ", median " +
-                           Milliseconds(MedianRoundTripMs)},
+        {"Fastest poll rate", Format("%.1f/s", MaxPollsPerSecond)},
+        {"Round trip, last", Milliseconds(static_cast<double>(LastRoundTripMs))},
+        {"Round trip, median", Milliseconds(MedianRoundTripMs)},
         {"Requests sent", std::to_string(Link.RequestsSent)},
         {"Resends", std::to_string(Link.Resends)},
         {"Time-outs", std::to_string(Link.TimeOuts)},

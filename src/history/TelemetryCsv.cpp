@@ -1,5 +1,6 @@
 #include "history/TelemetryCsv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -76,6 +77,27 @@ std::string Row(const TTrendSample& sample, const std::string& command)
     row += faults;
     row += ',' + CsvField(command) + '\n';
     return row;
+}
+
+std::string Span(const TTrendBuffer& buffer, int64_t fromMs, int64_t toMs, int64_t untilMs)
+{
+    std::string text = Header();
+    const std::vector<TTrendMarker> markers = buffer.MarkersIn(fromMs, toMs);
+    auto marker = markers.begin();
+    const std::size_t end = std::min(buffer.LowerBound(toMs), buffer.UpperBound(untilMs));
+    for (std::size_t index = buffer.LowerBound(fromMs); index < end; ++index) {
+        const TTrendSample& sample = buffer.At(index);
+        std::string commands;
+        for (; marker != markers.end() && marker->TimeMs <= sample.TimeMs; ++marker) {
+            if (marker->Kind != TMarkerKind::Command)
+                continue;
+            if (!commands.empty())
+                commands += ';';
+            commands += marker->Text;
+        }
+        text += Row(sample, commands);
+    }
+    return text;
 }
 
 } // namespace TelemetryCsv

@@ -17,6 +17,11 @@ std::string Header();
 // separated by ";" (empty when none).
 std::string Row(const TTrendSample& sample, const std::string& command);
 
+// The header and one row per kept sample with fromMs <= time < toMs and time <= untilMs (the
+// span a plot shows), each with the commands marked since the previous row (for the first,
+// since fromMs).
+std::string Span(const TTrendBuffer& buffer, int64_t fromMs, int64_t toMs, int64_t untilMs);
+
 // ISO 8601 local time with milliseconds and offset, such as 2024-03-07T14:05:09.042+01:00.
 std::string LocalIsoTime(int64_t wallMs);
 

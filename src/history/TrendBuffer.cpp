@@ -90,13 +90,14 @@ std::size_t TTrendBuffer::UpperBound(int64_t timeMs) const
     return low;
 }
 
-void TTrendBuffer::Decimate(int64_t fromMs, int64_t toMs, int columns, std::vector<TTrendColumn>& result) const
+void TTrendBuffer::Decimate(int64_t fromMs, int64_t toMs, int columns, std::vector<TTrendColumn>& result,
+                            int64_t untilMs) const
 {
     result.assign(static_cast<std::size_t>(std::max(columns, 0)), TTrendColumn{});
     if (columns <= 0 || toMs <= fromMs)
         return;
     const double span = static_cast<double>(toMs - fromMs);
-    const std::size_t end = LowerBound(toMs);
+    const std::size_t end = std::min(LowerBound(toMs), UpperBound(untilMs));
     for (std::size_t index = LowerBound(fromMs); index < end; ++index) {
         const TTrendSample& sample = At(index);
         const int column =

@@ -78,8 +78,10 @@ public:
     std::size_t UpperBound(int64_t timeMs) const;
 
     // Min/max per series for `columns` equal slices of [fromMs, toMs); the result has exactly
-    // `columns` entries, whatever the number of samples. Samples outside the span are ignored.
-    void Decimate(int64_t fromMs, int64_t toMs, int columns, std::vector<TTrendColumn>& result) const;
+    // `columns` entries, whatever the number of samples. Samples outside the span, and those
+    // after untilMs (the newest time shown while paused), are left out.
+    void Decimate(int64_t fromMs, int64_t toMs, int columns, std::vector<TTrendColumn>& result,
+                  int64_t untilMs = INT64_MAX) const;
 
     // Markers with fromMs <= time < toMs, oldest first.
     std::vector<TTrendMarker> MarkersIn(int64_t fromMs, int64_t toMs) const;

@@ -1,0 +1,334 @@
+// The History window driven offscreen: it paints the data, series check LEDs hide series,
+// the exports hold the span in view, the recorder button records, zoom, pan, pause and Live
+// move the view, and nothing is painted while the window is hidden.
+#include "HistoryTestSupport.h"
+
+#include "history/TrendChart.h"
+#include "widgets/CheckLed.h"
+#include "widgets/Dialogs.h"
+#include "widgets/HyperButton.h"
+#include "widgets/PowerButton.h"
+#include "widgets/WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace HistoryTest;
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// Runs the event loop for ms of real time (for checking that nothing happens).
+void SpinEvents(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QStringList CsvLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs::SetResponders(
+            [this](const Dialogs::MessageRequest& request) {
+                messages.push_back(request.text);
+                return replaceAnswer;
+            },
+            [this](const Dialogs::FileRequest& request) {
+                fileRequests.push_back(request);
+                return nextPath;
+            });
+        window.resize(1060, 660);
+    }
+    void TearDown() override { Dialogs::SetResponders({}, {}); }
+
+    QString TempPath(const QString& name) const { return directory.filePath(name); }
+    QImage ChartImage() { return window.TrendChart->grab().toImage(); }
+
+    QTemporaryDir directory;
+    TManualClocks clocks;
+    TfrmHistory window{clocks.Clocks()};
+    QString nextPath;
+    Dialogs::Answer replaceAnswer = Dialogs::Answer::Yes;
+    std::vector<QString> messages;
+    std::vector<Dialogs::FileRequest> fileRequests;
+};
+
+TEST_F(HistoryWindowTest, PaintsTheTrendsOfTheData)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    window.TrendChart->DataChanged();
+    const QImage image = ChartImage();
+    EXPECT_GT(CountPixels(image, IsSpeedYellow), 300);
+    EXPECT_GT(CountPixels(image, IsPhaseRed), 200);
+    EXPECT_GT(CountPixels(image, IsTemperatureOrange), 200);
+}
+
+TEST_F(HistoryWindowTest, ASeriesCheckLedHidesItsSeries)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    window.TrendChart->DataChanged();
+    ASSERT_GT(CountPixels(ChartImage(), IsPhaseRed), 200);
+
+    TCheckLed* phaseR = window.SeriesCheckLeds[static_cast<int>(TTrendSeries::CurrentR)];
+    WidgetTest::Click(phaseR);
+    EXPECT_FALSE(phaseR->isChecked());
+    const QImage image = ChartImage();
+    EXPECT_EQ(CountPixels(image, IsPhaseRed), 0);
+    EXPECT_GT(CountPixels(image, IsTemperatureOrange), 200) << "the other series stay";
+
+    WidgetTest::Click(phaseR);
+    EXPECT_GT(CountPixels(ChartImage(), IsPhaseRed), 200);
+}
+
+TEST_F(HistoryWindowTest, ExportCsvHoldsTheSpanInViewOnly)
+{
+    window.show();
+    window.ConnectionStarted();
+    for (int step = 1; step <= 1200; ++step) {
+        clocks.Advance(100);
+        if (step == 450) {
+            clocks.Advance(-50);
+            window.AddMarker("direction");
+            clocks.Advance(50);
+        }
+        window.AddSample({step, 30, {10, 11, 12}, true, 0});
+    }
+    window.TrendChart->DataChanged();
+    window.TrendChart->View().Pan(-30'000); // the view is now [30 s, 90 s)
+
+    nextPath = TempPath("span.csv");
+    WidgetTest::Click(window.ExportCsvButton);
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].mode, Dialogs::FileMode::Save);
+    EXPECT_EQ(fileRequests[0].defaultSuffix, "csv");
+
+    const QStringList lines = CsvLines(nextPath);
+    ASSERT_EQ(lines.size(), 1 + 600);
+    EXPECT_TRUE(lines[0].startsWith("time,ms_since_connect,"));
+    EXPECT_EQ(lines[1].section(',', 1, 2), "30000,300");
+    EXPECT_EQ(lines.last().section(',', 1, 2), "89900,899");
+    EXPECT_TRUE(lines.filter(",45000,450,").value(0).endsWith(",direction")) << "the command is in its row";
+}
+
+TEST_F(HistoryWindowTest, ExportPngWritesThePlot)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    nextPath = TempPath("plot.png");
+    WidgetTest::Click(window.ExportPngButton);
+    QImage image;
+    ASSERT_TRUE(image.load(nextPath));
+    EXPECT_EQ(image.size(), window.TrendChart->grab().size());
+    EXPECT_GT(CountPixels(image, IsSpeedYellow), 300);
+}
+
+TEST_F(HistoryWindowTest, AnExistingFileIsKeptWhenTheOperatorSaysNo)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    nextPath = TempPath("keep.csv");
+    {
+        QFile file(nextPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine\n");
+    }
+    replaceAnswer = Dialogs::Answer::No;
+    WidgetTest::Click(window.ExportCsvButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("already exists"));
+    EXPECT_EQ(CsvLines(nextPath), QStringList{"mine"});
+}
+
+TEST_F(HistoryWindowTest, TheRecordButtonRecordsUntilClickedAgain)
+{
+    window.show();
+    nextPath = TempPath("record.csv");
+    WidgetTest::Click(window.RecordPowerButton);
+    ASSERT_TRUE(window.IsRecording());
+    EXPECT_TRUE(window.RecordPowerButton->isActive());
+
+    FeedRamp(window, clocks);
+    WidgetTest::Click(window.RecordPowerButton);
+    EXPECT_FALSE(window.IsRecording());
+    EXPECT_FALSE(window.RecordPowerButton->isActive());
+    const QStringList lines = CsvLines(nextPath);
+    ASSERT_EQ(lines.size(), 1 + 900);
+    EXPECT_EQ(lines.filter(QRegularExpression(",(run|direction|stop)$")).size(), 3);
+    EXPECT_TRUE(window.RecordStatusLabel->text().contains("900 rows"));
+}
+
+TEST_F(HistoryWindowTest, TheRecordButtonReportsAFileThatCannotBeCreated)
+{
+    window.show();
+    nextPath = TempPath("no-such-folder/record.csv");
+    WidgetTest::Click(window.RecordPowerButton);
+    EXPECT_FALSE(window.IsRecording());
+    EXPECT_FALSE(window.RecordPowerButton->isActive());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("record.csv"));
+    EXPECT_EQ(window.RecordStatusLabel->text(), messages[0]);
+
+    nextPath.clear(); // the operator cancels the file dialog
+    WidgetTest::Click(window.RecordPowerButton);
+    EXPECT_FALSE(window.RecordPowerButton->isActive());
+}
+
+TEST_F(HistoryWindowTest, WheelZoomsDragPansAndLiveReturns)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    window.TrendChart->DataChanged();
+    TTrendChart* chart = window.TrendChart;
+    const TTimeView& view = chart->View();
+    EXPECT_FALSE(window.LiveButton->isEnabled());
+
+    const QPointF middle(chart->width() / 2.0, chart->height() / 2.0);
+    QWheelEvent wheel(middle, chart->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    EXPECT_EQ(view.SpanMs(), 48'000);
+    EXPECT_TRUE(view.IsFollowing());
+
+    const QPointF from(chart->width() / 2.0, 100), to(chart->width() / 2.0 + 200, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, from, chart->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, chart->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(chart, &press);
+    QApplication::sendEvent(chart, &move);
+    QApplication::sendEvent(chart, &release);
+    EXPECT_FALSE(view.IsFollowing());
+    EXPECT_LT(view.EndMs(), 90'000) << "dragging to the right shows earlier data";
+    EXPECT_TRUE(window.LiveButton->isEnabled());
+
+    WidgetTest::Click(window.LiveButton);
+    EXPECT_TRUE(view.IsFollowing());
+    EXPECT_EQ(view.EndMs(), 90'000);
+    EXPECT_FALSE(window.LiveButton->isEnabled());
+}
+
+TEST_F(HistoryWindowTest, PauseHoldsTheViewWhileSamplesKeepComing)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    WidgetTest::Click(window.PauseButton);
+    EXPECT_EQ(window.PauseButton->caption(), "Resume");
+    for (int i = 0; i < 50; ++i) {
+        clocks.Advance(100);
+        window.AddSample({700, 40, {20, 20, 20}, true, 0});
+    }
+    EXPECT_EQ(window.History().Buffer().Newest().TimeMs, 95'000) << "samples are still kept";
+    window.TrendChart->DataChanged();
+    EXPECT_EQ(window.TrendChart->View().EndMs(), 90'000);
+
+    WidgetTest::Click(window.PauseButton);
+    EXPECT_EQ(window.PauseButton->caption(), "Pause");
+    window.TrendChart->DataChanged();
+    EXPECT_EQ(window.TrendChart->View().EndMs(), 95'000);
+}
+
+TEST_F(HistoryWindowTest, NothingIsPaintedWhileHiddenAndBurstsAreCoalesced)
+{
+    PaintCounter counter;
+    window.TrendChart->installEventFilter(&counter);
+    window.ConnectionStarted();
+    for (int i = 0; i < 200; ++i) {
+        clocks.Advance(100);
+        window.AddSample({i, 30, {10, 10, 10}, true, 0});
+    }
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+    EXPECT_EQ(counter.Paints, 0);
+    EXPECT_EQ(window.History().Buffer().Size(), 200u) << "buffered all the same";
+
+    window.show();
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+    ASSERT_GE(counter.Paints, 1);
+    counter.Paints = 0;
+    for (int i = 0; i < 200; ++i) {
+        clocks.Advance(100);
+        window.AddSample({i, 30, {10, 10, 10}, true, 0});
+    }
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+    EXPECT_GE(counter.Paints, 1);
+    EXPECT_LE(counter.Paints, 2) << "one repaint for a burst of samples";
+}
+
+TEST_F(HistoryWindowTest, ShowsTheLinkHealthFigures)
+{
+    window.show();
+    TRoundTripMeter meter;
+    meter.NotePollStarted(0);
+    meter.NotePollAnswered(40);
+    TLinkHealth health;
+    health.TimeOuts = 3;
+    window.SetLinkHealth(MakeLinkHealthFigures(health, {}, meter, 10, 40));
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+    const auto lines = MakeLinkHealthFigures(health, {}, meter, 10, 40).Lines();
+    ASSERT_EQ(window.LinkHealthValueLabels.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(window.LinkHealthValueLabels[i]->text().toStdString(), lines[i].second) << lines[i].first;
+}
+
+// The window with the synthetic run, as the documentation shows it. With
+// ROTOBENCH_SCREENSHOT_DIR set, the picture is saved there as history.png.
+TEST_F(HistoryWindowTest, RampScreenshot)
+{
+    window.show();
+    FeedRamp(window, clocks);
+    TRoundTripMeter meter;
+    for (int64_t t = 0; t < 90'000; t += 150) {
+        meter.NotePollStarted(t);
+        meter.NotePollAnswered(t + 30 + (t / 150) % 3 * 10);
+    }
+    TLinkHealth health;
+    health.RequestsSent = 608;
+    health.Resends = 1;
+    health.WrongAnswers = 1;
+    TFrameDrops drops;
+    drops.BadChecksum = 1;
+    window.SetLinkHealth(MakeLinkHealthFigures(health, drops, meter, 10, 90'000));
+    window.TrendChart->View().Zoom(1.5, 1.0); // the whole 90 s run
+    window.TrendChart->DataChanged();
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+
+    const QImage image = window.grab().toImage();
+    EXPECT_GT(CountPixels(image, IsSpeedYellow), 300);
+    if (const char* directory = std::getenv("ROTOBENCH_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(image.save(QString::fromLocal8Bit(directory) + "/history.png"));
+    }
+}
+
+} // namespace
