@@ -141,7 +141,8 @@ QWidget* TfrmHistory::BuildSidePanel()
         auto* led = new TCheckLed(TTrendChart::SeriesName(kind), series);
         led->setLedColor(TTrendChart::SeriesColor(kind));
         led->setChecked(true);
-        connect(led, &TCheckLed::changed, this, [this, kind, led] { TrendChart->SetSeriesShown(kind, led->isChecked()); });
+        connect(led, &TCheckLed::changed, this,
+                [this, kind, led] { TrendChart->SetSeriesShown(kind, led->isChecked()); });
         SeriesCheckLeds[static_cast<std::size_t>(index)] = led;
         seriesLayout->addWidget(led);
     }
@@ -364,10 +365,9 @@ QString TfrmHistory::AskSaveFileName(const QString& caption, const QString& filt
     if (path.isEmpty())
         return {};
     m_lastDirectory = QFileInfo(path).absolutePath();
-    if (QFileInfo::exists(path) &&
-        !Dialogs::AskYesNo(this, Caption,
-                           QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
-                           Dialogs::Icon::Warning))
+    const QString question =
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path));
+    if (QFileInfo::exists(path) && !Dialogs::AskYesNo(this, Caption, question, Dialogs::Icon::Warning))
         return {};
     return path;
 }
@@ -412,8 +412,8 @@ void TfrmHistory::ExportCsvButtonClick()
 
 void TfrmHistory::ExportPngButtonClick()
 {
-    const QString path =
-        AskSaveFileName(QStringLiteral("Export History as PNG"), QStringLiteral("PNG images (*.png)"), QStringLiteral("png"));
+    const QString path = AskSaveFileName(QStringLiteral("Export History as PNG"), QStringLiteral("PNG images (*.png)"),
+                                         QStringLiteral("png"));
     if (!path.isEmpty())
         ExportPng(path);
 }

@@ -114,10 +114,11 @@ QString TTrendChart::SeriesName(TTrendSeries series)
 
 void TTrendChart::DataChanged()
 {
-    if (m_buffer.Empty())
-        m_view.SetData(0, 0);
-    else
-        m_view.SetData(m_buffer.At(0).TimeMs, m_buffer.Newest().TimeMs);
+    // A marker can be newer than the last sample (a command, a disconnect): it is in view too.
+    int64_t newest = m_buffer.Empty() ? 0 : m_buffer.Newest().TimeMs;
+    if (m_buffer.MarkerCount() > 0)
+        newest = std::max(newest, m_buffer.MarkerAt(m_buffer.MarkerCount() - 1).TimeMs);
+    m_view.SetData(m_buffer.Empty() ? 0 : m_buffer.At(0).TimeMs, newest);
 }
 
 void TTrendChart::SetSeriesShown(TTrendSeries series, bool shown)
@@ -339,10 +340,11 @@ void TTrendChart::PaintMarkers(QPainter& painter, const QRectF& plot, int64_t st
     qreal labelsEnd = -1.0; // right edge of the last label drawn
     qreal lastX = -100.0;
     for (const TTrendMarker& marker : m_buffer.MarkersIn(startMs, endMs)) {
-        if (marker.TimeMs > m_view.DataLimitMs() && marker.Kind != TMarkerKind::Connection)
+        if (marker.TimeMs > m_view.DataLimitMs())
             continue;
         const QColor color = MarkerColor(marker.Kind);
-        const qreal x = std::round(plot.left() + static_cast<double>(marker.TimeMs - startMs) * plot.width() / span) + 0.5;
+        const qreal x =
+            std::round(plot.left() + static_cast<double>(marker.TimeMs - startMs) * plot.width() / span) + 0.5;
         QColor lineColor = color;
         lineColor.setAlpha(170);
         painter.setPen(QPen(lineColor, 1.0, Qt::DashLine));

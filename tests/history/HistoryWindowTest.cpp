@@ -260,6 +260,22 @@ TEST_F(HistoryWindowTest, PauseHoldsTheViewWhileSamplesKeepComing)
     EXPECT_EQ(window.TrendChart->View().EndMs(), 95'000);
 }
 
+TEST_F(HistoryWindowTest, MarkersAfterTheLastSampleStayInView)
+{
+    window.show();
+    window.ConnectionStarted();
+    for (int i = 0; i < 700; ++i) {
+        clocks.Advance(100);
+        window.AddSample({1000, 30, {10, 10, 10}, true, 0});
+    }
+    clocks.Advance(50);
+    window.AddMarker("stop");
+    clocks.Advance(50);
+    window.ConnectionEnded();
+    window.TrendChart->DataChanged();
+    EXPECT_EQ(window.TrendChart->View().EndMs(), 70'100) << "the view reaches the disconnect";
+}
+
 TEST_F(HistoryWindowTest, NothingIsPaintedWhileHiddenAndBurstsAreCoalesced)
 {
     PaintCounter counter;
