@@ -1,0 +1,166 @@
+// The operator's controls and the live display of the real main window.
+#include "MainTestSupport.h"
+
+#include "setup/Unit1.h"
+#include "widgets/AngularMeter.h"
+#include "widgets/BlinkLed.h"
+#include "widgets/HyperButton.h"
+#include "widgets/NeedleMeter.h"
+#include "widgets/NumericEdit.h"
+#include "widgets/PowerButton.h"
+#include "widgets/ScrollText.h"
+#include "widgets/Thermometer.h"
+
+#include <QLabel>
+
+namespace {
+
+class ControlsTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        WriteSettings("[System]\nAuto Connect=0\n");
+        Start();
+        ASSERT_EQ(windows->frmSetup->SpeedLimit(), 7000);
+    }
+};
+
+TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
+{
+    const struct {
+        const char* name;
+        QString typed;
+        std::function<void(TfrmMain&)> action;
+        QString shown;
+        int setpoint;
+    } cases[] = {
+        {"RunAboveLimit", "9000", [](TfrmMain& m) { m.OnCmdRun(); }, "7000", 7000},
+        {"NegativeIsZero", "-50", [](TfrmMain& m) { m.SpeedEditExit(); }, "0", 0},
+        {"EnterCommits", "1200", [](TfrmMain& m) { m.SpeedEditKeyDown(Qt::Key_Return); }, "1200", 1200},
+        {"LabelClickCommits", "1300", [](TfrmMain& m) { m.EnterSpeedLabelClick(); }, "1300", 1300},
+        {"UpAddsOne", "1499", [](TfrmMain& m) { m.SpeedVrUpDownUpClick(); }, "1500", 1500},
+        {"UpAtTheLimitStays", "7000", [](TfrmMain& m) { m.SpeedVrUpDownUpClick(); }, "7000", 7000},
+        {"DownAtZeroStays", "0", [](TfrmMain& m) { m.SpeedVrUpDownDownClick(); }, "0", 0},
+    };
+    for (const auto& c : cases) {
+        Main().Data.RequestedAction = Action::Idle;
+        Main().SetSpeedEditText(c.typed);
+        c.action(Main());
+        EXPECT_EQ(Main().SpeedEdit->text(), c.shown) << c.name;
+        EXPECT_EQ(Main().Data.SpeedSetpoint, c.setpoint) << c.name;
+        EXPECT_EQ(Main().Data.RequestedAction, Action::Run) << c.name;
+    }
+}
+
+TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
+{
+    Main().SetSpeedEditText(QString("1500"));
+    Main().OnCmdRun();
+    Main().Data.RequestedAction = Action::Idle;
+    Main().SpeedEditClick();
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
+    Main().SpeedEditKeyDown(Qt::Key_5);
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+    Main().SetSpeedEditText(QString("1600"));
+    Main().SpeedEditClick();
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Run);
+}
+
+TEST_F(ControlsTest, ClearedBoxShowsZeroAtOnce)
+{
+    Main().SpeedEdit->clear();
+    EXPECT_EQ(Main().SpeedEdit->text(), "0");
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+}
+
+TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
+{
+    Main().Shown.ForwardDirection = false;
+    Main().ChangeDirVrHyperButtonClick();
+    EXPECT_EQ(Main().RequestedDirection, 1);
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Direction);
+    Main().Shown.ForwardDirection = true;
+    Main().ChangeDirVrHyperButtonClick();
+    EXPECT_EQ(Main().RequestedDirection, 0);
+}
+
+TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
+{
+    Main().SetRunModeCtrls();
+    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().StopVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().ChangeDirVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Data.SetupEditable);
+    Main().SetStopModeCtrls();
+    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().ChangeDirVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Data.SetupEditable);
+}
+
+TEST_F(ControlsTest, SetupButtonOpensThenClosesTheSetupWindow)
+{
+    Main().SetupVrPowerButton->click();
+    EXPECT_TRUE(Main().SetupVrPowerButton->isActive());
+    EXPECT_TRUE(windows->frmSetup->isVisible());
+    Main().SetupVrPowerButton->click();
+    EXPECT_FALSE(Main().SetupVrPowerButton->isActive());
+    EXPECT_FALSE(windows->frmSetup->isVisible());
+}
+
+TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
+{
+    Main().Shown.SpeedValue = 0;
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().SpeedVrAngularMeter->caption(), "RPM|00000");
+    Main().Shown.SpeedValue = 123456;
+    Main().Shown.CurrentRValue = 35;
+    Main().Shown.TemperatureValue = 61;
+    Main().Shown.ForwardDirection = false;
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().SpeedVrAngularMeter->caption(), "RPM|123456");
+    EXPECT_EQ(Main().SpeedVrAngularMeter->position(), 123456);
+    EXPECT_EQ(Main().CurrentMeters[0].Meter->caption(), "3.5 Amps");
+    EXPECT_EQ(Main().CurrentMeters[0].Meter->position(), 35);
+    EXPECT_EQ(Main().MotorVrThermoMeter->value(), 61);
+    EXPECT_EQ(Main().TempValueLabel->text(), "61");
+    EXPECT_EQ(Main().DirectionLabel->text(), "Reverse");
+    EXPECT_EQ(Main().DirImageIndex, 0);
+}
+
+TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
+{
+    Main().ShowCurrent[1] = false;
+    Main().CurrentMeters[1].Meter->setCaption("1.0 Amps");
+    Main().CurrentMeters[1].Meter->setPosition(10);
+    Main().Shown.CurrentYValue = 77;
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().CurrentMeters[1].Meter->caption(), "1.0 Amps");
+    EXPECT_EQ(Main().CurrentMeters[1].Meter->position(), 10);
+}
+
+TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
+{
+    Main().SetRunModeCtrls();
+    Main().Shown.FaultBits = 0x05;
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.  Undefined.");
+    EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 2);
+    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "a fault puts the buttons in stop mode";
+
+    Main().FaultVrScrollText->setText("unchanged");
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().FaultVrScrollText->text(), "unchanged") << "the same byte does not rebuild the text";
+
+    Main().Shown.FaultBits = 0x04;
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.");
+    Main().Shown.FaultBits = 0;
+    Main().ShowStatusDisplay();
+    EXPECT_EQ(Main().FaultVrScrollText->text(), "No Fault");
+    EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(0, 128, 0));
+    EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 3);
+}
+
+} // namespace
