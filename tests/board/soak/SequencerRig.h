@@ -89,5 +89,10 @@ private:
     uint16_t m_blockChecksum = 0;
 };
 
+// Ticks from one status poll to the next at best: StatusRefreshRate + 1 idle ticks, then the
+// exchange: the request, the acknowledge, the data reply (one frame is read per tick) and the
+// display update.
+constexpr int32_t PollCycleTicks(int32_t statusRefreshRate) { return statusRefreshRate + 1 + 4; }
+
 // A setup a motor of the default board description accepts.
 TSetupBlockInput SoakSetup();

@@ -161,9 +161,8 @@ TEST_F(Soak, CleanLineForHoursKeepsQueuesTextsAndMemoryFlat)
                   rig.Link.Receiver.Drops.TimedOut + rig.Link.Receiver.Drops.TooLong,
               0u);
     EXPECT_GT(rig.Counters.Downloads, before.Downloads);
-    // One poll every rate + 1 idle ticks and 4 ticks of exchange; the operator's few
-    // commands and reconnects take a little of that.
-    const double ideal = static_cast<double>(ticks) / (rig.Data.StatusRefreshRate + 5);
+    // The operator's few commands and reconnects take a little of the polls' time.
+    const double ideal = static_cast<double>(ticks) / PollCycleTicks(rig.Data.StatusRefreshRate);
     EXPECT_GT(static_cast<double>(rig.Counters.StatusReplies - before.StatusReplies), 0.95 * ideal);
 
     if (!Sanitized) {

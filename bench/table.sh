@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# bench/table.sh [--seconds N] [--rotobench PATH]
+# Builds the benchmarks (Release, build/bench), runs them all and prints one table with each
+# figure beside its limit. N (default 30) is the length of the poll-rate run and of the idle
+# CPU measurement. The running-program figures use the built rotobench (build/release, else
+# the one built here, or PATH) started offscreen in a temporary folder whose Rotobench.ini
+# points at a rotobench-board pseudo-terminal with Auto Connect on.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=30
+rotobench=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --rotobench) rotobench=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds N] [--rotobench PATH]" >&2; exit 2 ;;
+  esac
+done
+
+build="$root/build/bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROTOBENCH_BENCH=ON -DROTOBENCH_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)" \
+  --target link_bench tick_bench poll_rate_bench rotobench-board rotobench >/dev/null
+if [ -z "$rotobench" ]; then
+  rotobench="$root/build/release/src/app/rotobench"
+  [ -x "$rotobench" ] || rotobench="$build/src/app/rotobench"
+fi
+board_program="$build/src/board/rotobench-board"
+
+work=$(mktemp -d)
+board_pid=""; app_pid=""
+cleanup() {
+  for pid in $app_pid $board_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+  true
+}
+trap cleanup EXIT INT TERM
+
+value() { awk -v key="$1" '$1 == key { print $2 }' "$2"; }
+
+echo "Frame codec ..." >&2
+"$build/bench/link_bench" --benchmark_format=csv \
+  --benchmark_filter='^(ReceiveFrames/8|SendFrames/43)$' >"$work/link.csv" 2>/dev/null
+# csv: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...
+receive_bps=$(awk -F, '$1 == "\"ReceiveFrames/8\"" { printf "%.0f", $6 }' "$work/link.csv")
+send_bps=$(awk -F, '$1 == "\"SendFrames/43\"" { printf "%.0f", $6 }' "$work/link.csv")
+
+echo "Timer1 tick cost ..." >&2
+"$build/bench/tick_bench" >"$work/tick.txt"
+
+echo "Poll rate over a pseudo-terminal, ${seconds} s ..." >&2
+"$build/bench/poll_rate_bench" --seconds "$seconds" --board "$board_program" >"$work/poll.txt"
+
+echo "Running program, ${seconds} s idle and connected ..." >&2
+"$board_program" >"$work/board.out" &
+board_pid=$!
+for _ in $(seq 50); do [ -s "$work/board.out" ] && break; sleep 0.1; done
+port=$(head -1 "$work/board.out")
+mkdir -p "$work/app"
+printf '[System]\nCom Port=%s\nAuto Connect=1\n' "$port" >"$work/app/Rotobench.ini"
+hz=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+request_bytes() { awk '$1 == "rchar:" { print $2 }' "/proc/$1/io"; }
+(cd "$work/app" && exec env QT_QPA_PLATFORM=offscreen "$rotobench" --quit-after $(((seconds + 30) * 1000)) \
+  >"$work/app.out" 2>&1) &
+app_pid=$!
+sleep 3 # start-up, connect and the first polls
+cpu0=$(cpu_ticks "$app_pid"); rx0=$(request_bytes "$board_pid"); t0=$(date +%s%N)
+sleep "$seconds"
+cpu1=$(cpu_ticks "$app_pid"); rx1=$(request_bytes "$board_pid"); t1=$(date +%s%N)
+rss_kib=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$app_pid/status")
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e9 }')
+cpu_percent=$(awk -v c="$((cpu1 - cpu0))" -v hz="$hz" -v s="$elapsed" 'BEGIN { printf "%.2f", 100 * c / hz / s }')
+# Every status request is an 8-byte frame: what the board read tells that the program polled.
+program_polls=$(awk -v b="$((rx1 - rx0))" -v s="$elapsed" 'BEGIN { printf "%.2f", b / 8 / s }')
+
+echo "Start-up ..." >&2
+startup=()
+for _ in 1 2 3 4; do
+  s0=$(date +%s%N)
+  (cd "$work/app" && QT_QPA_PLATFORM=offscreen "$rotobench" --quit-after 0 >/dev/null 2>&1)
+  s1=$(date +%s%N)
+  startup+=("$(((s1 - s0) / 1000000))")
+done
+# The first run fills the file caches; the median of the other three counts.
+startup_ms=$(printf '%s\n' "${startup[@]:1}" | sort -n | sed -n 2p)
+
+verdict() { awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
+  ok = (op == "<" ? v < l : op == "<=" ? v <= l : op == ">=" ? v >= l : v > l); print (ok ? "ok" : "MISSED") }'; }
+line_limit=11520
+tick_p99=$(value tick_p99_us "$work/tick.txt")
+poll_pct=$(value poll_rate_percent "$work/poll.txt")
+mean_ms=$(value tick_interval_mean_ms "$work/poll.txt")
+p99_ms=$(value tick_interval_p99_ms "$work/poll.txt")
+mean_dev=$(awk -v m="$mean_ms" 'BEGIN { d = m - 10; print (d < 0 ? -d : d) }')
+rss_mb=$(awk -v k="$rss_kib" 'BEGIN { printf "%.1f", k / 1024 }')
+startup_s=$(awk -v m="$startup_ms" 'BEGIN { printf "%.3f", m / 1000 }')
+
+row() { printf '| %-44s | %-26s | %-30s | %-6s |\n' "$@"; }
+echo
+row "Figure" "Measured" "Limit" "Result"
+row "--------------------------------------------" "--------------------------" "------------------------------" "------"
+row "Frame receive (status replies), bytes/s" "$receive_bps" ">= $line_limit (115200 bit/s line)" "$(verdict "$receive_bps" ">=" $line_limit)"
+row "Frame encode + send (downloads), bytes/s" "$send_bps" ">= $line_limit (115200 bit/s line)" "$(verdict "$send_bps" ">=" $line_limit)"
+row "Timer1 tick, connected and polling, median" "$(value tick_median_us "$work/tick.txt") us" "-" "-"
+row "Timer1 tick, connected and polling, p99" "${tick_p99} us" "< 200 us" "$(verdict "$tick_p99" "<" 200)"
+row "Status polls per second over a pty" "$(value polls_per_second "$work/poll.txt") (${poll_pct} %)" ">= 98 % of $(value max_polls_per_second "$work/poll.txt")/s" "$(verdict "$poll_pct" ">=" 98)"
+row "  the same per tick that came" "$(value poll_rate_per_tick_percent "$work/poll.txt") %" ">= 98 %" "$(verdict "$(value poll_rate_per_tick_percent "$work/poll.txt")" ">=" 98)"
+row "Tick interval, mean (10 ms PreciseTimer)" "${mean_ms} ms" "10 ms, within 0.5 ms" "$(verdict "$mean_dev" "<=" 0.5)"
+row "Tick interval, p99 (10 ms PreciseTimer)" "${p99_ms} ms" "10 ms, p99 <= 20 ms" "$(verdict "$p99_ms" "<=" 20)"
+row "Running program, idle connected CPU" "${cpu_percent} % (${seconds} s)" "< 2 %" "$(verdict "$cpu_percent" "<" 2)"
+row "  its status polls (board's reads / 8 B)" "${program_polls}/s" "the rate above" "-"
+row "Running program, resident memory" "${rss_mb} MB" "< 80 MB" "$(verdict "$rss_mb" "<" 80)"
+row "Start-up to first event loop (--quit-after 0)" "${startup_s} s" "< 0.5 s" "$(verdict "$startup_s" "<" 0.5)"
+echo
+echo "Tick interval: measured in poll_rate_bench's QCoreApplication (rotobench has no tick log)."
+echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); rotobench: $rotobench"
