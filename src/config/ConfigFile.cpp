@@ -3,6 +3,7 @@
 #define SI_CONVERT_ICU
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -37,15 +38,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A missing or unreadable file reads as empty: defaults are then written back.
+// A missing file reads as empty: defaults are then written back. A file that exists but
+// cannot be read is an error, never an empty file to overwrite.
 void LoadFresh(CSimpleIniAdapter& ini, const std::string& path)
 {
     ini.Reset();
+    std::error_code ignored; // a file whose existence cannot be told is opened and judged below
+    const bool exists = fs::exists(path, ignored);
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        if (exists)
+            throw TConfigReadError("Unable to read " + path);
         return;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ini.LoadData(data);
+    }
+    std::string data;
+    try {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        throw TConfigReadError("Unable to read " + path);
+    }
+    if (in.bad())
+        throw TConfigReadError("Unable to read " + path);
+    // The parser stops at a zero byte; as a line break, the sections after it survive.
+    std::replace(data.begin(), data.end(), '\0', '\n');
+    if (ini.LoadData(data) < 0)
+        throw TConfigReadError("Unable to read " + path);
 }
 
 bool KeyExists(const CSimpleIniAdapter& ini, const std::string& section, const std::string& key)

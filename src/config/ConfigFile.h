@@ -18,6 +18,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file that exists but could not be read: "Unable to read <path>". Reading it as empty
+// would let the next write-back replace the whole file with one key.
+class TConfigReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A text that is not a real number, read by ReadFloat.
 class TConversionError : public std::runtime_error {
 public:

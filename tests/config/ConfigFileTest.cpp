@@ -190,3 +190,31 @@ TEST_F(ConfigFileTest, RefusedWriteOfADefaultNamesThePath)
         EXPECT_EQ(std::string(error.what()), "Unable to write to " + blocked);
     }
 }
+
+namespace {
+
+TEST_F(ConfigFileTest, ZeroBytesDoNotHideTheSectionsAfterThem)
+{
+    WriteText(path, std::string("[S]\nA=1\n\0\x01junk\n[T]\nB=2\n", 24));
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("T", "B", "lost"), "2");
+    ini.WriteString("S", "A", "3");
+    EXPECT_EQ(ini.ReadString("T", "B", "lost"), "2");
+    EXPECT_EQ(ini.ReadInteger("S", "A", 0), 3);
+}
+
+TEST_F(ConfigFileTest, FileThatCannotBeReadIsAnErrorNotAnEmptyFile)
+{
+    fs::create_directory(path); // exists, and no read of it gives INI text
+    TConfigFile ini;
+    ini.Open(path);
+    try {
+        ini.ReadInteger("S", "A", 1);
+        FAIL() << "read succeeded";
+    } catch (const TConfigReadError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to read " + path);
+    }
+}
+
+} // namespace
