@@ -1,19 +1,52 @@
-// The program's command-line options. The demo switch is read by the main window itself;
-// unknown arguments are ignored, never an error.
+// The program's command-line options and the text of a scripted session. The demo switch
+// is read by the main window itself; arguments that are not options here (the demo switch,
+// the window system's own options) are left alone, never an error.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// One command of a scripted session, as the operator would give it with the controls.
+enum class TScriptVerb {
+    Connect,
+    Disconnect,
+    Download,
+    Run,        // Rpm
+    Stop,
+    Direction,
+    Wait,       // Milliseconds
+    Setup,      // Open
+    Pattern,    // Open
+    Screenshot, // Directory
+    Quit,
+};
+
+struct TScriptCommand {
+    TScriptVerb Verb = TScriptVerb::Quit;
+    int Rpm = 0;
+    int Milliseconds = 0;
+    bool Open = false;
+    std::string Directory;
+    std::string Text; // the command as written, for the session's output
+};
+
+// Commands are separated by ";" or line ends; words by blanks; "#" starts a comment that
+// runs to the end of the line. Empty commands are skipped. On bad input the result is empty
+// and error names the command, its place and what is wrong.
+std::vector<TScriptCommand> ParseScript(const std::string& text, std::string& error);
+
 struct TCommandLine {
     bool Help = false;
     bool Version = false;
+    bool Telemetry = false;     // one line per display update on standard output
     int QuitAfterMs = -1;       // end the program cleanly after this many milliseconds
     std::string ScreenshotDir;  // save a PNG of every visible window here when the program ends
-    std::string Error;          // an option that lacks its value
+    std::vector<TScriptCommand> Script;
+    bool HasScript = false;     // --script was given (its commands may still be none)
+    std::string Error;          // an option that lacks its value or has a bad one
 
     // True when the program runs unattended: boxes are answered, never waited on.
-    bool Unattended() const { return QuitAfterMs >= 0; }
+    bool Unattended() const { return QuitAfterMs >= 0 || HasScript; }
 };
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -1,11 +1,35 @@
-// Unattended runs: boxes answered at once and printed, screenshots of the windows.
+// Unattended runs: boxes answered at once and printed, screenshots of the windows, and the
+// telemetry printed line by line.
 #pragma once
+
+#include "app/Sequencer.h"
 
 #include <QString>
 
-// Informing boxes are acknowledged, questions answered No, file dialogs cancelled; each
-// box's caption and text are printed on standard output.
-void AnswerDialogsUnattended();
+#include <cstdint>
+#include <ostream>
+#include <string>
 
-// Saves a PNG of every visible top-level window into directory; prints each path.
-void SaveScreenshots(const QString& directory);
+class TfrmMain;
+
+// Informing boxes are acknowledged, questions answered No, file dialogs cancelled; each
+// box's caption and text are printed on out.
+void AnswerDialogsUnattended(std::ostream& out);
+
+// Saves a PNG of every visible top-level window into directory (made if missing) and prints
+// each path on out. False, with the reason printed, when a picture could not be saved.
+bool SaveScreenshots(const QString& directory, std::ostream& out);
+
+// What one line of --telemetry reports.
+struct TTelemetrySample {
+    int64_t ElapsedMs = 0; // since the program started
+    TDisplayedValues Shown;
+};
+
+// "t=1234ms speed=1500rpm R=2.5A Y=2.4A B=2.6A temp=31C dir=F fault=0x00": the fields in a
+// fixed order, so that tools may split the line on blanks and "=".
+std::string TelemetryLine(const TTelemetrySample& sample);
+
+// Prints TelemetryLine on out after every display update of frmMain, from now on; the time
+// counts from this call. A listener installed earlier keeps being called first.
+void PrintTelemetry(TfrmMain& frmMain, std::ostream& out);

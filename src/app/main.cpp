@@ -1,6 +1,7 @@
 // Rotobench: start-up, the six windows in their fixed order, and the message loop.
 #include "app/CommandLine.h"
 #include "app/Main.h"
+#include "app/Script.h"
 #include "app/Session.h"
 #include "app/Windows.h"
 #include "widgets/Dialogs.h"
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <memory>
 
 #include "Version.h"
 
@@ -52,35 +55,71 @@ int main(int argc, char** argv)
         std::printf("Rotobench %s\n", ROTOBENCH_VERSION);
         return 0;
     }
-    if (!options.Error.empty())
-        std::fprintf(stderr, "rotobench: %s (ignored)\n", options.Error.c_str());
+    // A session that cannot run as written must not start as something else.
+    if (!options.Error.empty()) {
+        std::fprintf(stderr, "rotobench: %s\nTry \"rotobench --help\".\n", options.Error.c_str());
+        return 2;
+    }
 
     TApplication app(argc, argv);
     app.setApplicationName("Rotobench");
     app.setApplicationVersion(ROTOBENCH_VERSION);
     app.setApplicationDisplayName("Halvora Rotobench");
     if (options.Unattended())
-        AnswerDialogsUnattended();
+        AnswerDialogsUnattended(std::cout);
 
+    int exitCode = 0;
     try {
         QStringList qtArguments;
         for (const std::string& argument : arguments)
             qtArguments << QString::fromLocal8Bit(argument.c_str());
         TWindows windows(qtArguments);
         TfrmMain& frmMain = *windows.frmMain;
+        if (options.Telemetry)
+            PrintTelemetry(frmMain, std::cout);
+
+        // Every way of ending an unattended run: the pictures first, then the main window.
+        auto endProgram = [&](int code) {
+            exitCode = code;
+            if (!options.ScreenshotDir.empty())
+                SaveScreenshots(QString::fromStdString(options.ScreenshotDir), std::cout);
+            frmMain.close();
+            QCoreApplication::exit(code);
+        };
+
+        std::unique_ptr<TScriptRunner> script;
+        if (options.HasScript) {
+            script = std::make_unique<TScriptRunner>(windows, options.Script, std::cout, std::cerr);
+            script->OnFinished = [&](int code, bool end) {
+                if (end)
+                    endProgram(code);
+                else if (options.QuitAfterMs < 0)
+                    Dialogs::SetResponders({}, {}); // the operator takes over
+            };
+        }
+
         frmMain.show();
         frmMain.StartSequencer();
+        if (script)
+            QTimer::singleShot(0, script.get(), [&] { script->Start(); });
         if (options.QuitAfterMs >= 0)
             QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] {
-                if (!options.ScreenshotDir.empty())
-                    SaveScreenshots(QString::fromStdString(options.ScreenshotDir));
-                frmMain.close();
+                if (script && !script->Finished()) {
+                    std::cerr << "rotobench: --quit-after ended the script before it finished" << std::endl;
+                    endProgram(1);
+                    return;
+                }
+                endProgram(exitCode);
             });
         app.exec();
+        if (script && !script->Finished()) {
+            std::cerr << "rotobench: the program was closed before the script finished" << std::endl;
+            exitCode = 1;
+        }
     } catch (const std::exception& error) {
         TApplication::ShowException(error.what());
     } catch (...) {
         TApplication::ShowException("");
     }
-    return 0;
+    return exitCode;
 }

@@ -1,0 +1,388 @@
+#include "app/Script.h"
+
+#include "app/Main.h"
+#include "app/Session.h"
+#include "app/Windows.h"
+#include "pattern/Pattern.h"
+#include "setup/SetupWindowBase.h"
+#include "widgets/HyperButton.h"
+#include "widgets/NumericEdit.h"
+#include "widgets/PowerButton.h"
+
+namespace {
+
+// How often the outcome is looked at: more often than the sequencer ticks, so that a failure
+// text it leaves for two ticks is seen.
+constexpr int kCheckIntervalMs = 5;
+
+// Time limits, each above the program's own time-outs for the command (an unanswered request
+// fails after 120 ticks, a request with a data reply after 240), with room for a busy machine.
+constexpr int kConnectLimitMs = 8000;
+constexpr int kDownloadLimitMs = 5000;
+constexpr int kMotorCommandLimitMs = 4000;
+constexpr int kDisconnectLimitMs = 5000;
+constexpr int kWindowLimitMs = 2000;
+
+} // namespace
+
+TScriptRunner::TScriptRunner(TWindows& windows, std::vector<TScriptCommand> commands, std::ostream& out,
+                             std::ostream& err)
+    : m_windows(windows), m_main(*windows.frmMain), m_commands(std::move(commands)), m_out(out), m_err(err)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kCheckIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Step(); });
+}
+
+void TScriptRunner::Start()
+{
+    m_index = 0;
+    BeginCommand();
+    m_timer.start();
+}
+
+void TScriptRunner::BeginCommand()
+{
+    if (m_index >= m_commands.size()) {
+        m_out << "script: done" << std::endl;
+        End(0, false);
+        return;
+    }
+    m_phase = TPhase::Ready;
+    m_commandClock.start();
+    m_out << "> " << m_commands[m_index].Text << std::endl;
+}
+
+void TScriptRunner::Step()
+{
+    if (m_finished || m_index >= m_commands.size())
+        return;
+    const TScriptCommand& command = m_commands[m_index];
+    const TSequencerData& data = m_main.Data;
+    if (data.SequencerState != Action::PollStatus && !data.CommandMessage.empty())
+        m_commandMessage = data.CommandMessage;
+
+    if (m_phase == TPhase::Ready) {
+        const bool ready = !NeedsFreeRequestSlot(command) || RequestSlotFree() ||
+                           (command.Verb == TScriptVerb::Connect && IdentifyUnderWay());
+        if (!ready) {
+            if (m_commandClock.elapsed() > TimeLimitMs(command))
+                Finish(Failed("the program is still busy with an earlier request"));
+            return;
+        }
+        // The sequencer clears this text at every step of a command; a text found from now on
+        // is this command's.
+        m_main.Data.CommandMessage.clear();
+        m_commandMessage.clear();
+        const TOutcome outcome = Issue(command);
+        if (outcome.Kind != TOutcome::Pending) {
+            Finish(outcome);
+            return;
+        }
+        m_phase = TPhase::Await;
+        m_commandClock.start();
+        return;
+    }
+
+    TOutcome outcome = Await(command);
+    if (outcome.Kind == TOutcome::Pending && m_commandClock.elapsed() > TimeLimitMs(command))
+        outcome = Failed("no outcome within " + std::to_string(TimeLimitMs(command) / 1000) + " s");
+    if (outcome.Kind != TOutcome::Pending)
+        Finish(outcome);
+}
+
+void TScriptRunner::Finish(const TOutcome& outcome)
+{
+    const TScriptCommand& command = m_commands[m_index];
+    if (outcome.Kind == TOutcome::Failed) {
+        m_failureText = outcome.Text;
+        m_err << "rotobench: script command " << m_index + 1 << " \"" << command.Text << "\" failed: " << outcome.Text
+              << std::endl;
+        End(1, true);
+        return;
+    }
+    if (!outcome.Text.empty())
+        m_out << "  " << outcome.Text << std::endl;
+    if (command.Verb == TScriptVerb::Quit) {
+        End(0, true);
+        return;
+    }
+    ++m_index;
+    BeginCommand();
+}
+
+void TScriptRunner::End(int exitCode, bool endProgram)
+{
+    m_timer.stop();
+    m_finished = true;
+    m_exitCode = exitCode;
+    if (OnFinished)
+        OnFinished(exitCode, endProgram);
+}
+
+bool TScriptRunner::NeedsFreeRequestSlot(const TScriptCommand& command) const
+{
+    switch (command.Verb) {
+    case TScriptVerb::Connect:
+    case TScriptVerb::Disconnect:
+    case TScriptVerb::Download:
+    case TScriptVerb::Run:
+    case TScriptVerb::Stop:
+    case TScriptVerb::Direction: return true;
+    default: return false;
+    }
+}
+
+bool TScriptRunner::RequestSlotFree() const
+{
+    const TSequencerData& data = m_main.Data;
+    // In demo mode a run or stop request stays in the slot and is carried out on every cycle.
+    return data.RequestedAction == Action::Idle ||
+           (data.DemoMode && (data.RequestedAction == Action::Run || data.RequestedAction == Action::Stop));
+}
+
+int TScriptRunner::TimeLimitMs(const TScriptCommand& command) const
+{
+    switch (command.Verb) {
+    case TScriptVerb::Connect: return kConnectLimitMs;
+    case TScriptVerb::Download: return kDownloadLimitMs;
+    case TScriptVerb::Disconnect: return kDisconnectLimitMs;
+    case TScriptVerb::Run:
+    case TScriptVerb::Stop:
+    case TScriptVerb::Direction: return kMotorCommandLimitMs;
+    case TScriptVerb::Wait: return m_waitMs + kWindowLimitMs;
+    default: return kWindowLimitMs;
+    }
+}
+
+TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
+{
+    switch (command.Verb) {
+    case TScriptVerb::Connect: return IssueConnect();
+    case TScriptVerb::Disconnect:
+        if (!m_main.Data.Connected)
+            return Done("not connected");
+        m_main.ConnectVrHyperButton->click();
+        return Pending();
+    case TScriptVerb::Download: return IssueDownload();
+    case TScriptVerb::Run: return IssueRun(command.Rpm);
+    case TScriptVerb::Stop: return IssueStop();
+    case TScriptVerb::Direction: return IssueDirection();
+    case TScriptVerb::Wait: m_waitMs = command.Milliseconds; return Pending();
+    case TScriptVerb::Setup:
+    case TScriptVerb::Pattern: return IssueWindow(command);
+    case TScriptVerb::Screenshot:
+        if (SaveScreenshots(QString::fromStdString(command.Directory), m_out))
+            return Done();
+        return Failed("the screenshots could not be saved into " + command.Directory);
+    case TScriptVerb::Quit: return Done();
+    }
+    return Failed("unknown command");
+}
+
+TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
+{
+    switch (command.Verb) {
+    case TScriptVerb::Connect: return AwaitConnect();
+    case TScriptVerb::Disconnect:
+        return m_main.Data.Connected ? Pending() : Done(m_main.Data.StatusText[0]);
+    case TScriptVerb::Download: return AwaitDownload();
+    case TScriptVerb::Run: return AwaitRun();
+    case TScriptVerb::Stop: return AwaitStop();
+    case TScriptVerb::Direction: return AwaitDirection();
+    case TScriptVerb::Wait: return m_commandClock.elapsed() >= m_waitMs ? Done() : Pending();
+    case TScriptVerb::Setup:
+    case TScriptVerb::Pattern: return AwaitWindow(command);
+    default: return Done();
+    }
+}
+
+// --- Connection ---------------------------------------------------------------------------
+
+bool TScriptRunner::IdentifyUnderWay() const
+{
+    return m_main.Data.RequestedAction == Action::Identify || m_main.Data.SequencerState == Action::Identify;
+}
+
+TScriptRunner::TOutcome TScriptRunner::IssueConnect()
+{
+    if (m_main.Data.Connected)
+        return Done("already " + m_main.Data.StatusText[0]);
+    // With "Auto Connect" the program has opened the port at start: wait for that identify.
+    if (IdentifyUnderWay())
+        return Pending();
+    m_main.ConnectVrHyperButton->click();
+    if (!IdentifyUnderWay() && !m_main.Data.Connected)
+        return Failed(m_main.Data.StatusText[0] + " (the port \"" + m_main.Data.ComPortName + "\" did not open)");
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitConnect() const
+{
+    if (m_main.Data.Connected)
+        return Done(m_main.Data.StatusText[0]);
+    if (IdentifyUnderWay())
+        return Pending();
+    return Failed(m_main.Data.StatusText[0]);
+}
+
+// --- Setup download ---------------------------------------------------------------------------
+
+TScriptRunner::TOutcome TScriptRunner::IssueDownload()
+{
+    if (!m_main.Data.Connected)
+        return Failed("not connected");
+    TSetupWindowBase* setup = m_main.ActiveSetupWindow();
+    if (!setup)
+        return Failed("there is no setup window");
+    // The handler of the setup window's Download button, which is enabled while connected.
+    setup->DownloadButtonClick();
+    if (m_main.Data.RequestedAction != Action::Download)
+        return Failed(setup->RangeErrorPending() ? "an entry of the setup window is outside its range"
+                                                 : "the setup window did not start the download");
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitDownload() const
+{
+    const TSequencerData& data = m_main.Data;
+    if (!RequestDone(Action::Download))
+        return Pending();
+    if (!data.Connected)
+        return Failed(data.StatusText[0]);
+    if (!data.StatusText[2].empty())
+        return Failed(data.StatusText[2]);
+    if (!data.SetupValid)
+        return Failed("the board still reports another setup");
+    return Done("setup downloaded; the motor may run");
+}
+
+// --- Motor ------------------------------------------------------------------------------------
+
+bool TScriptRunner::RunMode() const
+{
+    return !m_main.RunVrHyperButton->isEnabled() && m_main.StopVrHyperButton->isEnabled();
+}
+
+bool TScriptRunner::StopMode() const
+{
+    return m_main.RunVrHyperButton->isEnabled() && !m_main.StopVrHyperButton->isEnabled();
+}
+
+bool TScriptRunner::RequestDone(uint8_t action) const
+{
+    const TSequencerData& data = m_main.Data;
+    if (data.RequestedAction == action || data.SequencerState == action)
+        return false;
+    return !(action == Action::Run && data.SequencerState == Action::SetSpeed);
+}
+
+std::string TScriptRunner::CommandFailure(const std::string& fallback) const
+{
+    if (!m_main.Data.Connected)
+        return m_main.Data.StatusText[0];
+    return m_commandMessage.empty() ? fallback : m_commandMessage;
+}
+
+TScriptRunner::TOutcome TScriptRunner::IssueRun(int rpm)
+{
+    const TSequencerData& data = m_main.Data;
+    if (!data.Connected)
+        return Failed("not connected");
+    const bool running = RunMode();
+    if (!running && !m_main.RunVrHyperButton->isEnabled())
+        return Failed(data.SetupValid ? "the Run button is disabled"
+                                      : "the motor may not run: the board's setup is not the one last downloaded "
+                                        "(download it first)");
+    m_main.SetSpeedEditText(std::to_string(rpm));
+    // Stopped: the Run button. Running: a new speed is an entry in the speed box and Enter.
+    if (running)
+        m_main.SpeedEditKeyDown(Qt::Key_Return);
+    else
+        m_main.RunVrHyperButton->click();
+    if (data.SpeedSetpoint != rpm)
+        m_out << "  the speed is held to " << data.SpeedSetpoint << " RPM by the setup's speed limit" << std::endl;
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitRun() const
+{
+    // In demo mode the request stays in the slot: run mode is the whole outcome.
+    if (!RequestDone(Action::Run))
+        return m_main.Data.DemoMode && RunMode() ? Done("running at " + std::to_string(m_main.Data.SpeedSetpoint) + " RPM")
+                                                 : Pending();
+    if (!m_main.Data.Connected || !m_commandMessage.empty())
+        return Failed(CommandFailure(m_commandMessage));
+    if (RunMode())
+        return Done("running at " + std::to_string(m_main.Data.SpeedSetpoint) + " RPM");
+    return Failed("the board did not take the speed");
+}
+
+TScriptRunner::TOutcome TScriptRunner::IssueStop()
+{
+    if (!m_main.Data.Connected)
+        return Failed("not connected");
+    if (StopMode())
+        return Done("already stopped");
+    if (!m_main.StopVrHyperButton->isEnabled())
+        return Failed("the Stop button is disabled");
+    m_main.StopVrHyperButton->click();
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitStop() const
+{
+    if (!RequestDone(Action::Stop))
+        return m_main.Data.DemoMode && StopMode() ? Done("stopped") : Pending();
+    if (StopMode())
+        return Done("stopped");
+    return Failed(CommandFailure("the board did not stop"));
+}
+
+TScriptRunner::TOutcome TScriptRunner::IssueDirection()
+{
+    if (!m_main.Data.Connected)
+        return Failed("not connected");
+    if (!m_main.ChangeDirVrHyperButton->isEnabled())
+        return Failed(m_main.Data.SetupValid ? "the Direction button is disabled"
+                                             : "the Direction button is disabled until the setup is downloaded");
+    m_main.ChangeDirVrHyperButton->click();
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitDirection() const
+{
+    if (!RequestDone(Action::Direction))
+        return Pending();
+    if (!m_commandMessage.empty() || !m_main.Data.Connected)
+        return Failed(CommandFailure(m_commandMessage));
+    return Done(std::string("the board took the direction ") + (m_main.RequestedDirection ? "forward" : "reverse"));
+}
+
+// --- Setup and pattern windows ---------------------------------------------------------------
+
+QWidget* TScriptRunner::WindowOf(const TScriptCommand& command) const
+{
+    if (command.Verb == TScriptVerb::Setup)
+        return m_main.ActiveSetupWindow();
+    return m_windows.frmRepeat.get();
+}
+
+TScriptRunner::TOutcome TScriptRunner::IssueWindow(const TScriptCommand& command)
+{
+    TPowerButton* button =
+        command.Verb == TScriptVerb::Setup ? m_main.SetupVrPowerButton : m_main.PatternVrPowerButton;
+    if (!WindowOf(command))
+        return Failed("there is no such window");
+    if (!button->isEnabled())
+        return Failed("the " + button->caption().toStdString() + " button is disabled");
+    // The power button toggles on a click; a window already in the asked state is left alone.
+    if (button->isActive() != command.Open)
+        button->click();
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitWindow(const TScriptCommand& command) const
+{
+    return WindowOf(command)->isVisible() == command.Open ? Done() : Pending();
+}
