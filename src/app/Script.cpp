@@ -136,8 +136,9 @@ bool TScriptRunner::NeedsFreeRequestSlot(const TScriptCommand& command) const
 bool TScriptRunner::RequestSlotFree() const
 {
     const TSequencerData& data = m_main.Data;
-    // In demo mode a run or stop request stays in the slot and is carried out on every cycle.
-    return data.RequestedAction == Action::Idle ||
+    // Requests that stay in the slot and are carried out on every cycle until another comes:
+    // the display refresh after an abort, and in demo mode run and stop.
+    return data.RequestedAction == Action::Idle || data.RequestedAction == Action::ShowStatus ||
            (data.DemoMode && (data.RequestedAction == Action::Run || data.RequestedAction == Action::Stop));
 }
 
