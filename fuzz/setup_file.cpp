@@ -1,7 +1,7 @@
 // Setup files as the Load button reads them. The setup window's own load walks its widgets,
 // so this target reads the same keys with the same defaults through TConfigFile and turns
 // the texts into values and meter scales as the window does. Properties: a read returns
-// what the next read of the same key returns; once every key has been read, reading them
+// what the next read of the same key returns; once the keys have been read, reading them
 // all again changes nothing in the file; a key written back with its default reads back
 // as that default.
 #include "FuzzCheck.h"
@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -134,12 +135,16 @@ void UseValue(const TKey& key, const std::string& text)
     }
 }
 
-// Reads every key of the table; returns the texts.
-std::vector<std::string> ReadAll(TConfigFile& file)
+// Every read parses the whole file and every missing key rewrites it, so one input reads a
+// stretch of the table, chosen by its size, rather than all of it.
+constexpr size_t KeysPerInput = 16;
+
+// Reads "Control Type" and the stretch of keys; returns the texts.
+std::vector<std::string> ReadAll(TConfigFile& file, const std::vector<TKey>& keys)
 {
     std::vector<std::string> texts;
     texts.push_back(file.ReadString("Restore", "Control Type", "No Info"));
-    for (const TKey& key : RestoreKeys) {
+    for (const TKey& key : keys) {
         if (key.Kind == TKeyKind::Flag) {
             const int value = file.ReadInteger("Restore", key.Name, ConfigText::ParseInteger(key.Default));
             texts.push_back(ConfigText::FormatInteger(value));
@@ -159,15 +164,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    std::vector<TKey> keys;
+    for (size_t i = 0; i < KeysPerInput; ++i)
+        keys.push_back(RestoreKeys[(size + i) % std::size(RestoreKeys)]);
     TConfigFile file;
     file.Open(path);
     try {
-        const std::vector<std::string> first = ReadAll(file);
-        for (size_t i = 0; i < std::size(RestoreKeys); ++i)
-            UseValue(RestoreKeys[i], first[i + 1]);
+        const std::vector<std::string> first = ReadAll(file, keys);
+        for (size_t i = 0; i < keys.size(); ++i)
+            UseValue(keys[i], first[i + 1]);
 
         const std::string filled = Content(path);
-        const std::vector<std::string> second = ReadAll(file);
+        const std::vector<std::string> second = ReadAll(file, keys);
         FUZZ_CHECK(second == first);
         FUZZ_CHECK(Content(path) == filled);
     } catch (const TConfigWriteError&) {
