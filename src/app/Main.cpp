@@ -126,6 +126,12 @@ void TfrmMain::AttachWindows(TSetupWindowBase* setup, TfrmComSet* comSet, TfrmRe
         m_frmRepeat->installEventFilter(this);
 }
 
+void TfrmMain::AttachHistory(QWidget* history)
+{
+    m_history = history;
+    HistoryVrPowerButton->setEnabled(m_history != nullptr);
+}
+
 void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
@@ -311,6 +317,7 @@ void TfrmMain::ConnectHandlers()
     connect(ComSetVrHyperButton, &THyperButton::clicked, this, [this] { ComSetVrHyperButtonClick(); });
     connect(SetupVrPowerButton, &TPowerButton::clicked, this, [this] { SetupVrPowerButtonClick(); });
     connect(PatternVrPowerButton, &TPowerButton::clicked, this, [this] { PatternVrPowerButtonClick(); });
+    connect(HistoryVrPowerButton, &TPowerButton::clicked, this, [this] { HistoryVrPowerButtonClick(); });
     connect(SpeedVrUpDown, &TUpDown::upClicked, this, [this] { SpeedVrUpDownUpClick(); });
     connect(SpeedVrUpDown, &TUpDown::downClicked, this, [this] { SpeedVrUpDownDownClick(); });
     connect(SpeedEdit, &QLineEdit::textChanged, this, [this] { SpeedEditChange(); });

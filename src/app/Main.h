@@ -4,6 +4,7 @@
 
 #include "app/Sequencer.h"
 #include "config/BoardProfile.h"
+#include "history/LinkHealth.h"
 #include "link/BoardLink.h"
 #include "link/Serial.h"
 #include "link/Telemetry.h"
@@ -52,6 +53,8 @@ public:
     // The windows created after this one; the main window reaches them through these.
     void AttachWindows(TSetupWindowBase* setup, TfrmComSet* comSet, TfrmRepeat* repeat, TAboutBox* about,
                        TSetupWindowBase* setup1);
+    // The History window, reached by the History button.
+    void AttachHistory(QWidget* history);
 
     // Called once the message loop runs: the first tick of Timer1 comes after this.
     void StartSequencer();
@@ -77,6 +80,11 @@ public:
     CSerial SerialPort;
     TBoardLink Link;
     TSequencer Sequencer;
+    // Round trips of the status polls since the connection was made.
+    TRoundTripMeter PollTimes;
+
+    // Milliseconds since the program started.
+    int64_t NowMs() const { return m_clock.elapsed(); }
 
     // --- Handlers of the operator's controls ----------------------------------------------
     void OnCmdRun();
@@ -93,6 +101,7 @@ public:
     void PatternVrPowerButtonClick();
     void RunVrHyperButtonMouseEnter();
     void ConnectVrHyperButtonClick();
+    void HistoryVrPowerButtonClick();
     void ComSetVrHyperButtonClick();
     void DispAboutBox();
 
@@ -191,6 +200,14 @@ public:
     void RequestDownload() override;
     QPoint MainWindowCentre() const override;
 
+signals:
+    // After every display update.
+    void displayUpdated();
+    // The operator asked for "run", "stop", "direction" or "download".
+    void operatorCommand(const QString& command);
+    // A connection was made (after the identify) or ended (the abort).
+    void connectionChanged(bool connected);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -211,6 +228,7 @@ private:
     TfrmComSet* m_frmComSet = nullptr;
     TfrmRepeat* m_frmRepeat = nullptr;
     TAboutBox* m_aboutBox = nullptr;
+    QWidget* m_history = nullptr;
     QTimer m_timer1;
     QElapsedTimer m_clock;
 };

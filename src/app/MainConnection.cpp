@@ -102,6 +102,7 @@ void TfrmMain::AbortSequence()
     ConnectVrHyperButton->setCaption("Connect");
     Data.RequestedAction = Action::ShowStatus;
     UpdateStatusBarText();
+    emit connectionChanged(false);
 }
 
 void TfrmMain::ShowConnectedControls()
@@ -109,6 +110,10 @@ void TfrmMain::ShowConnectedControls()
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
     ComVrBlinkLed->setColorIndex(3);
+    // Link health counts from the moment the connection is made.
+    Link.ResetHealth();
+    PollTimes.Reset();
+    emit connectionChanged(true);
 }
 
 void TfrmMain::ComSetVrHyperButtonClick()

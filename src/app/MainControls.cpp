@@ -29,6 +29,7 @@ void TfrmMain::NoteCommand(const char* command)
 {
     if (OnOperatorCommand)
         OnOperatorCommand(command);
+    emit operatorCommand(QString::fromLatin1(command));
 }
 
 void TfrmMain::RequestDownload()
@@ -122,6 +123,12 @@ void TfrmMain::PatternVrPowerButtonClick()
     }
 }
 
+void TfrmMain::HistoryVrPowerButtonClick()
+{
+    if (m_history)
+        m_history->setVisible(HistoryVrPowerButton->isActive());
+}
+
 void TfrmMain::RunVrHyperButtonMouseEnter() { setFocus(); }
 
 void TfrmMain::DispAboutBox()
@@ -174,7 +181,15 @@ uint8_t TfrmMain::SendDirectionCommand(std::string& message)
 {
     return Link.SendDirectionCommand(RequestedDirection, message);
 }
-uint8_t TfrmMain::PollStatus(std::string& message) { return Link.PollStatus(message); }
+uint8_t TfrmMain::PollStatus(std::string& message)
+{
+    if (Link.StatusStep.Step == 0)
+        PollTimes.NotePollStarted(NowMs());
+    const uint8_t result = Link.PollStatus(message);
+    if (result == LinkResult::Done)
+        PollTimes.NotePollAnswered(NowMs());
+    return result;
+}
 uint8_t TfrmMain::SendSetupBlock(std::string& message) { return Link.SendSetupBlock(message); }
 void TfrmMain::CloseSerialPort() { SerialPort.Close(); }
 uint8_t TfrmMain::FirmwareVersion() const { return Link.FirmwareVersion; }

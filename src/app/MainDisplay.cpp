@@ -60,6 +60,7 @@ void TfrmMain::ShowStatusDisplay()
     }
     if (OnDisplayUpdated)
         OnDisplayUpdated();
+    emit displayUpdated();
 }
 
 void TfrmMain::UpdateStatusBarText()

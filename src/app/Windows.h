@@ -11,6 +11,7 @@ class TfrmComSet;
 class TfrmRepeat;
 class TAboutBox;
 class TfrmSetup1;
+class TfrmHistory;
 
 class TWindows {
 public:
@@ -25,4 +26,9 @@ public:
     std::unique_ptr<TfrmRepeat> frmRepeat;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TfrmSetup1> frmSetup1;
+    // Not one of the six: the trend plots, created once the six exist.
+    std::unique_ptr<TfrmHistory> frmHistory;
+
+private:
+    void ConnectHistory();
 };

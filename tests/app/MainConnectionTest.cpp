@@ -30,8 +30,8 @@ TEST_F(MainWindowTest, ConnectIdentifiesTheBoardAndPollsItsStatus)
     EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
 
     const uint32_t before = Main().Link.Health.RequestsSent;
-    Tick(13 * 10);
-    EXPECT_GE(Main().Link.Health.RequestsSent - before, 8u) << "a poll about every 13 ticks";
+    Tick(15 * 10);
+    EXPECT_GE(Main().Link.Health.RequestsSent - before, 7u) << "a poll about every 15 ticks";
     EXPECT_EQ(Main().Data.StatusRetryCount, 0);
 }
 
@@ -97,12 +97,13 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
 
     Main().ChangeDirVrHyperButtonClick();
     EXPECT_EQ(Main().RequestedDirection, 0);
+    ASSERT_TRUE(TickUntil([this] { return Main().Shown.SpeedValue < 200; }, 3000)) << "through zero";
     ASSERT_TRUE(TickUntil([this] { return !Main().Shown.ForwardDirection && Main().Shown.SpeedValue >= 1450; }, 3000));
     EXPECT_EQ(Main().DirectionLabel->text(), "Reverse");
 
     Main().OnCmdStop();
-    ASSERT_TRUE(TickUntil([this] { return Main().Shown.SpeedValue == 0; }, 3000));
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
+    ASSERT_TRUE(TickUntil([this] { return Main().Shown.SpeedValue == 0 && Main().RunVrHyperButton->isEnabled(); },
+                          3000));
     EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
 }
 

@@ -1,6 +1,8 @@
 // The operator's controls and the live display of the real main window.
 #include "MainTestSupport.h"
 
+#include "history/History.h"
+#include "pattern/Pattern.h"
 #include "setup/Unit1.h"
 #include "widgets/AngularMeter.h"
 #include "widgets/BlinkLed.h"
@@ -161,6 +163,31 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     EXPECT_EQ(Main().FaultVrScrollText->text(), "No Fault");
     EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(0, 128, 0));
     EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlsTest, HistoryButtonOpensAndClosesTheHistoryWindow)
+{
+    ASSERT_TRUE(Main().HistoryVrPowerButton->isEnabled());
+    Main().HistoryVrPowerButton->click();
+    EXPECT_TRUE(windows->frmHistory->isVisible());
+    windows->frmHistory->close();
+    EXPECT_FALSE(Main().HistoryVrPowerButton->isActive()) << "the button follows the window closed by its title bar";
+    Main().HistoryVrPowerButton->click();
+    EXPECT_TRUE(windows->frmHistory->isVisible());
+    Main().HistoryVrPowerButton->click();
+    EXPECT_FALSE(windows->frmHistory->isVisible());
+}
+
+TEST_F(ControlsTest, PatternButtonOpensAndClosesThePatternWindow)
+{
+    Main().PatternVrPowerButton->click();
+    EXPECT_TRUE(windows->frmRepeat->isVisible());
+    windows->frmRepeat->close();
+    EXPECT_FALSE(Main().PatternVrPowerButton->isActive());
 }
 
 } // namespace
