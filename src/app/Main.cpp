@@ -211,6 +211,7 @@ void TfrmMain::BuildControls()
     SpeedVrAngularMeter->setCaption("RPM|00000");
     DirVrBitmapImage = new QLabel(panel2);
     DirVrBitmapImage->setGeometry(60, 206, 40, 30);
+    DirVrBitmapImage->setPixmap(TGlyphs::icon("arrow-forward").pixmap(QSize(36, 28), devicePixelRatioF()));
     DirectionLabel = MakeLabel(panel2, "Forward", QRect(104, 206, 100, 30), 11, true);
     DirectionLabel->setStyleSheet("color: white;");
 

@@ -38,9 +38,12 @@ void TfrmMain::ShowStatusDisplay()
     }
 
     DirectionLabel->setText(Shown.ForwardDirection ? "Forward" : "Reverse");
-    DirImageIndex = Shown.ForwardDirection ? 1 : 0;
-    DirVrBitmapImage->setPixmap(
-        TGlyphs::icon(DirImageIndex == 1 ? "arrow-forward" : "arrow-reverse").pixmap(QSize(36, 28), devicePixelRatioF()));
+    const int imageIndex = Shown.ForwardDirection ? 1 : 0;
+    if (imageIndex != DirImageIndex) {
+        DirImageIndex = imageIndex;
+        DirVrBitmapImage->setPixmap(TGlyphs::icon(DirImageIndex == 1 ? "arrow-forward" : "arrow-reverse")
+                                        .pixmap(QSize(36, 28), devicePixelRatioF()));
+    }
 
     if (Shown.FaultBits != ShownFaultBits) {
         if (Shown.FaultBits != 0) {

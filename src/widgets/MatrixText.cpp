@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace {
@@ -98,10 +100,24 @@ void TMatrixText::hideEvent(QHideEvent* event)
     updateAnimation();
 }
 
+QPixmap TMatrixText::DotSprite(const QColor& color, qreal radius, qreal devicePixelRatio)
+{
+    const int side = static_cast<int>(std::ceil((radius + 1.0) * 2.0 * devicePixelRatio));
+    QPixmap sprite(side, side);
+    sprite.setDevicePixelRatio(devicePixelRatio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const qreal centre = side / devicePixelRatio / 2.0;
+    painter.drawEllipse(QPointF(centre, centre), radius, radius);
+    return sprite;
+}
+
 void TMatrixText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), m_backgroundColor);
 
     // The dot grid fills the widget with half a pitch of margin all round.
@@ -111,10 +127,19 @@ void TMatrixText::paintEvent(QPaintEvent*)
     const qreal top = (height() - pitch * CellRows) / 2.0;
     const qreal radius = pitch * 0.38;
 
-    QColor unlit = m_dotColor;
-    unlit.setAlpha(40);
+    // Hundreds of dots a frame: each is a copy of one of two dots drawn once, not an ellipse.
+    const qreal ratio = devicePixelRatioF();
+    if (m_spriteRadius != radius || m_spriteRatio != ratio || m_spriteColor != m_dotColor) {
+        QColor unlit = m_dotColor;
+        unlit.setAlpha(40);
+        m_litDot = DotSprite(m_dotColor, radius, ratio);
+        m_unlitDot = DotSprite(unlit, radius, ratio);
+        m_spriteRadius = radius;
+        m_spriteRatio = ratio;
+        m_spriteColor = m_dotColor;
+    }
+    const qreal half = m_litDot.width() / ratio / 2.0;
     const int loop = loopColumns();
-    painter.setPen(Qt::NoPen);
     for (int column = 0; column < columns; ++column) {
         const int textColumn = isScrolling() ? (column + m_scrollColumn) % loop : column;
         const int cell = textColumn / CellColumns;
@@ -122,9 +147,8 @@ void TMatrixText::paintEvent(QPaintEvent*)
         const bool inText = cell < m_text.size() && dotColumn < 5;
         for (int row = 0; row < CellRows; ++row) {
             const bool lit = inText && MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row);
-            painter.setBrush(lit ? m_dotColor : unlit);
             const QPointF centre(left + pitch * (column + 0.5), top + pitch * (row + 0.5));
-            painter.drawEllipse(centre, radius, radius);
+            painter.drawPixmap(centre - QPointF(half, half), lit ? m_litDot : m_unlitDot);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "widgets/AnimationClock.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 class TMatrixText : public QWidget {
@@ -40,6 +41,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    static QPixmap DotSprite(const QColor& color, qreal radius, qreal devicePixelRatio);
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -55,4 +57,10 @@ private:
     int m_scrollColumn = 0;
     bool m_onScreen = false; // between show and hide events, minimising included
     TAnimationTicket m_ticket;
+    // Drawn dots, rebuilt when their size, density or colour changes.
+    QPixmap m_litDot;
+    QPixmap m_unlitDot;
+    qreal m_spriteRadius = -1.0;
+    qreal m_spriteRatio = 0.0;
+    QColor m_spriteColor;
 };

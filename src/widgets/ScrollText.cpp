@@ -17,6 +17,7 @@ void TScrollText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_cacheKey.clear();
     m_offset = width();
     updateAnimation();
     update();
@@ -37,6 +38,7 @@ void TScrollText::setBackgroundColor(const QColor& color)
 void TScrollText::setBold(bool bold)
 {
     m_bold = bold;
+    m_cacheKey.clear();
     update();
 }
 
@@ -98,7 +100,7 @@ qreal TScrollText::gap() const
 
 void TScrollText::advance(int periods)
 {
-    const qreal tw = textWidth();
+    const qreal tw = m_cacheKey.isEmpty() ? textWidth() : m_textWidth;
     for (int i = 0; i < std::min(periods, 1000); ++i)
         m_offset = NextOffset(m_offset, m_step, tw, width(), gap());
     update();
@@ -140,14 +142,30 @@ void TScrollText::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), m_backgroundColor);
     if (m_text.isEmpty())
         return;
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(textFont());
-    painter.setPen(m_textColor);
-    const qreal tw = textWidth();
-    const qreal cycle = std::max(tw + gap(), static_cast<qreal>(width()));
+    // The text is laid out once and copied at each step; a layout per frame costs far more.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QString("%1|%2|%3|%4|%5|%6")
+                            .arg(m_text, m_textColor.name(QColor::HexArgb), m_backgroundColor.name(QColor::HexArgb))
+                            .arg(m_bold)
+                            .arg(ratio)
+                            .arg(height());
+    if (key != m_cacheKey) {
+        const qreal tw = textWidth();
+        m_textImage = QPixmap(static_cast<int>(std::ceil((tw + 1) * ratio)), static_cast<int>(height() * ratio));
+        m_textImage.setDevicePixelRatio(ratio);
+        m_textImage.fill(m_backgroundColor);
+        QPainter text(&m_textImage);
+        text.setRenderHint(QPainter::TextAntialiasing);
+        text.setFont(textFont());
+        text.setPen(m_textColor);
+        text.drawText(QRectF(0, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+        m_textWidth = tw;
+        m_cacheKey = key;
+    }
+    const qreal cycle = std::max(m_textWidth + gap(), static_cast<qreal>(width()));
     // The copy that entered last, and the ones behind it while they are still in view.
     for (qreal x = m_offset; x < width(); x += cycle) {
-        if (x + tw > 0)
-            painter.drawText(QRectF(x, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+        if (x + m_textWidth > 0)
+            painter.drawPixmap(QPointF(x, 0), m_textImage);
     }
 }

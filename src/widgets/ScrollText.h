@@ -6,6 +6,7 @@
 #include "widgets/AnimationClock.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 class TScrollText : public QWidget {
@@ -67,4 +68,8 @@ private:
     qreal m_offset = 0.0;
     bool m_onScreen = false; // between show and hide events, minimising included
     TAnimationTicket m_ticket;
+    // The laid-out text and what it was laid out from.
+    QPixmap m_textImage;
+    QString m_cacheKey;
+    qreal m_textWidth = 0.0;
 };
