@@ -16,8 +16,10 @@ namespace {
 // Tenths of an ampere as "2.5A", "-0.3A".
 std::string Amperes(int32_t tenths)
 {
-    const int64_t magnitude = std::llabs(static_cast<int64_t>(tenths));
-    return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10) + "A";
+    const long long magnitude = std::llabs(static_cast<long long>(tenths));
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%lldA", tenths < 0 ? "-" : "", magnitude / 10, magnitude % 10);
+    return text;
 }
 
 } // namespace
@@ -61,12 +63,13 @@ bool SaveScreenshots(const QString& directory, std::ostream& out)
 std::string TelemetryLine(const TTelemetrySample& sample)
 {
     const TDisplayedValues& shown = sample.Shown;
-    char fault[8];
-    std::snprintf(fault, sizeof fault, "0x%02X", shown.FaultBits);
-    return "t=" + std::to_string(sample.ElapsedMs) + "ms speed=" + std::to_string(shown.SpeedValue) +
-           "rpm R=" + Amperes(shown.CurrentRValue) + " Y=" + Amperes(shown.CurrentYValue) +
-           " B=" + Amperes(shown.CurrentBValue) + " temp=" + std::to_string(shown.TemperatureValue) +
-           "C dir=" + (shown.ForwardDirection ? "F" : "R") + " fault=" + fault;
+    char line[192];
+    std::snprintf(line, sizeof line, "t=%lldms speed=%drpm R=%s Y=%s B=%s temp=%dC dir=%c fault=0x%02X",
+                  static_cast<long long>(sample.ElapsedMs), static_cast<int>(shown.SpeedValue),
+                  Amperes(shown.CurrentRValue).c_str(), Amperes(shown.CurrentYValue).c_str(),
+                  Amperes(shown.CurrentBValue).c_str(), static_cast<int>(shown.TemperatureValue),
+                  shown.ForwardDirection ? 'F' : 'R', static_cast<unsigned>(shown.FaultBits));
+    return line;
 }
 
 void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
