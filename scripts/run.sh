@@ -4,7 +4,9 @@
 # Rotobench.ini at the board and starts Rotobench there. Without a display it runs a
 # scripted session under Xvfb, prints the telemetry and saves screenshots.
 #
-# Arguments are passed on to rotobench. ROTOBENCH_DEMO_DIR chooses another demo folder.
+# Arguments are passed on to rotobench. ROTOBENCH_DEMO_DIR chooses another demo folder;
+# ROTOBENCH_BOARD_OPTIONS adds options of the simulated board (see rotobench-board --help),
+# for example ROTOBENCH_BOARD_OPTIONS="--fault-at 8:0x01" to see a fault.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -57,7 +59,8 @@ set_system_key() {
 }
 
 # The board prints the path of its pseudo-terminal on its first line.
-"$bin/board/rotobench-board" --state "$demo/board-state.ini" > "$demo/board.log" 2>&1 &
+read -r -a board_options <<< "${ROTOBENCH_BOARD_OPTIONS:-}"
+"$bin/board/rotobench-board" --state "$demo/board-state.ini" "${board_options[@]}" > "$demo/board.log" 2>&1 &
 board_pid=$!
 port=""
 for _ in $(seq 50); do

@@ -29,6 +29,9 @@ void AnswerDialogsUnattended(std::ostream& out)
     Dialogs::SetResponders(
         [&out](const Dialogs::MessageRequest& request) {
             out << "[" << request.caption.toStdString() << "] " << request.text.toStdString() << std::endl;
+            // The box's explanation (such as why a port did not open), one indented line each.
+            for (const QString& line : request.detail.split('\n', Qt::SkipEmptyParts))
+                out << "    " << line.toStdString() << std::endl;
             return request.buttons == Dialogs::Buttons::YesNo ? Dialogs::Answer::No : Dialogs::Answer::Ok;
         },
         [&out](const Dialogs::FileRequest& request) {

@@ -13,7 +13,7 @@
 class TfrmMain;
 
 // Informing boxes are acknowledged, questions answered No, file dialogs cancelled; each
-// box's caption and text are printed on out.
+// box's caption, text and explanation are printed on out.
 void AnswerDialogsUnattended(std::ostream& out);
 
 // Saves a PNG of every visible top-level window into directory (made if missing) and prints
