@@ -41,6 +41,27 @@ public:
     }
 };
 
+// Closing the main window ends the program. Qt alone would keep running while another window
+// (setup, pattern, history) is still shown, with the port closed and nothing to drive it.
+class TEndWithMainWindow : public QObject {
+public:
+    explicit TEndWithMainWindow(QWidget& frmMain) : m_frmMain(frmMain) { frmMain.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Looked at once the close has run: a close that was refused leaves the window shown.
+        if (watched == &m_frmMain && event->type() == QEvent::Close)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_frmMain.isVisible())
+                    QCoreApplication::quit();
+            });
+        return false;
+    }
+
+private:
+    QWidget& m_frmMain;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,6 +96,7 @@ int main(int argc, char** argv)
             qtArguments << QString::fromLocal8Bit(argument.c_str());
         TWindows windows(qtArguments);
         TfrmMain& frmMain = *windows.frmMain;
+        TEndWithMainWindow endWithMainWindow(frmMain);
         if (options.Telemetry)
             PrintTelemetry(frmMain, std::cout);
 
