@@ -239,7 +239,7 @@ std::string CommandLineHelp(const std::string& programName)
            "  --script \"CMD; ...\"   run a session unattended, command by command; exit code 1 if one fails\n"
            "  --telemetry           print one line of telemetry per display update\n"
            "  --quit-after MS       end the program after MS milliseconds, answering every box\n"
-           "  --screenshot DIR      save a PNG of every visible window into DIR when the program ends\n"
+           "  --screenshot DIR      save a PNG of every visible window into DIR when an unattended run ends\n"
            "  --version             print the version and exit\n"
            "  -h, --help            print this help and exit\n"
            "\n"

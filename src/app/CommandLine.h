@@ -40,7 +40,7 @@ struct TCommandLine {
     bool Version = false;
     bool Telemetry = false;     // one line per display update on standard output
     int QuitAfterMs = -1;       // end the program cleanly after this many milliseconds
-    std::string ScreenshotDir;  // save a PNG of every visible window here when the program ends
+    std::string ScreenshotDir;  // save a PNG of every visible window here when an unattended run ends
     std::vector<TScriptCommand> Script;
     bool HasScript = false;     // --script was given (its commands may still be none)
     std::string Error;          // an option that lacks its value or has a bad one

@@ -125,17 +125,10 @@ int main(int argc, char** argv)
         if (script)
             QTimer::singleShot(0, script.get(), [&] { script->Start(); });
         if (options.QuitAfterMs >= 0)
-            QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] {
-                if (script && !script->Finished()) {
-                    std::cerr << "rotobench: --quit-after ended the script before it finished" << std::endl;
-                    endProgram(1);
-                    return;
-                }
-                endProgram(exitCode);
-            });
+            QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] { endProgram(exitCode); });
         app.exec();
         if (script && !script->Finished()) {
-            std::cerr << "rotobench: the program was closed before the script finished" << std::endl;
+            std::cerr << "rotobench: the program ended before the script finished" << std::endl;
             exitCode = 1;
         }
     } catch (const std::exception& error) {
