@@ -202,7 +202,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.Telemetry = true;
             continue;
         }
-        if (name != "--quit-after" && name != "--screenshot" && name != "--script")
+        if (name != "--quit-after" && name != "--screenshot" && name != "--script" && name != "--record")
             continue; // the demo switch or an option of the window system
         if (!hasValue) {
             if (i + 1 >= arguments.size()) {
@@ -214,6 +214,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         if (name == "--quit-after") {
             if (!ParseWholeNumber(value, 1000000000, options.QuitAfterMs))
                 fail("--quit-after needs a whole number of milliseconds, not \"" + value + "\"");
+        } else if (name == "--record") {
+            if (value.empty())
+                fail("--record needs a file");
+            options.RecordFile = value;
         } else if (name == "--screenshot") {
             if (value.empty())
                 fail("--screenshot needs a folder");
@@ -237,7 +241,8 @@ std::string CommandLineHelp(const std::string& programName)
            "Settings are read from Rotobench.ini in the current directory.\n\n"
            "  -d, /d, -D, /D        demo mode: simulate the board's answers\n"
            "  --script \"CMD; ...\"   run a session unattended, command by command; exit code 1 if one fails\n"
-           "  --telemetry           print one line of telemetry per display update\n"
+           "  --telemetry           print one line of telemetry per display update, and the link's health\n"
+           "  --record FILE         record the telemetry to the CSV file FILE (History window: Record)\n"
            "  --quit-after MS       end the program after MS milliseconds, answering every box\n"
            "  --screenshot DIR      save a PNG of every visible window into DIR when an unattended run ends\n"
            "  --version             print the version and exit\n"

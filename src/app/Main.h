@@ -138,10 +138,6 @@ public:
     TBlinkLed* ComVrBlinkLed = nullptr;
     QLabel* HLVR_Logo = nullptr;
 
-    // Called after every display update (for --telemetry and the history window).
-    std::function<void()> OnDisplayUpdated;
-    // Called when the operator asks for "run", "stop", "direction" or "download".
-    std::function<void(const char* command)> OnOperatorCommand;
 
     // --- TSequencerHost ----------------------------------------------------------------------
     bool FrameReceived() const override;

@@ -27,8 +27,6 @@ void TfrmMain::CommitSpeed(int32_t value)
 
 void TfrmMain::NoteCommand(const char* command)
 {
-    if (OnOperatorCommand)
-        OnOperatorCommand(command);
     emit operatorCommand(QString::fromLatin1(command));
 }
 

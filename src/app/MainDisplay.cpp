@@ -61,8 +61,6 @@ void TfrmMain::ShowStatusDisplay()
         }
         ShownFaultBits = Shown.FaultBits;
     }
-    if (OnDisplayUpdated)
-        OnDisplayUpdated();
     emit displayUpdated();
 }
 

@@ -79,9 +79,20 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
 {
     QElapsedTimer clock;
     clock.start();
-    frmMain.OnDisplayUpdated = [earlier = frmMain.OnDisplayUpdated, clock, &frmMain, &out] {
-        if (earlier)
-            earlier();
+    QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [clock, &frmMain, &out] {
         out << TelemetryLine({clock.elapsed(), frmMain.Shown}) << std::endl;
-    };
+    });
+    // The link's health since the connection was made, when it ends.
+    QObject::connect(&frmMain, &TfrmMain::connectionChanged, &frmMain, [&frmMain, &out](bool connected) {
+        if (!connected)
+            PrintLinkHealth(frmMain, out);
+    });
+}
+
+void PrintLinkHealth(const TfrmMain& frmMain, std::ostream& out)
+{
+    const TLinkHealthFigures figures = MakeLinkHealthFigures(frmMain.Link.Health, frmMain.Link.Receiver.Drops,
+                                                             frmMain.PollTimes, frmMain.Data.StatusRefreshRate,
+                                                             frmMain.NowMs());
+    out << "link health:\n" << figures.Text() << std::flush;
 }

@@ -33,3 +33,6 @@ std::string TelemetryLine(const TTelemetrySample& sample);
 // Prints TelemetryLine on out after every display update of frmMain, from now on; the time
 // counts from this call. A listener installed earlier keeps being called first.
 void PrintTelemetry(TfrmMain& frmMain, std::ostream& out);
+
+// Prints the link-health figures since the connection was made.
+void PrintLinkHealth(const TfrmMain& frmMain, std::ostream& out);

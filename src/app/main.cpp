@@ -4,6 +4,7 @@
 #include "app/Script.h"
 #include "app/Session.h"
 #include "app/Windows.h"
+#include "history/History.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -99,6 +100,11 @@ int main(int argc, char** argv)
         TEndWithMainWindow endWithMainWindow(frmMain);
         if (options.Telemetry)
             PrintTelemetry(frmMain, std::cout);
+        if (!options.RecordFile.empty() &&
+            !windows.frmHistory->StartRecording(QString::fromStdString(options.RecordFile))) {
+            std::cerr << "rotobench: --record: " << windows.frmHistory->RecordingError().toStdString() << std::endl;
+            return 2;
+        }
 
         // Every way of ending an unattended run: the pictures first, then the main window.
         auto endProgram = [&](int code) {
@@ -127,6 +133,8 @@ int main(int argc, char** argv)
         if (options.QuitAfterMs >= 0)
             QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] { endProgram(exitCode); });
         app.exec();
+        if (options.Telemetry && frmMain.Data.Connected)
+            PrintLinkHealth(frmMain, std::cout);
         if (script && !script->Finished()) {
             std::cerr << "rotobench: the program ended before the script finished" << std::endl;
             exitCode = 1;

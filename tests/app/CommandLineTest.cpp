@@ -14,11 +14,12 @@ TCommandLine Parse(std::vector<std::string> arguments)
 TEST(CommandLineTest, ReadsEveryOptionAndLeavesOthersAlone)
 {
     const TCommandLine options = Parse({"-d", "--telemetry", "--quit-after", "2500", "--screenshot=shots",
-                                        "-platform", "offscreen", "--script", "connect; quit"});
+                                        "-platform", "offscreen", "--script", "connect; quit", "--record", "run.csv"});
     EXPECT_TRUE(options.Error.empty()) << options.Error;
     EXPECT_TRUE(options.Telemetry);
     EXPECT_EQ(options.QuitAfterMs, 2500);
     EXPECT_EQ(options.ScreenshotDir, "shots");
+    EXPECT_EQ(options.RecordFile, "run.csv");
     EXPECT_TRUE(options.HasScript);
     ASSERT_EQ(options.Script.size(), 2u);
     EXPECT_EQ(options.Script[1].Verb, TScriptVerb::Quit);
@@ -49,6 +50,8 @@ TEST(CommandLineTest, BadOptionValuesAreErrors)
         {{"--quit-after", "-5"}, "--quit-after needs a whole number of milliseconds, not \"-5\""},
         {{"--screenshot", ""}, "--screenshot needs a folder"},
         {{"--script"}, "--script needs a value"},
+        {{"--record"}, "--record needs a value"},
+        {{"--record="}, "--record needs a file"},
         {{"--script", "connect; rn 1500"}, "--script: command 2 \"rn 1500\": unknown command \"rn\""},
     };
     for (const auto& c : cases) {
@@ -60,7 +63,7 @@ TEST(CommandLineTest, BadOptionValuesAreErrors)
 TEST(CommandLineTest, HelpNamesEveryOptionAndCommand)
 {
     const std::string help = CommandLineHelp("rotobench");
-    for (const char* name : {"-d", "--script", "--telemetry", "--quit-after", "--screenshot", "--version", "--help",
+    for (const char* name : {"-d", "--script", "--telemetry", "--record FILE", "--quit-after", "--screenshot", "--version", "--help",
                              "connect", "disconnect", "download", "run RPM", "stop", "direction", "wait SECONDS",
                              "setup open|close", "pattern open|close", "screenshot DIR", "quit"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
