@@ -25,6 +25,7 @@ if [ -z "$rotobench" ]; then
   rotobench="$root/build/release/src/app/rotobench"
   [ -x "$rotobench" ] || rotobench="$build/src/app/rotobench"
 fi
+rotobench=$(realpath "$rotobench")
 board_program="$build/src/board/rotobench-board"
 
 work=$(mktemp -d)
@@ -39,11 +40,14 @@ trap cleanup EXIT INT TERM
 value() { awk -v key="$1" '$1 == key { print $2 }' "$2"; }
 
 echo "Frame codec ..." >&2
-"$build/bench/link_bench" --benchmark_format=csv \
-  --benchmark_filter='^(ReceiveFrames/8|SendFrames/43)$' >"$work/link.csv" 2>/dev/null
+# One benchmark per run: the csv reporter wants the same counters in every row.
+codec_bps() {
+  "$build/bench/link_bench" --benchmark_format=csv --benchmark_filter="^$1\$" 2>/dev/null |
+    awk -F, -v name="\"$1\"" '$1 == name { printf "%.0f", $6 }'
+}
 # csv: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...
-receive_bps=$(awk -F, '$1 == "\"ReceiveFrames/8\"" { printf "%.0f", $6 }' "$work/link.csv")
-send_bps=$(awk -F, '$1 == "\"SendFrames/43\"" { printf "%.0f", $6 }' "$work/link.csv")
+receive_bps=$(codec_bps ReceiveFrames/8)
+send_bps=$(codec_bps SendFrames/43)
 
 echo "Timer1 tick cost ..." >&2
 "$build/bench/tick_bench" >"$work/tick.txt"
@@ -65,6 +69,9 @@ request_bytes() { awk '$1 == "rchar:" { print $2 }' "/proc/$1/io"; }
   >"$work/app.out" 2>&1) &
 app_pid=$!
 sleep 3 # start-up, connect and the first polls
+if ! kill -0 "$app_pid" 2>/dev/null; then
+  echo "$rotobench ended at start-up:" >&2; cat "$work/app.out" >&2; exit 1
+fi
 cpu0=$(cpu_ticks "$app_pid"); rx0=$(request_bytes "$board_pid"); t0=$(date +%s%N)
 sleep "$seconds"
 cpu1=$(cpu_ticks "$app_pid"); rx1=$(request_bytes "$board_pid"); t1=$(date +%s%N)
@@ -97,12 +104,13 @@ mean_dev=$(awk -v m="$mean_ms" 'BEGIN { d = m - 10; print (d < 0 ? -d : d) }')
 rss_mb=$(awk -v k="$rss_kib" 'BEGIN { printf "%.1f", k / 1024 }')
 startup_s=$(awk -v m="$startup_ms" 'BEGIN { printf "%.3f", m / 1000 }')
 
-row() { printf '| %-44s | %-26s | %-30s | %-6s |\n' "$@"; }
+row() { printf '| %-46s | %-26s | %-30s | %-6s |\n' "$@"; }
+rate() { awk -v b="$1" -v l="$line_limit" 'BEGIN { printf "%.1f MB/s (%.0f x line)", b / 1e6, b / l }'; }
 echo
 row "Figure" "Measured" "Limit" "Result"
-row "--------------------------------------------" "--------------------------" "------------------------------" "------"
-row "Frame receive (status replies), bytes/s" "$receive_bps" ">= $line_limit (115200 bit/s line)" "$(verdict "$receive_bps" ">=" $line_limit)"
-row "Frame encode + send (downloads), bytes/s" "$send_bps" ">= $line_limit (115200 bit/s line)" "$(verdict "$send_bps" ">=" $line_limit)"
+row "----------------------------------------------" "--------------------------" "------------------------------" "------"
+row "Frame receive (status replies)" "$(rate "$receive_bps")" ">= $line_limit B/s (115200 bit/s)" "$(verdict "$receive_bps" ">=" $line_limit)"
+row "Frame encode + send (downloads)" "$(rate "$send_bps")" ">= $line_limit B/s (115200 bit/s)" "$(verdict "$send_bps" ">=" $line_limit)"
 row "Timer1 tick, connected and polling, median" "$(value tick_median_us "$work/tick.txt") us" "-" "-"
 row "Timer1 tick, connected and polling, p99" "${tick_p99} us" "< 200 us" "$(verdict "$tick_p99" "<" 200)"
 row "Status polls per second over a pty" "$(value polls_per_second "$work/poll.txt") (${poll_pct} %)" ">= 98 % of $(value max_polls_per_second "$work/poll.txt")/s" "$(verdict "$poll_pct" ">=" 98)"
@@ -115,4 +123,5 @@ row "Running program, resident memory" "${rss_mb} MB" "< 80 MB" "$(verdict "$rss
 row "Start-up to first event loop (--quit-after 0)" "${startup_s} s" "< 0.5 s" "$(verdict "$startup_s" "<" 0.5)"
 echo
 echo "Tick interval: measured in poll_rate_bench's QCoreApplication (rotobench has no tick log)."
-echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); rotobench: $rotobench"
+echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)."
+echo "rotobench: $rotobench, built $(date -r "$rotobench" '+%Y-%m-%d %H:%M')."
