@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
+// The input under test when the corpus is replayed outside libFuzzer, named in a failure.
+inline const char* FuzzInputName = nullptr;
+
 #define FUZZ_CHECK(condition)                                                                             \
     do {                                                                                                  \
         if (!(condition)) {                                                                               \
-            std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);         \
+            std::fprintf(stderr, "%s:%d: property failed: %s%s%s\n", __FILE__, __LINE__, #condition,      \
+                         FuzzInputName ? " on input " : "", FuzzInputName ? FuzzInputName : "");          \
             std::abort();                                                                                 \
         }                                                                                                 \
     } while (false)
