@@ -139,7 +139,7 @@ protected:
     int64_t connectedTicks = 0;
 };
 
-TEST_F(Soak, CleanLineForHoursKeepsQueuesTextsAndMemoryFlat)
+TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
 {
     ASSERT_TRUE(bench.ConnectAndSettle());
     bench.Rig.RequestDownload(SoakSetup());
@@ -147,7 +147,7 @@ TEST_F(Soak, CleanLineForHoursKeepsQueuesTextsAndMemoryFlat)
     const int64_t residentBefore = ResidentKiB();
     const TRigCounters before = bench.Rig.Counters;
 
-    const int64_t ticks = Scaled(5'000'000); // nearly 14 hours of the program's time
+    const int64_t ticks = Scaled(20'000'000); // over two days of the program's time
     const std::vector<THighWater> marks = Run(ticks, 8);
     ExpectNothingGrew(marks);
 
@@ -181,6 +181,11 @@ TEST_F(Soak, DisplayFollowsTheMotorAfterHoursOfUse)
     if (!rig.Data.Connected) {
         ASSERT_TRUE(bench.ConnectAndSettle());
     }
+    // The motor runs only with a setup the board confirmed.
+    rig.RequestDownload(SoakSetup());
+    for (int tick = 0; tick < 100; ++tick)
+        bench.Tick();
+    ASSERT_TRUE(rig.Data.SetupValid);
     rig.RequestRun(1200);
     for (int tick = 0; tick < 2000; ++tick)
         bench.Tick();
@@ -225,7 +230,7 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
     const int64_t residentBefore = ResidentKiB();
     const TRigCounters before = bench.Rig.Counters;
 
-    const int64_t ticks = Scaled(3'000'000);
+    const int64_t ticks = Scaled(10'000'000);
     connectedTicks = 0;
     const std::vector<THighWater> marks = Run(ticks, 8);
     ExpectNothingGrew(marks, MaxNoiseBurst);
