@@ -1,5 +1,5 @@
 // Soak: the sequencer, the board link and the simulated board in one process for millions
-// of 10 ms ticks (hours of the program's time) with an operator who keeps using the controls.
+// of 10 ms ticks (days of the program's time) with an operator who keeps using the controls.
 // Nothing may grow: the line's queues stay within a frame or two, the texts keep their
 // size, and the process's resident memory after the warm-up stays where it was.
 #include "InProcessRig.h"
