@@ -114,22 +114,28 @@ std::string ScratchPath()
     return (dir / ("rotobench-fuzz-setup-" + std::to_string(getpid()) + ".rbs")).string();
 }
 
-// What the window makes of an entry's text; a text that is not a number stops the load
-// with a conversion error, which the window shows.
+// What the window makes of an entry's text when a setup is loaded: every entry becomes a
+// value, the speed limit and motor speed scale the speed meter, the current limit scales the
+// current meters. A text that is not a number stops the load with a conversion error, which
+// the window shows. A positive current limit must give meters with a positive maximum.
 void UseValue(const TKey& key, const std::string& text)
 {
+    const std::string name = key.Name;
     try {
         if (key.Kind == TKeyKind::Integer) {
             const int value = SetupText::ToInteger(text);
-            const int maximum = SpeedMeterMaximum(value);
-            SpeedMeterZones(maximum, value);
-            SpeedLimitForMotorSpeed(value, 1.5f);
             RangeViolation(text, false, 100, 8000);
+            if (name == "System Speed Limit")
+                SpeedMeterZones(SpeedMeterMaximum(value), 1500);
+            if (name == "Motor Speed") {
+                SpeedMeterZones(SpeedMeterMaximum(7000), value);
+                SpeedLimitForMotorSpeed(value, 1.5f);
+            }
         } else if (key.Kind == TKeyKind::Number) {
             const double value = SetupText::ToNumber(text);
-            CurrentMeterScale(value);
             RangeViolation(text, true, 0.2f, 6.3f);
-            SetupText::Truncate(value);
+            if (name == "System Current Limit")
+                FUZZ_CHECK(!(value > 0) || CurrentMeterScale(value).MaxTenths > 0);
         }
     } catch (const TConversionError&) {
     }
