@@ -26,6 +26,8 @@ for target in "${targets[@]}"; do
   work="$build/work/$target"
   findings="$build/findings/$target"
   log="$build/$target.log"
+  # Findings of an earlier run are not this run's: each run starts with an empty folder.
+  rm -rf "$findings"
   mkdir -p "$work" "$findings"
   status=0
   # -timeout: one input running longer than this is a finding (a hang in a state machine).
