@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -108,7 +109,10 @@ TSpeedMeterScale SpeedMeterZones(int maxValue, int motorSpeed)
 TCurrentMeterScale CurrentMeterScale(double currentLimit)
 {
     TCurrentMeterScale scale;
-    scale.MaxTenths = (SetupText::Truncate(currentLimit * 0.1) + 1) * 100;
+    // In 64 bits: a limit beyond any meter gives the largest scale an int holds, never a wrapped one.
+    const int64_t tenths = (static_cast<int64_t>(SetupText::Truncate(currentLimit * 0.1)) + 1) * 100;
+    scale.MaxTenths = static_cast<int>(std::clamp<int64_t>(tenths, std::numeric_limits<int>::min(),
+                                                           std::numeric_limits<int>::max()));
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", scale.MaxTenths * 0.1);
     scale.MaxLabel = text;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct RangeCase {
@@ -80,6 +82,12 @@ TEST(CurrentMeter, ScaleIsTheNextTenAmperesAboveTheLimit)
         EXPECT_EQ(scale.MaxLabel, c.maxLabel) << c.limit;
         EXPECT_EQ(scale.MidLabel, c.midLabel) << c.limit;
     }
+}
+
+TEST(CurrentMeter, LimitBeyondAnyMeterKeepsAPositiveScale)
+{
+    EXPECT_EQ(CurrentMeterScale(3e8).MaxTenths, std::numeric_limits<int>::max());
+    EXPECT_GT(CurrentMeterScale(2.2e10).MaxTenths, 0);
 }
 
 TEST(SpeedLimit, FollowsTheMotorSpeedTruncated)
