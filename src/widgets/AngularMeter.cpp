@@ -26,73 +26,13 @@ Dial DialOf(const QSizeF& size)
 } // namespace
 
 TAngularMeter::TAngularMeter(QWidget* parent)
-    : QWidget(parent)
+    : TMeterBase({7000, 0, QStringLiteral("RPM|00000"), Qt::yellow, true}, parent)
 {
-}
-
-void TAngularMeter::setMaximum(int maximum)
-{
-    maximum = std::max(maximum, 1);
-    if (maximum == m_maximum)
-        return;
-    m_maximum = maximum;
-    m_dial.invalidate();
-    update();
-}
-
-void TAngularMeter::setPosition(int position)
-{
-    if (position == m_position)
-        return;
-    m_position = position;
-    update();
-}
-
-void TAngularMeter::setPercent1(int percent)
-{
-    percent = MeterScale::ClampZonePercent(percent, m_percent2);
-    if (percent == m_percent1)
-        return;
-    m_percent1 = percent;
-    m_dial.invalidate();
-    update();
-}
-
-void TAngularMeter::setPercent2(int percent)
-{
-    percent = MeterScale::ClampZonePercent(percent, m_percent1);
-    if (percent == m_percent2)
-        return;
-    m_percent2 = percent;
-    m_dial.invalidate();
-    update();
-}
-
-void TAngularMeter::setCaption(const QString& caption)
-{
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    update();
-}
-
-void TAngularMeter::setNeedleColor(const QColor& color)
-{
-    if (color == m_needleColor)
-        return;
-    m_needleColor = color;
-    update();
 }
 
 QSize TAngularMeter::sizeHint() const
 {
     return {249, 241};
-}
-
-void TAngularMeter::resizeEvent(QResizeEvent* event)
-{
-    m_dial.invalidate();
-    QWidget::resizeEvent(event);
 }
 
 void TAngularMeter::paintDial(QPainter& p, const QSizeF& size) const
@@ -172,7 +112,7 @@ void TAngularMeter::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    m_dial.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintDial(layer, s); });
+    m_face.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintDial(layer, s); });
 
     const Dial dial = DialOf(QSizeF(size()));
     const QPointF c = dial.centre;

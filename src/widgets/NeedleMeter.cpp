@@ -28,7 +28,7 @@ struct TNeedleMeter::Geometry {
 };
 
 TNeedleMeter::TNeedleMeter(QWidget* parent)
-    : QWidget(parent)
+    : TMeterBase({100, 60, QStringLiteral("0.0 Amps"), Qt::red, false}, parent)
 {
 }
 
@@ -45,59 +45,6 @@ TNeedleMeter::Geometry TNeedleMeter::geometry(const QSizeF& size) const
     const qreal coverTop = g.pivot.y() - radius * std::cos(halfSpan) + size.height() * 0.06;
     g.cover = QRectF(size.width() * 0.2, coverTop, size.width() * 0.6, size.height() - coverTop - 3);
     return g;
-}
-
-void TNeedleMeter::setMaximum(int maximum)
-{
-    maximum = std::max(maximum, 1);
-    if (maximum == m_maximum)
-        return;
-    m_maximum = maximum;
-    update();
-}
-
-void TNeedleMeter::setPosition(int position)
-{
-    if (position == m_position)
-        return;
-    m_position = position;
-    update();
-}
-
-void TNeedleMeter::setPercent1(int percent)
-{
-    percent = MeterScale::ClampZonePercent(percent, m_percent2);
-    if (percent == m_percent1)
-        return;
-    m_percent1 = percent;
-    m_face.invalidate();
-    update();
-}
-
-void TNeedleMeter::setPercent2(int percent)
-{
-    percent = MeterScale::ClampZonePercent(percent, m_percent1);
-    if (percent == m_percent2)
-        return;
-    m_percent2 = percent;
-    m_face.invalidate();
-    update();
-}
-
-void TNeedleMeter::setCaption(const QString& caption)
-{
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    update();
-}
-
-void TNeedleMeter::setNeedleColor(const QColor& color)
-{
-    if (color == m_needleColor)
-        return;
-    m_needleColor = color;
-    update();
 }
 
 void TNeedleMeter::setBackgroundColor(const QColor& color)
@@ -121,12 +68,6 @@ void TNeedleMeter::setTransparent(bool transparent)
 QSize TNeedleMeter::sizeHint() const
 {
     return {209, 89};
-}
-
-void TNeedleMeter::resizeEvent(QResizeEvent* event)
-{
-    m_face.invalidate();
-    QWidget::resizeEvent(event);
 }
 
 void TNeedleMeter::paintFace(QPainter& p, const QSizeF& size) const

@@ -4,20 +4,10 @@
 // out, so it shows the window behind it, and it is drawn in greys.
 #pragma once
 
-#include "widgets/MeterScale.h"
-#include "widgets/PaintKit.h"
+#include "widgets/MeterBase.h"
 
-#include <QColor>
-#include <QWidget>
-
-class TNeedleMeter : public QWidget {
+class TNeedleMeter : public TMeterBase {
     Q_OBJECT
-    Q_PROPERTY(int maximum READ maximum WRITE setMaximum)
-    Q_PROPERTY(int position READ position WRITE setPosition)
-    Q_PROPERTY(int percent1 READ percent1 WRITE setPercent1)
-    Q_PROPERTY(int percent2 READ percent2 WRITE setPercent2)
-    Q_PROPERTY(QString caption READ caption WRITE setCaption)
-    Q_PROPERTY(QColor needleColor READ needleColor WRITE setNeedleColor)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
     Q_PROPERTY(bool transparent READ isTransparent WRITE setTransparent)
 public:
@@ -25,21 +15,9 @@ public:
 
     explicit TNeedleMeter(QWidget* parent = nullptr);
 
-    int maximum() const { return m_maximum; }
-    int position() const { return m_position; }
-    int percent1() const { return m_percent1; }
-    int percent2() const { return m_percent2; }
-    QString caption() const { return m_caption; }
-    QColor needleColor() const { return m_needleColor; }
     QColor backgroundColor() const { return m_backgroundColor; }
     bool isTransparent() const { return m_transparent; }
 
-    void setMaximum(int maximum); // below 1 is raised to 1
-    void setPosition(int position);
-    void setPercent1(int percent); // zones as TAngularMeter: percent1 + percent2 <= 100
-    void setPercent2(int percent);
-    void setCaption(const QString& caption);
-    void setNeedleColor(const QColor& color);
     void setBackgroundColor(const QColor& color);
     void setTransparent(bool transparent);
 
@@ -50,20 +28,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Geometry;
     Geometry geometry(const QSizeF& size) const;
     void paintFace(QPainter& painter, const QSizeF& size) const;
 
-    int m_maximum = 100;
-    int m_position = 0;
-    int m_percent1 = 60;
-    int m_percent2 = 0;
-    QString m_caption = QStringLiteral("0.0 Amps");
-    QColor m_needleColor = Qt::red;
     QColor m_backgroundColor = Qt::black;
     bool m_transparent = false;
-    TStaticLayer m_face;
 };

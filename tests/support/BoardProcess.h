@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@ public:
             return;
         m_pid = fork();
         if (m_pid == 0) {
+            // A test that dies (a sanitizer report) takes its board with it, so ctest never waits on it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(output[1], STDOUT_FILENO);
             close(output[0]);
             close(output[1]);
