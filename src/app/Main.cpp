@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/Comport.h"
+#include "app/StatusReply.h"
 #include "pattern/Pattern.h"
 #include "config/AppSettings.h"
 #include "setup/SetupWindowBase.h"
@@ -78,19 +79,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Data.SpeedSetpoint = 0;
     Shown.FaultBits = 0;
     Link.FrameReceived = false;
-    Link.OnStatusReply = [this](const uint8_t* data) {
-        Telemetry.ProcessStatus(data);
-        Shown.ForwardDirection = Telemetry.ForwardDirection;
-        // Until the averaging window is full the shown values keep what they were.
-        if (Telemetry.HistoryFull) {
-            Shown.CurrentRValue = Telemetry.CurrentRValue;
-            Shown.CurrentYValue = Telemetry.CurrentYValue;
-            Shown.CurrentBValue = Telemetry.CurrentBValue;
-            Shown.TemperatureValue = Telemetry.TemperatureValue;
-            Shown.SpeedValue = Telemetry.SpeedValue;
-            Shown.FaultBits = Telemetry.FaultBits;
-        }
-    };
+    Link.OnStatusReply = [this](const uint8_t* data) { ApplyStatusReply(Telemetry, Shown, data); };
 
     SettingsPath = SettingsFilePath(AppDirectory);
     ReadSystemSettings();

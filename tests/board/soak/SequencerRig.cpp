@@ -1,5 +1,7 @@
 #include "SequencerRig.h"
 
+#include "app/StatusReply.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,20 +13,10 @@ TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs
     , m_openPort(std::move(openPort))
     , m_closePort(std::move(closePort))
 {
-    // As the main window does: status replies feed the telemetry, and the display follows it
-    // once the averaging window is full.
+    // As the main window does: status replies feed the telemetry and the shown values.
     Link.OnStatusReply = [this](const uint8_t* data) {
         ++Counters.StatusReplies;
-        Telemetry.ProcessStatus(data);
-        Shown.ForwardDirection = Telemetry.ForwardDirection;
-        if (Telemetry.HistoryFull) {
-            Shown.CurrentRValue = Telemetry.CurrentRValue;
-            Shown.CurrentYValue = Telemetry.CurrentYValue;
-            Shown.CurrentBValue = Telemetry.CurrentBValue;
-            Shown.TemperatureValue = Telemetry.TemperatureValue;
-            Shown.SpeedValue = Telemetry.SpeedValue;
-            Shown.FaultBits = Telemetry.FaultBits;
-        }
+        ApplyStatusReply(Telemetry, Shown, data);
     };
     Data.DeviceName = "Simulated board";
     Data.ComPortName = "loopback";
