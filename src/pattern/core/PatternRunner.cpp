@@ -176,29 +176,29 @@ bool TPatternRunner::AdvancePhase(int64_t nowMs)
             SendSpeed(profile.StartSpeed, nowMs, false);
             return false;
         }
-        if (elapsed >= duration) {
-            EnterPhase(TPatternPhase::Run, m_phaseStartMs + duration);
-            return true;
-        }
-        SendSpeed(RampSpeed(profile.StartSpeed, profile.EndSpeed, elapsed, duration), nowMs, true);
-        return false;
+        return StepTimed(nowMs, TPatternPhase::Run,
+                         RampSpeed(profile.StartSpeed, profile.EndSpeed, elapsed, duration), true);
     case TPatternPhase::Run:
-        if (elapsed >= duration) {
-            EnterPhase(TPatternPhase::Deceleration, m_phaseStartMs + duration);
-            return true;
-        }
-        SendSpeed(profile.EndSpeed, nowMs, false);
-        return false;
+        return StepTimed(nowMs, TPatternPhase::Deceleration, profile.EndSpeed, false);
     case TPatternPhase::Deceleration:
-        if (elapsed >= duration) {
-            EnterPhase(TPatternPhase::Idle, m_phaseStartMs + duration);
-            return true;
-        }
-        SendSpeed(RampSpeed(profile.EndSpeed, profile.StartSpeed, elapsed, duration), nowMs, true);
-        return false;
+        return StepTimed(nowMs, TPatternPhase::Idle,
+                         RampSpeed(profile.EndSpeed, profile.StartSpeed, elapsed, duration), true);
     case TPatternPhase::Idle:
         return StepIdle(nowMs);
     }
+    return false;
+}
+
+// A phase of fixed length: the speed of this moment until its time is up, then the next
+// phase, which begins where this one was planned to end.
+bool TPatternRunner::StepTimed(int64_t nowMs, TPatternPhase next, int rpm, bool rampStep)
+{
+    const int64_t duration = PhaseDurationMs();
+    if (nowMs - m_phaseStartMs >= duration) {
+        EnterPhase(next, m_phaseStartMs + duration);
+        return true;
+    }
+    SendSpeed(rpm, nowMs, rampStep);
     return false;
 }
 
@@ -338,7 +338,8 @@ void TPatternRunner::FollowFinalStop()
     case TRequestOutcome::Pending:
         return;
     case TRequestOutcome::Failed:
-        m_ending.Message += "; the stop failed (" + m_session.LastRequestFailure() + "): the motor may still be running";
+        m_ending.Message +=
+            "; the stop failed (" + m_session.LastRequestFailure() + "): the motor may still be running";
         break;
     case TRequestOutcome::Done:
         break;

@@ -80,6 +80,7 @@ private:
     void Advance(int64_t nowMs);
     bool AdvancePhase(int64_t nowMs);
     bool StepStart(int64_t nowMs);
+    bool StepTimed(int64_t nowMs, TPatternPhase next, int rpm, bool rampStep);
     bool StepIdle(int64_t nowMs);
     void EnterPhase(TPatternPhase phase, int64_t startMs);
     void NextProfile();

@@ -32,8 +32,8 @@ std::string EntryName(int profile, const char* entry)
 void CheckSpeed(int profile, const char* entry, int rpm, const TSpeedBounds& bounds, std::vector<std::string>& problems)
 {
     const std::string speed = std::to_string(rpm) + " RPM";
-    const std::string range =
-        "the motor speed range of " + std::to_string(bounds.MinimumSpeed) + " to " + std::to_string(bounds.MaximumSpeed) + " RPM";
+    const std::string range = "the motor speed range of " + std::to_string(bounds.MinimumSpeed) + " to " +
+                              std::to_string(bounds.MaximumSpeed) + " RPM";
     if (rpm < bounds.MinimumSpeed)
         problems.push_back(EntryName(profile, entry) + ": " + speed + " is below " + range);
     else if (rpm > bounds.MaximumSpeed)
@@ -50,7 +50,8 @@ void CheckTime(int profile, const char* entry, int tenths, std::vector<std::stri
                            SecondsText(MaximumEntryTenths) + " seconds");
 }
 
-void CheckProfile(int index, const TSpeedProfile& profile, const TSpeedBounds& bounds, std::vector<std::string>& problems)
+void CheckProfile(int index, const TSpeedProfile& profile, const TSpeedBounds& bounds,
+                  std::vector<std::string>& problems)
 {
     CheckSpeed(index, ProfileEntry::StartSpeed, profile.StartSpeed, bounds, problems);
     CheckSpeed(index, ProfileEntry::EndSpeed, profile.EndSpeed, bounds, problems);

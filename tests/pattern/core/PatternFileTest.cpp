@@ -85,7 +85,8 @@ TEST_F(PatternFileTest, EveryBadValueIsReportedWithItsSectionAndKey)
                     "Deceleration Time=1.0\nRun Time=-2\nDirection=Sideways\n");
     EXPECT_EQ(LoadError(), "The pattern file " + path + " is not a usable pattern:\n"
                            "[P1] \"Start Speed\" = \"fast\" is not a speed of 0 to 9999 RPM\n"
-                           "[P1] \"Acceleration Time\" = \"1.05\" is not a time of 0.0 to 999.9 seconds with one decimal\n"
+                           "[P1] \"Acceleration Time\" = \"1.05\" is not a time of 0.0 to 999.9 seconds with one "
+                           "decimal\n"
                            "[P1] \"Run Time\" = \"-2\" is not a time of 0.0 to 999.9 seconds with one decimal\n"
                            "[P1] \"Direction\" = \"Sideways\" is not \"Clockwise\" or \"Counter Clockwise\"\n"
                            "[P1] \"Idle Time\" is missing");
@@ -125,7 +126,8 @@ TEST_F(PatternFileTest, SaveReplacesTheWholeFileOrLeavesItAsItWas)
     EXPECT_EQ(LoadPatternFile(path), pattern);
 
     const std::string before = ReadText(path);
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::remove);
     pattern.RepeatLine = "9*P1";
     try {
         SavePatternFile(path, pattern);
@@ -135,5 +137,5 @@ TEST_F(PatternFileTest, SaveReplacesTheWholeFileOrLeavesItAsItWas)
         EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
         EXPECT_EQ(ReadText(path), before);
     }
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
 }

@@ -63,7 +63,8 @@ TEST_P(PatternRunnerEndingTest, EndsThePatternStopsTheMotorAndSendsNoFurtherSpee
 INSTANTIATE_TEST_SUITE_P(
     EveryEnding, PatternRunnerEndingTest,
     ::testing::Values(
-        TEndingCase{"Stop", [](TRunnerBench& b) { b.runner.Stop(); }, TPatternEnd::StopRequested, "Stop was requested", true, true},
+        TEndingCase{"Stop", [](TRunnerBench& b) { b.runner.Stop(); }, TPatternEnd::StopRequested, "Stop was requested",
+                    true, true},
         TEndingCase{"Close", [](TRunnerBench& b) { b.runner.Close(); }, TPatternEnd::Closed,
                     "the pattern window was closed", true, true},
         TEndingCase{"Fault", [](TRunnerBench& b) { b.session.faultBits = 0x04; }, TPatternEnd::Fault,
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "the board's setup is no longer valid", true, true},
         TEndingCase{"LinkFailure", [](TRunnerBench& b) { b.session.failNextRequests = 1; }, TPatternEnd::LinkFailure,
                     "a command to the board failed: No Response", true, true},
-        TEndingCase{"FailedFinalStop", [](TRunnerBench& b) { b.session.failNextRequests = 2; }, TPatternEnd::LinkFailure,
+        TEndingCase{"FailedFinalStop", [](TRunnerBench& b) { b.session.failNextRequests = 2; },
+                    TPatternEnd::LinkFailure,
                     "a command to the board failed: No Response; the stop failed (No Response): the motor may still "
                     "be running",
                     true, false}),
@@ -103,5 +105,6 @@ TEST(PatternRunnerEndingOrderTest, StopDuringIdleAndDisconnectDuringTheFinalStop
     cut.session.connected = false;
     cut.Tick();
     EXPECT_FALSE(cut.runner.Active());
-    EXPECT_EQ(cut.runner.Ending().Message, "Stop was requested; the board was disconnected before the motor was stopped");
+    EXPECT_EQ(cut.runner.Ending().Message,
+              "Stop was requested; the board was disconnected before the motor was stopped");
 }
