@@ -125,17 +125,18 @@ TEST_F(PatternFileTest, SaveReplacesTheWholeFileOrLeavesItAsItWas)
     EXPECT_TRUE(SectionEntries(path, "Notes").empty());
     EXPECT_EQ(LoadPatternFile(path), pattern);
 
-    const std::string before = ReadText(path);
+    // A directory in the file's place cannot be replaced, even by the superuser.
     namespace fs = std::filesystem;
-    fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::remove);
-    pattern.RepeatLine = "9*P1";
+    const std::string taken = dir.File("taken.rbp");
+    fs::create_directory(taken);
+    WriteText(taken + "/inside", "kept");
     try {
-        SavePatternFile(path, pattern);
-        if (::geteuid() != 0) // the superuser writes anyway
-            ADD_FAILURE() << "a save into a read-only directory succeeded";
+        SavePatternFile(taken, pattern);
+        ADD_FAILURE() << "a pattern replaced a directory";
     } catch (const TPatternFileError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-        EXPECT_EQ(ReadText(path), before);
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + taken);
     }
-    fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(ReadText(taken + "/inside"), "kept");
+    EXPECT_THROW(SavePatternFile(dir.File("no/such/dir.rbp"), pattern), TPatternFileError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2) << "no scratch file is left";
 }
