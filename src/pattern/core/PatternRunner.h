@@ -13,6 +13,7 @@
 #include "pattern/core/RepeatLine.h"
 #include "pattern/core/SpeedProfile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
