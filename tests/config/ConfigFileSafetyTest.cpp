@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <set>
+#include <tuple>
 
 using namespace IniTest;
 
@@ -216,6 +217,82 @@ TEST_F(ConfigFileSafetyTest, NewFileGetsTheUsualModeAndLeftoversOfKilledWritesGo
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
     EXPECT_EQ(DirectoryNames(), (std::set<std::string>{"test.ini", ".test.ini.tmp-notes.txt"}));
+}
+
+} // namespace
+
+namespace {
+
+// --- Files in odd shapes ----------------------------------------------------------------
+
+TEST_F(ConfigFileSafetyTest, HeaderWithoutItsBracketKeepsItsKeysAndTheFileStopsGrowing)
+{
+    WriteText(path, "[System]\nCom Port=/dev/ttyUSB0\n[Restore\nMotor Speed=1200\n");
+    std::uintmax_t size = 0;
+    for (int write = 0; write < 5; ++write) {
+        TConfigFile ini;
+        ini.Open(path);
+        EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1500"), "1200");
+        ini.WriteString("Restore", "Motor Type", "Brushless DC Motor");
+        EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "/dev/ttyUSB0");
+        if (write > 0)
+            EXPECT_EQ(fs::file_size(path), size) << ReadText(path);
+        size = fs::file_size(path);
+    }
+    EXPECT_EQ(SectionEntries(path, "Restore"), (TEntries{{"Motor Speed", "1200"}, {"Motor Type", "Brushless DC Motor"}}));
+}
+
+TEST_F(ConfigFileSafetyTest, DuplicateKeysUseTheFirstAndKeepEveryLine)
+{
+    WriteText(path, "[S]\nA=first\nB=1\nA=second\n; a note\nC=3\n");
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("S", "A", "none"), "first");
+    ini.WriteString("S", "a", "changed");
+    ini.WriteString("S", "B", "2");
+    EXPECT_EQ(ini.ReadString("S", "A", "none"), "changed");
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("A=changed\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("A=second\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("; a note\nC=3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("B=2\n"), std::string::npos) << text;
+}
+
+std::string Utf16(const std::string& ascii, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+TEST_F(ConfigFileSafetyTest, UnicodeFilesAreReadAndWrittenBackInTheirOwnForm)
+{
+    const std::string text = "[System]\nCom Port=/dev/ttyUSB0\n";
+    for (const auto& [name, stored, written] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"UTF-16 little-endian", Utf16(text, false), Utf16(text + "Baud Rate=9600\n", false)},
+             {"UTF-16 big-endian", Utf16(text, true), Utf16(text + "Baud Rate=9600\n", true)},
+             {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF" + text + "Baud Rate=9600\n"}}) {
+        WriteText(path, stored);
+        TConfigFile ini;
+        ini.Open(path);
+        EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "/dev/ttyUSB0") << name;
+        EXPECT_EQ(ini.ReadInteger("System", "Baud Rate", 9600), 9600) << name;
+        EXPECT_EQ(ReadText(path), written) << name;
+    }
+}
+
+TEST_F(ConfigFileSafetyTest, BrokenUtf16IsRefusedAndNeverOverwritten)
+{
+    const std::string broken = Utf16("[System]\n", false) + std::string("\x00\xD8", 2) + Utf16("x", false).substr(2);
+    WriteText(path, broken);
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_THROW(ini.ReadString("System", "Com Port", "COM1"), TConfigReadError);
+    EXPECT_EQ(ReadText(path), broken);
 }
 
 } // namespace
