@@ -98,6 +98,12 @@ int main(int argc, char** argv)
         TWindows windows(qtArguments);
         TfrmMain& frmMain = *windows.frmMain;
         TEndWithMainWindow endWithMainWindow(frmMain);
+        // The History window shows a failed recording; a run without an operator says so too.
+        bool recordingFailed = false;
+        QObject::connect(windows.frmHistory.get(), &TfrmHistory::recordingFailed, [&](const QString& reason) {
+            std::cerr << "rotobench: recording stopped: " << reason.toStdString() << std::endl;
+            recordingFailed = true;
+        });
         if (options.Telemetry)
             PrintTelemetry(frmMain, std::cout);
         if (!options.RecordFile.empty() &&
@@ -133,6 +139,9 @@ int main(int argc, char** argv)
         if (options.QuitAfterMs >= 0)
             QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] { endProgram(exitCode); });
         app.exec();
+        windows.frmHistory->StopRecording();
+        if (recordingFailed && options.Unattended() && exitCode == 0)
+            exitCode = 1;
         if (options.Telemetry && frmMain.Data.Connected)
             PrintLinkHealth(frmMain, std::cout);
         if (script && !script->Finished()) {

@@ -17,6 +17,7 @@ TSystemSettings ReadSystemSettings(const std::string& settingsPath)
 {
     TConfigFile ini;
     ini.Open(settingsPath);
+    ini.BeginUpdate();
     TSystemSettings settings;
     settings.ComPortName = ini.ReadString(SystemSection, "Com Port", "COM1");
     settings.BaudRate = ini.ReadInteger(SystemSection, "Baud Rate", 9600);
@@ -26,6 +27,7 @@ TSystemSettings ReadSystemSettings(const std::string& settingsPath)
     settings.MaxCommandRetries = ini.ReadInteger(SystemSection, "Maximum Command Retries", 3);
     settings.MaxStatusRetries =
         static_cast<uint8_t>(ini.ReadInteger(SystemSection, "Maximum Status Refresh Retries Before Abort", 5) & 0xFF);
+    ini.Commit();
     return settings;
 }
 
@@ -34,9 +36,11 @@ void WriteComSettings(const std::string& settingsPath, const std::string& portTe
 {
     TConfigFile ini;
     ini.Open(settingsPath);
+    ini.BeginUpdate();
     ini.WriteString(SystemSection, "Com Port", portText);
     ini.WriteString(SystemSection, "Baud Rate", rateText);
     ini.WriteString(SystemSection, "Com Port Index", ConfigText::FormatInteger(portIndex));
     ini.WriteString(SystemSection, "Baud Rate Index", ConfigText::FormatInteger(rateIndex));
     ini.WriteString(SystemSection, "Auto Connect", autoConnect ? "-1" : "0");
+    ini.Commit();
 }

@@ -21,7 +21,7 @@ struct TSystemSettings {
 std::string SettingsFilePath(const std::string& appDirectory);
 
 // Reads the seven "System" keys in their fixed order; missing ones are written back with
-// their defaults. A refused write raises TConfigWriteError.
+// their defaults, all in one write. A refused write raises TConfigWriteError.
 TSystemSettings ReadSystemSettings(const std::string& settingsPath);
 
 // Stores what the COM settings dialog accepted: "Com Port", "Baud Rate", "Com Port Index",

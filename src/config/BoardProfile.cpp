@@ -104,16 +104,20 @@ TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t 
 
     TConfigFile settings;
     settings.Open(SettingsFilePath(appDirectory));
+    settings.BeginUpdate();
     board.ControlTypeName =
         settings.ReadString("Control Type", ControlTypeKey(controlTypeCode), "Information Not Available");
     ReadBoardSection(settings, controlTypeCode, board);
     board.DeviceName = settings.ReadString("Device Type", std::to_string(deviceTypeCode), "HX7720MCU0");
+    settings.Commit();
 
     TConfigFile profile;
     profile.Open(BoardProfilePath(appDirectory, board.BoardProfileName));
+    profile.BeginUpdate();
     for (int bit = 0; bit < 8; ++bit)
         board.FaultNames[bit] = profile.ReadString("Fault Type", std::to_string(bit), "Undefined");
     board.DownloadedChecksum =
         static_cast<uint16_t>(profile.ReadInteger("Restore", "Downloaded Value CheckSum", 0) & 0xFFFF);
+    profile.Commit();
     return board;
 }

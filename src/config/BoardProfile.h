@@ -53,6 +53,6 @@ std::string BoardProfilePath(const std::string& appDirectory, const std::string&
 
 // Reads the description of the board with these codes. A phase whose display key is off
 // keeps the label, full scale and zones of previous; its other keys are not read.
-// A refused write raises TConfigWriteError.
+// Each file gets its missing keys in one write. A refused write raises TConfigWriteError.
 TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t controlTypeCode,
                                        uint8_t deviceTypeCode, const TBoardDescription& previous);

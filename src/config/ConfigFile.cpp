@@ -1,5 +1,8 @@
 #include "config/ConfigFile.h"
 
+#include "config/FileReplace.h"
+#include "config/FileText.h"
+
 #define SI_CONVERT_ICU
 #include <SimpleIni.h>
 
@@ -12,12 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <system_error>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <strings.h>
+#include <utility>
 
 // Use before Open is a programming error; no input can reach it.
 #define CONFIG_ASSERT(expr)                                                                   \
@@ -29,20 +31,50 @@
         }                                                                                     \
     } while (0)
 
+// Keys that a file holds twice are all kept (a user's line is never dropped); reads and
+// writes use the first, as the INI functions of the format's origin do.
 class CSimpleIniAdapter : public CSimpleIniA {
 public:
-    CSimpleIniAdapter() : CSimpleIniA(false, false, false) { SetSpaces(false); }
+    CSimpleIniAdapter() : CSimpleIniA(false, true, false) { SetSpaces(false); }
+    // The stored form of the file last loaded, kept for the write-back.
+    FileText::TForm Form = FileText::TForm::Bytes;
 };
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// A header that lost its "]" still names its section: the keys under it stay its own, and
+// the header is whole again once the file is written.
+std::string CloseSectionHeaders(const std::string& text)
+{
+    std::string closed;
+    closed.reserve(text.size());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t contentEnd = end;
+        if (contentEnd > start && text[contentEnd - 1] == '\r')
+            --contentEnd;
+        const std::size_t first = text.find_first_not_of(" \t", start);
+        const bool header = first < contentEnd && text[first] == '[';
+        closed.append(text, start, contentEnd - start);
+        if (header && text.find(']', first) >= contentEnd)
+            closed += ']';
+        closed.append(text, contentEnd, end - contentEnd + (end < text.size() ? 1 : 0));
+        start = end + 1;
+    }
+    return closed;
+}
+
 // A missing file reads as empty: defaults are then written back. A file that exists but
 // cannot be read is an error, never an empty file to overwrite.
 void LoadFresh(CSimpleIniAdapter& ini, const std::string& path)
 {
     ini.Reset();
+    ini.Form = FileText::TForm::Bytes;
     std::error_code ignored; // a file whose existence cannot be told is opened and judged below
     const bool exists = fs::exists(path, ignored);
     std::ifstream in(path, std::ios::binary);
@@ -59,67 +91,29 @@ void LoadFresh(CSimpleIniAdapter& ini, const std::string& path)
     }
     if (in.bad())
         throw TConfigReadError("Unable to read " + path);
+    // Broken UTF-16 cannot be written back as it was: refused, never replaced by defaults.
+    std::optional<FileText::TDecoded> decoded = FileText::Decode(data);
+    if (!decoded)
+        throw TConfigReadError("Unable to read " + path + ": broken UTF-16 text");
+    ini.Form = decoded->Form;
+    data = CloseSectionHeaders(decoded->Text);
     // The parser stops at a zero byte; as a line break, the sections after it survive.
     std::replace(data.begin(), data.end(), '\0', '\n');
     if (ini.LoadData(data) < 0)
         throw TConfigReadError("Unable to read " + path);
 }
 
-bool KeyExists(const CSimpleIniAdapter& ini, const std::string& section, const std::string& key)
-{
-    return ini.GetSectionSize(section.c_str()) > 0 && ini.GetValue(section.c_str(), key.c_str()) != nullptr;
-}
-
-bool WriteAll(const fs::path& path, const std::string& data)
-{
-#if defined(__unix__) || defined(__APPLE__)
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-#else
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    return static_cast<bool>(out);
-#endif
-}
-
-// Replaces the file in one step so a crash or a full disk never leaves half a file.
-void SaveAtomically(const CSimpleIniAdapter& ini, const std::string& path)
+std::string StoredText(const CSimpleIniAdapter& ini, const std::string& path)
 {
     std::string data;
     if (ini.Save(data) < 0)
         throw TConfigWriteError("Unable to write to " + path);
-    fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    if (!WriteAll(temp, data)) {
-        std::error_code ignored; // the temporary file may not even exist
-        fs::remove(temp, ignored);
-        throw TConfigWriteError("Unable to write to " + path);
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw TConfigWriteError("Unable to write to " + path);
-    }
+    return FileText::Encode(data, ini.Form);
+}
+
+bool KeyExists(const CSimpleIniAdapter& ini, const std::string& section, const std::string& key)
+{
+    return ini.GetSectionSize(section.c_str()) > 0 && ini.GetValue(section.c_str(), key.c_str()) != nullptr;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -184,52 +178,145 @@ std::string FormatFloat(double value)
 
 } // namespace ConfigText
 
+namespace {
+TConfigFile::TReplaceObserver& ReplaceObserver()
+{
+    static TConfigFile::TReplaceObserver observer;
+    return observer;
+}
+} // namespace
+
 TConfigFile::TConfigFile() = default;
 TConfigFile::~TConfigFile() = default;
+
+void TConfigFile::SetReplaceObserver(TReplaceObserver observer) { ReplaceObserver() = std::move(observer); }
 
 void TConfigFile::Open(const std::string& path)
 {
     m_pINI = std::make_unique<CSimpleIniAdapter>();
     m_path = path;
+    m_pending.clear();
+    m_updating = false;
+}
+
+namespace {
+// Writes the first of the keys that the file holds under this name, in its place and its
+// spelling, or adds the key. Further keys of the same name stay (after it, in their order).
+void SetFirst(CSimpleIniAdapter& ini, const std::string& section, const std::string& key, const std::string& value)
+{
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys(section.c_str(), keys);
+    keys.sort(CSimpleIniA::Entry::LoadOrder());
+    std::string spelling;
+    int copies = 0;
+    for (const CSimpleIniA::Entry& entry : keys) {
+        if (strcasecmp(entry.pItem, key.c_str()) != 0)
+            continue;
+        if (copies++ == 0)
+            spelling = entry.pItem;
+    }
+    if (copies == 0) {
+        ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+        return;
+    }
+    CSimpleIniA::TNamesDepend values;
+    ini.GetAllValues(section.c_str(), spelling.c_str(), values);
+    values.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> others;
+    for (auto entry = std::next(values.begin()); entry != values.end(); ++entry)
+        others.emplace_back(entry->pItem);
+    // A forced write replaces every copy with one at the first copy's place.
+    ini.SetValue(section.c_str(), spelling.c_str(), value.c_str(), nullptr, true);
+    for (const std::string& other : others)
+        ini.SetValue(section.c_str(), spelling.c_str(), other.c_str());
+}
+} // namespace
+
+void TConfigFile::Apply(const std::vector<TPendingWrite>& writes)
+{
+    for (const TPendingWrite& write : writes)
+        if (!write.OnlyIfMissing || !KeyExists(*m_pINI, write.Section, write.Key))
+            SetFirst(*m_pINI, write.Section, write.Key, write.Value);
+}
+
+// The file as it is now, with the writes held by an update on top.
+void TConfigFile::Load()
+{
+    CONFIG_ASSERT(m_pINI);
+    LoadFresh(*m_pINI, m_path);
+    Apply(m_pending);
+}
+
+void TConfigFile::Hold(TPendingWrite write)
+{
+    m_pending.push_back(std::move(write));
+    if (!m_updating)
+        Commit();
+}
+
+void TConfigFile::BeginUpdate()
+{
+    CONFIG_ASSERT(m_pINI);
+    m_updating = true;
+}
+
+void TConfigFile::Commit()
+{
+    CONFIG_ASSERT(m_pINI);
+    m_updating = false;
+    // Whatever happens below, the held writes belong to this attempt only.
+    const std::vector<TPendingWrite> pending = std::exchange(m_pending, {});
+    if (pending.empty())
+        return;
+
+    const std::string target = FileReplace::WriteTarget(m_path);
+    if (target.empty() || !FileReplace::MayWrite(target))
+        throw TConfigWriteError("Unable to write to " + m_path);
+    FileReplace::TFileReplacement replacement(target);
+    if (!replacement.Opened())
+        throw TConfigWriteError("Unable to write to " + m_path);
+    // Read again under the lock: what another writer stored meanwhile is kept.
+    LoadFresh(*m_pINI, m_path);
+    const std::string before = StoredText(*m_pINI, m_path);
+    Apply(pending);
+    const std::string after = StoredText(*m_pINI, m_path);
+    if (after == before)
+        return;
+    if (!replacement.Replace(after))
+        throw TConfigWriteError("Unable to write to " + m_path);
+    if (ReplaceObserver())
+        ReplaceObserver()(m_path);
 }
 
 std::string TConfigFile::ReadString(const std::string& section, const std::string& key, const std::string& def)
 {
-    CONFIG_ASSERT(m_pINI);
-    LoadFresh(*m_pINI, m_path);
+    Load();
     if (KeyExists(*m_pINI, section, key))
         return m_pINI->GetValue(section.c_str(), key.c_str());
-    m_pINI->SetValue(section.c_str(), key.c_str(), def.c_str());
-    SaveAtomically(*m_pINI, m_path);
+    Hold({section, key, def, true});
     return def;
 }
 
 int TConfigFile::ReadInteger(const std::string& section, const std::string& key, int def)
 {
-    CONFIG_ASSERT(m_pINI);
-    LoadFresh(*m_pINI, m_path);
+    Load();
     if (KeyExists(*m_pINI, section, key))
         return ConfigText::ParseInteger(m_pINI->GetValue(section.c_str(), key.c_str()));
-    m_pINI->SetValue(section.c_str(), key.c_str(), ConfigText::FormatInteger(def).c_str());
-    SaveAtomically(*m_pINI, m_path);
+    Hold({section, key, ConfigText::FormatInteger(def), true});
     return def;
 }
 
 double TConfigFile::ReadFloat(const std::string& section, const std::string& key, float def)
 {
-    CONFIG_ASSERT(m_pINI);
-    LoadFresh(*m_pINI, m_path);
+    Load();
     if (KeyExists(*m_pINI, section, key))
         return ConfigText::ParseFloat(m_pINI->GetValue(section.c_str(), key.c_str()));
-    m_pINI->SetValue(section.c_str(), key.c_str(), ConfigText::FormatFloat(static_cast<double>(def)).c_str());
-    SaveAtomically(*m_pINI, m_path);
+    Hold({section, key, ConfigText::FormatFloat(static_cast<double>(def)), true});
     return def;
 }
 
 void TConfigFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     CONFIG_ASSERT(m_pINI);
-    LoadFresh(*m_pINI, m_path);
-    m_pINI->SetValue(section.c_str(), key.c_str(), value.c_str());
-    SaveAtomically(*m_pINI, m_path);
+    Hold({section, key, value, false});
 }

@@ -2,13 +2,21 @@
 //
 // A read of a missing section or key writes the caller's default into the file and
 // returns it, so files fill themselves with every key the program asks for. Every
-// read goes to the file; every write replaces the file atomically (temporary file
-// beside it, then rename), keeping all other sections, keys and comments.
+// read goes to the file; every write replaces the file atomically (a temporary file of
+// its own beside it, then rename) under the file's lock, keeping all other sections, keys
+// and comments, the file's mode and owner, and the file behind a symbolic link.
+//
+// An operation that writes many keys groups them: between BeginUpdate and Commit, writes
+// and written-back defaults are held (reads see them) and Commit puts them all into the
+// file in one replacement. A failed Commit leaves the file as it was, and so does an
+// update that is never committed (the operation failed before its end).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class CSimpleIniAdapter;
 
@@ -46,11 +54,32 @@ public:
     double ReadFloat(const std::string& section, const std::string& key, float def);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
+    // Holds the writes that follow until Commit.
+    void BeginUpdate();
+    // Writes what is held in one replacement (none when nothing changes) and ends the
+    // update. Raises TConfigWriteError; the file is then as it was.
+    void Commit();
+
     const std::string& Path() const { return m_path; }
 
+    // Called with the path of every file replaced, in any TConfigFile; for tests that count.
+    using TReplaceObserver = std::function<void(const std::string& path)>;
+    static void SetReplaceObserver(TReplaceObserver observer);
+
 private:
+    struct TPendingWrite {
+        std::string Section, Key, Value;
+        bool OnlyIfMissing; // a written-back default yields to a value written meanwhile
+    };
+
+    void Load();
+    void Apply(const std::vector<TPendingWrite>& writes);
+    void Hold(TPendingWrite write);
+
     std::unique_ptr<CSimpleIniAdapter> m_pINI;
     std::string m_path;
+    std::vector<TPendingWrite> m_pending;
+    bool m_updating = false;
 };
 
 // Text conversions of the INI files, shared with the callers that format values themselves.

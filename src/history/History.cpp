@@ -200,7 +200,7 @@ void TfrmHistory::AddSample(const THistoryValues& values)
         if (IsRecording())
             ScheduleFlush();
         else
-            ShowRecorderState(); // the write failed: the button goes off and the reason shows
+            RecordingFailed();
     }
     if (isVisible() && !m_repaintTimer.isActive())
         m_repaintTimer.start();
@@ -263,9 +263,14 @@ bool TfrmHistory::StartRecording(const QString& path)
 
 void TfrmHistory::StopRecording()
 {
-    m_history.Recorder().Stop();
+    TTelemetryRecorder& recorder = m_history.Recorder();
+    const bool wasRecording = recorder.IsRecording();
+    recorder.Stop();
     m_flushTimer.stop();
-    ShowRecorderState();
+    if (wasRecording && !recorder.LastError().empty())
+        RecordingFailed(); // the last rows did not reach the file
+    else
+        ShowRecorderState();
 }
 
 bool TfrmHistory::IsRecording() const { return m_history.Recorder().IsRecording(); }
@@ -281,10 +286,15 @@ void TfrmHistory::ScheduleFlush()
 
 void TfrmHistory::FlushTimerTimeout()
 {
-    TTelemetryRecorder& recorder = m_history.Recorder();
-    if (!recorder.FlushIfDue())
-        ShowRecorderState();
+    if (!m_history.Recorder().FlushIfDue())
+        RecordingFailed();
     ScheduleFlush();
+}
+
+void TfrmHistory::RecordingFailed()
+{
+    ShowRecorderState(); // the button goes off and the reason shows
+    emit recordingFailed(RecordingError());
 }
 
 void TfrmHistory::ShowRecorderState()

@@ -76,6 +76,8 @@ public:
     std::vector<QLabel*> LinkHealthValueLabels;
 
 signals:
+    // A recording ended because its file failed (a full disk); the text says why.
+    void recordingFailed(const QString& reason);
     // Shown or closed by the operator or the program (not on minimising): the main window's
     // History button follows it.
     void visibilityChanged(bool visible);
@@ -93,6 +95,7 @@ private:
     void ScheduleFlush();
     void UpdateViewButtons();
     void ShowRecorderState();
+    void RecordingFailed();
     void ShowLinkHealth();
     // Asks for a file to write; empty when cancelled or when the operator keeps an existing file.
     QString AskSaveFileName(const QString& caption, const QString& filter, const QString& suffix);

@@ -1,16 +1,16 @@
 // TTelemetryRecorder: writes the telemetry to a CSV file as it arrives, one row per display
 // update (format in TelemetryCsv.h).
 //
-// Rows go through a large stdio buffer and reach the disk (flush and fsync) at most once a
-// second: on a row written a second or more after the last flush, on FlushIfDue when the
-// caller's timer finds a row waiting that long, and on Stop. So a crash loses at most about
-// a second of rows, and a fast poll rate costs no more than one sync a second.
+// Rows wait in a buffer and reach the disk (write and fsync) at most once a second: on a row
+// written a second or more after the last flush, on FlushIfDue when the caller's timer finds
+// a row waiting that long, and on Stop. So a crash loses at most about a second of rows, and
+// a fast poll rate costs no more than one sync a second. A write that fails part-way (a full
+// disk) is cut back to the last whole row, so the file never ends in a torn row.
 #pragma once
 
 #include "history/TrendBuffer.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,12 +28,13 @@ public:
 
     // Creates (or replaces) the file and writes the header row, which is on disk when this
     // returns. A recording under way is stopped first. False with a text in LastError when
-    // the file cannot be opened or written.
+    // the file cannot be opened or written, or is not a regular file (a pipe with no reader
+    // would hold the program, a device would swallow the rows).
     bool Start(const std::filesystem::path& path);
     // Flushes, syncs and closes. Harmless when not recording.
     void Stop();
 
-    bool IsRecording() const { return m_file != nullptr; }
+    bool IsRecording() const { return m_fd >= 0; }
     const std::filesystem::path& Path() const { return m_path; }
     // The text of the last failure ("" when none since the last Start).
     const std::string& LastError() const { return m_error; }
@@ -51,10 +52,13 @@ public:
 
 private:
     bool Flush();
+    bool WriteBuffer();
     void Fail(const std::string& what, int error);
 
     Clock m_clock;
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    std::string m_buffer;        // whole rows not yet written
+    uint64_t m_fileBytes = 0;    // what the file holds: whole rows only
     std::filesystem::path m_path;
     std::string m_error;
     std::string m_pendingCommand;

@@ -181,6 +181,7 @@ bool TSetupWindowBase::RestoreSetup()
     return Guarded([this] {
         TConfigFile file;
         file.Open(m_ProfilePath);
+        file.BeginUpdate();
         ApplyRows(file, RestoreSection, false);
         const TFeedbackChecks checks = FeedbackChecks();
         m_FeedbackNoneChecked = checks.None;
@@ -188,6 +189,7 @@ bool TSetupWindowBase::RestoreSetup()
         GroupBoxX2X4->setEnabled(checks.OpticalEncoder);
         GroupBoxHS->setEnabled(checks.HallSensor);
         FinishLoad();
+        file.Commit();
     });
 }
 
@@ -196,9 +198,11 @@ void TSetupWindowBase::DefaultButtonClick()
     Guarded([this] {
         TConfigFile profile;
         profile.Open(m_Host.BoardProfilePath());
+        profile.BeginUpdate();
         ApplyRows(profile, DefaultSection, true);
         m_FeedbackNoneChecked = FeedbackChecks().None;
         FinishLoad();
+        profile.Commit();
     });
 }
 
@@ -243,9 +247,12 @@ bool TSetupWindowBase::StoreSetup()
     return Guarded([this] {
         TConfigFile file;
         file.Open(m_ProfilePath);
+        // One replacement for the whole setup: a refused store leaves the file as it was.
+        file.BeginUpdate();
         file.WriteString(RestoreSection, "Control Type", m_Host.ControlTypeName());
         for (const TSetupRow& row : m_Rows)
             StoreRow(file, row);
+        file.Commit();
     });
 }
 

@@ -107,10 +107,12 @@ void TSetupWindowBase::ConstructFromProfile()
         m_ProfilePath = m_Host.BoardProfilePath();
         TConfigFile profile;
         profile.Open(m_ProfilePath);
+        profile.BeginUpdate();
         SpeedLimitEdit->setText(QString::fromStdString(profile.ReadString("Restore", "System Speed Limit", "7000")));
         MotorSpeedEdit->setText(QString::fromStdString(profile.ReadString("Restore", "Motor Speed", "1500")));
         CurrentLimitEdit->setText(
             QString::fromStdString(profile.ReadString("Restore", "System Current Limit", "6.3")));
+        profile.Commit();
         m_Values.SpeedLimit = SetupText::ToInteger(SpeedLimitEdit->text().toStdString());
         m_Host.SetSpeedEditText(MotorSpeedEdit->text());
         m_Host.SetSpeedSetpoint(SetupText::ToInteger(MotorSpeedEdit->text().toStdString()));
@@ -208,10 +210,12 @@ void TSetupWindowBase::RefreshFromProfile()
     Guarded([this] {
         TConfigFile profile;
         profile.Open(m_ProfilePath);
+        profile.BeginUpdate();
         ReadRanges(profile);
         m_MotorVoltageType = profile.ReadInteger("Data Labels", "Motor Voltage Type", 1) != 0;
         LabelVoltageType->setText(m_MotorVoltageType ? QStringLiteral("DC") : QStringLiteral("AC"));
         m_VoltageLimitType = profile.ReadInteger("Data Labels", "System Voltage Limt Type", 1) != 0;
+        profile.Commit();
         m_ControlsChanged = false;
         FeedBackTypeCheckListBox->setEnabled(m_Host.SetupEditable());
     });

@@ -159,20 +159,18 @@ TEST_F(ConfigFileTest, WritesLeaveNoTemporaryFileBehind)
 TEST_F(ConfigFileTest, RefusedWriteInReadOnlyDirectoryNamesThePath)
 {
     WriteText(path, "[S]\nA=1\n");
-    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        std::ofstream probe(dir.File("probe"));
-        if (probe) // permissions do not bind this user (root): nothing to observe
-            GTEST_SKIP() << "directory stays writable for this user";
-    }
-    TConfigFile ini;
-    ini.Open(path);
-    try {
-        ini.WriteString("S", "A", "2");
-        FAIL() << "write succeeded";
-    } catch (const TConfigWriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-    }
+    const int result = InChildProcess(dir.Path(), [&] {
+        fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+        TConfigFile ini;
+        ini.Open(path);
+        try {
+            ini.WriteString("S", "A", "2");
+            return 1;
+        } catch (const TConfigWriteError& error) {
+            return std::string(error.what()) == "Unable to write to " + path ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadText(path), "[S]\nA=1\n");
 }
 

@@ -2,9 +2,11 @@
 // INI library, so tests see exactly what a user would find in the file.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +43,32 @@ public:
 private:
     fs::path m_path;
 };
+
+// Runs check in a child process and returns its result (0: passed; a failing check says why
+// on stderr). A superuser runs it as the user nobody, to whom directory is handed first, so
+// that file permissions bind in the child as they do for an operator.
+inline int InChildProcess(const fs::path& directory, const std::function<int()>& check)
+{
+    constexpr uid_t Nobody = 65534;
+    const bool superuser = ::getuid() == 0;
+    if (superuser) {
+        for (const auto& entry : fs::recursive_directory_iterator(directory))
+            if (::lchown(entry.path().c_str(), Nobody, Nobody) != 0)
+                return 90;
+        if (::chown(directory.c_str(), Nobody, Nobody) != 0)
+            return 91;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (superuser && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(92);
+        ::_exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return 93;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 inline std::string ReadText(const std::string& path)
 {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace HistoryTest {
 
 struct TManualClocks {
@@ -23,6 +26,31 @@ struct TManualClocks {
         Steady += ms;
         Wall += ms;
     }
+};
+
+// A full disk for files of this process: writes beyond limitBytes fail (with EFBIG) while it
+// lives, as a write to a full disk fails part-way.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limitBytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN); // the failed write reports it instead
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = limitBytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
 };
 
 // Speed 0, up to 1500 RPM, through zero into reverse, back to 0 over 90 s, one sample every

@@ -205,6 +205,31 @@ TEST_F(HistoryWindowTest, TheRecordButtonReportsAFileThatCannotBeCreated)
     EXPECT_FALSE(window.RecordPowerButton->isActive());
 }
 
+TEST_F(HistoryWindowTest, ARecordingThatFailsMidRunIsReportedOnce)
+{
+    window.show();
+    nextPath = TempPath("record.csv");
+    std::vector<QString> failures;
+    QObject::connect(&window, &TfrmHistory::recordingFailed, [&](const QString& reason) { failures.push_back(reason); });
+    WidgetTest::Click(window.RecordPowerButton);
+    ASSERT_TRUE(window.IsRecording());
+    {
+        TFileSizeLimit full(4096);
+        FeedRamp(window, clocks);
+    }
+    EXPECT_FALSE(window.IsRecording());
+    EXPECT_FALSE(window.RecordPowerButton->isActive());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].contains("record.csv")) << failures[0].toStdString();
+    EXPECT_EQ(window.RecordStatusLabel->text(), failures[0]);
+    const QStringList lines = CsvLines(nextPath);
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.back().count(','), lines.front().count(',')) << "the last row is whole";
+
+    window.StopRecording(); // stopping what already ended reports nothing more
+    EXPECT_EQ(failures.size(), 1u);
+}
+
 TEST_F(HistoryWindowTest, WheelZoomsDragPansAndLiveReturns)
 {
     window.show();

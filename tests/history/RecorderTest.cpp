@@ -1,5 +1,6 @@
 // The telemetry recorder: a header and one row per sample, flushed to the file at most once a
 // second on an injected clock, and readable while the recorder is still alive (as after a crash).
+#include "HistoryTestSupport.h"
 #include "history/TelemetryCsv.h"
 #include "history/TelemetryRecorder.h"
 
@@ -10,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -126,13 +128,37 @@ TEST_F(RecorderTest, ReportsAFileThatCannotBeCreated)
     EXPECT_NE(recorder.LastError().find("No such file or directory"), std::string::npos) << recorder.LastError();
 }
 
-TEST_F(RecorderTest, AFailedWriteEndsTheRecordingWithItsReason)
+TEST_F(RecorderTest, AFailedWriteEndsTheRecordingWithItsReasonAndNoTornRow)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    ASSERT_FALSE(recorder.Start("/dev/full")) << "the header cannot reach a full device";
+    ASSERT_TRUE(recorder.Start(path)) << recorder.LastError();
+    const std::uintmax_t header = std::filesystem::file_size(path);
+    {
+        // Room for the header and a row and a half: the third flush fails part-way.
+        const std::string row = TelemetryCsv::Row(Sample(0, 1000), "");
+        HistoryTest::TFileSizeLimit full(header + row.size() + row.size() / 2);
+        for (int second = 1; second <= 3 && recorder.IsRecording(); ++second) {
+            now = second * 1000;
+            recorder.WriteSample(Sample(now, 1000));
+        }
+    }
     EXPECT_FALSE(recorder.IsRecording());
-    EXPECT_NE(recorder.LastError().find("No space left"), std::string::npos) << recorder.LastError();
+    EXPECT_NE(recorder.LastError().find("File too large"), std::string::npos) << recorder.LastError();
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 2u) << "the header and the one row that fitted whole";
+    EXPECT_EQ(std::filesystem::file_size(path), header + TelemetryCsv::Row(Sample(1000, 1000), "").size());
+    EXPECT_FALSE(recorder.WriteSample(Sample(4000, 1))) << "nothing is written after the failure";
+}
+
+TEST_F(RecorderTest, RefusesAnythingButARegularFile)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(recorder.Start(path)) << "a pipe without a reader would hold the program";
+    EXPECT_EQ(recorder.LastError(), "Cannot record to " + path.string() + ": not a regular file");
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(recorder.Start("/dev/full"));
+        EXPECT_NE(recorder.LastError().find("not a regular file"), std::string::npos) << recorder.LastError();
+    }
+    EXPECT_FALSE(recorder.IsRecording());
 }
 
 TEST(TelemetryCsv, QuotesAFieldThatWouldBreakTheRow)

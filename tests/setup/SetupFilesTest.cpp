@@ -142,6 +142,25 @@ TEST_F(SetupFilesTest, SavingOverAnExistingFileAsksAndKeepsItsOtherSections)
     EXPECT_FALSE(W().ControlsChanged());
 }
 
+TEST_F(SetupFilesTest, SavingOverAReadOnlyFileFailsWholeAndSaysSo)
+{
+    const std::string file = FilePath("kept.rbs");
+    const std::string original = "[Restore]\nMotor Voltage=99\n";
+    WriteFile(file, original);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    ChosenFile = file;
+    W().MotorVoltageEdit->setText("240");
+    W().SetControlsChanged(true);
+
+    Answers = {Dialogs::Answer::Yes};
+    W().SaveButtonClick();
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[1].text, QString::fromStdString("Unable to write to " + file));
+    EXPECT_EQ(ReadFile(file), original);
+    EXPECT_TRUE(W().ControlsChanged());
+}
+
 TEST_F(SetupFilesTest, BrushWindowRefusesABrushlessFile)
 {
     ChosenFile = FilePath("brushless.rbs");
