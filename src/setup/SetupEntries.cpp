@@ -94,6 +94,7 @@ void TSetupWindowBase::MotorSpeedAccepted()
     const int limit = SpeedLimitForMotorSpeed(speed, m_Ranges.SpeedLimitFactor);
     SpeedLimitEdit->setValue(limit);
     m_Values.SpeedLimit = limit;
+    MarkRead(SpeedLimitEdit);
     ScaleSpeedMeter();
 }
 
@@ -109,8 +110,10 @@ void TSetupWindowBase::RunEntryRule(const TEntryRule& rule)
             return;
         if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second))
             rule.Edit->setFocus(Qt::OtherFocusReason);
-        else
+        else {
             rule.Accepted();
+            MarkRead(rule.Edit);
+        }
         if (rule.AfterCheck)
             rule.AfterCheck();
     });
