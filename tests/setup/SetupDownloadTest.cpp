@@ -59,6 +59,8 @@ struct StoredCase {
     const char* refusal; // after "The setup was not downloaded: "; nullptr: downloaded
 };
 
+void PrintTo(const StoredCase& c, std::ostream* out) { *out << c.name; }
+
 class StoredValue : public DownloadCheckTest, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredValue, IsHeldToItsRangeBeforeAnythingIsSent)
