@@ -108,9 +108,9 @@ void TSetupWindowBase::RunEntryRule(const TEntryRule& rule)
         const auto bounds = rule.Bounds();
         if (!bounds)
             return;
-        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second))
+        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second)) {
             rule.Edit->setFocus(Qt::OtherFocusReason);
-        else {
+        } else {
             rule.Accepted();
             MarkRead(rule.Edit);
         }

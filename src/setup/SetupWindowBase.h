@@ -58,7 +58,7 @@ public:
     void SetControlsChanged(bool changed) { m_ControlsChanged = changed; }
     std::int16_t SetupChecksum() const { return m_SetupChecksum; }
     bool RangeErrorPending() const { return m_RangeErrorPending; }
-    // Why the last Download click sent nothing; empty when it started a download.
+    // Why the last Download click sent nothing, when the check of the whole setup refused it.
     const std::string& DownloadRefusal() const { return m_DownloadRefusal; }
     // The text of the last error the window reported.
     const std::string& LastError() const { return m_LastError; }
