@@ -153,9 +153,13 @@ void TfrmMain::StoreSetupAfterDownload()
     if (!setup)
         return;
     setup->SetProfilePath(BoardProfilePath());
-    // A store that failed has told the operator; the changes stay marked as unsaved.
-    if (setup->StoreSetup())
+    if (setup->StoreSetup()) {
         setup->SetControlsChanged(false);
+        return;
+    }
+    // The store has shown its error. The board holds the setup all the same: the status bar
+    // says that the profile does not, and the changes stay marked as unsaved.
+    Data.StatusText[2] = "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
 }
 
 void TfrmMain::SetTxPayload(const uint8_t* block, int length)

@@ -238,9 +238,12 @@ TScriptRunner::TOutcome TScriptRunner::IssueDownload()
         return Failed("there is no setup window");
     // The handler of the setup window's Download button, which is enabled while connected.
     setup->DownloadButtonClick();
-    if (m_main.Data.RequestedAction != Action::Download)
+    if (m_main.Data.RequestedAction != Action::Download) {
+        if (!setup->DownloadRefusal().empty())
+            return Failed(setup->DownloadRefusal());
         return Failed(setup->RangeErrorPending() ? "an entry of the setup window is outside its range"
                                                  : "the setup window did not start the download");
+    }
     return Pending();
 }
 

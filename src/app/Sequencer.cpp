@@ -227,10 +227,12 @@ void TSequencer::DownloadTick()
 void TSequencer::DownloadSucceeded()
 {
     m_data.StatusText[2].clear();
+    // The board has the setup: Download is over before the profile is written, so that no
+    // failure of the store can send the setup again.
+    Finish(Idle);
     m_host.StoreSetupAfterDownload();
     m_host.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
-    Finish(Idle);
     m_data.SetupValid = true;
     m_host.SetStopModeCtrls();
 }

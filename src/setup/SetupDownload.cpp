@@ -1,15 +1,20 @@
-// The Download button: the setup becomes the parameter block in the main window's request
-// data, and the command sequencer is asked to send it.
+// The Download button: the setup is checked, becomes the parameter block in the main window's
+// request data, and the command sequencer is asked to send it.
 #include "setup/SetupWindowBase.h"
 
 #include "link/SetupBlock.h"
 #include "widgets/CheckLed.h"
+#include "widgets/Dialogs.h"
+#include "widgets/NumericEdit.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 
+#include <algorithm>
+
 void TSetupWindowBase::DownloadButtonClick()
 {
+    m_DownloadRefusal.clear();
     // Moving the focus away ends the entry in the focused box, so its exit check runs first.
     // A failed check puts the focus back into its box; the second move would only repeat it.
     MotorTypeEdit->setFocus(Qt::OtherFocusReason);
@@ -17,6 +22,12 @@ void TSetupWindowBase::DownloadButtonClick()
         GroupBox6->setFocus(Qt::OtherFocusReason);
     if (m_RangeErrorPending)
         return;
+    if (const std::optional<std::string> refusal = DownloadRefusalText()) {
+        m_DownloadRefusal = *refusal;
+        Dialogs::Message(this, {QStringLiteral("Download Error"), QString::fromStdString(*refusal), {},
+                                Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
+        return;
+    }
     Guarded([this] {
         TSetupBlockInput input;
         input.MotorVoltage = m_Values.MotorVoltage;
@@ -56,4 +67,93 @@ void TSetupWindowBase::DownloadButtonClick()
         m_Host.UpdateStatusBarText();
         m_Host.RequestDownload();
     });
+}
+
+// --- What a download holds the values to -------------------------------------------------
+
+std::optional<std::string> TSetupWindowBase::DownloadRefusalText() const
+{
+    if (!m_UnreadValues.empty())
+        return "The setup was not downloaded: \"" + KeyOf(m_UnreadValues.front()) +
+               "\" has not been read, so the window would send a value that it does not show. Enter the value, "
+               "press Default or load a setup file, then download again.";
+    for (const TDownloadValue& value : DownloadValues())
+        if (std::optional<std::string> violation = DownloadViolation(value))
+            return violation;
+    return std::nullopt;
+}
+
+TDownloadValue TSetupWindowBase::ForDownload(const QWidget* control, double value, bool isFloat,
+                                             std::optional<TBounds> fixed, TBounds room) const
+{
+    return {KeyOf(control), value, isFloat, OwnEnabled(control) ? fixed : std::nullopt, room};
+}
+
+TDownloadValue TSetupWindowBase::GainForDownload(const QWidget* edit, float gain, float min, float max) const
+{
+    // A gain travels as its share of the maximum in a byte.
+    return ForDownload(edit, gain, true, TBounds{min, max}, {0, std::max(max, 0.0f)});
+}
+
+double TSetupWindowBase::HighestSpeedLimit() const
+{
+    return static_cast<double>(m_Ranges.MotorRatedSpeedMax * m_Ranges.SpeedLimitFactor);
+}
+
+int TSetupWindowBase::SpeedLimit() const
+{
+    return SetupText::Truncate(
+        std::min({static_cast<double>(m_Values.SpeedLimit), HighestSpeedLimit(), BlockRoom::Word}));
+}
+
+std::vector<TDownloadValue> TSetupWindowBase::SharedDownloadValues(bool voltageBit8) const
+{
+    using namespace BlockRoom;
+    const TSetupRanges& r = m_Ranges;
+    const TBounds voltageRoom{0, voltageBit8 ? NineBits : Byte};
+    // A bound that follows another entry is held by the fixed bounds of that entry.
+    const double motorVoltageMax = m_MotorVoltageType
+                                       ? r.SystemVoltageLimitMax
+                                       : SetupText::Truncate(r.SystemVoltageLimitMax * AcVoltageFactor);
+    const TBounds currents{r.MotorRatedCurrentMin, r.SystemCurrentLimitMax};
+    const TSetupValues& v = m_Values;
+    return {ForDownload(MotorVoltageEdit, v.MotorVoltage, false, TBounds{r.MotorRatedVoltageMin, motorVoltageMax},
+                        voltageRoom),
+            ForDownload(MotorCurrentEdit, v.MotorCurrent, true, currents, {0, Tenths}),
+            ForDownload(MotorSpeedEdit, v.MotorSpeed, false, TBounds{r.MotorRatedSpeedMin, r.MotorRatedSpeedMax},
+                        {0, RatedSpeed}),
+            ForDownload(EncoderPPREdit, v.EncoderPPR, false, TBounds{r.EncoderPPRMin, r.EncoderPPRMax}, {0, Word}),
+            ForDownload(VoltageLimitEdit, v.VoltageLimit, false,
+                        TBounds{r.MotorRatedVoltageMin, r.SystemVoltageLimitMax}, voltageRoom),
+            ForDownload(CurrentLimitEdit, v.CurrentLimit, true, currents, {0, Tenths}),
+            ForDownload(SpeedLimitEdit, v.SpeedLimit, false, TBounds{r.SystemSpeedLimitMin, HighestSpeedLimit()},
+                        {0, Word}),
+            GainForDownload(SpeedLoopKPEdit, v.SpeedLoopKp, r.SpeedLoopKPMin, r.SpeedLoopKPMax),
+            GainForDownload(SpeedLoopKIEdit, v.SpeedLoopKi, r.SpeedLoopKIMin, r.SpeedLoopKIMax),
+            GainForDownload(SpeedLoopKDEdit, v.SpeedLoopKd, r.SpeedLoopKDMin, r.SpeedLoopKDMax)};
+}
+
+// --- Values read ------------------------------------------------------------------------
+
+std::vector<const QWidget*> TSetupWindowBase::ValueControls() const
+{
+    std::vector<const QWidget*> controls;
+    if (const QWidget* leading = LeadingValueControl())
+        controls.push_back(leading);
+    for (const TValueRow& row : m_ValueRows)
+        controls.push_back(row.Edit);
+    return controls;
+}
+
+void TSetupWindowBase::MarkRead(const QWidget* control)
+{
+    m_UnreadValues.erase(std::remove(m_UnreadValues.begin(), m_UnreadValues.end(), control), m_UnreadValues.end());
+}
+
+std::string TSetupWindowBase::KeyOf(const QWidget* control) const
+{
+    for (const TSetupRow& row : m_Rows)
+        if (row.Control == control && (row.Kind == TRowKind::Text || row.Kind == TRowKind::Index))
+            return row.Key;
+    return control->objectName().toStdString();
 }

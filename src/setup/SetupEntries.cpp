@@ -94,6 +94,7 @@ void TSetupWindowBase::MotorSpeedAccepted()
     const int limit = SpeedLimitForMotorSpeed(speed, m_Ranges.SpeedLimitFactor);
     SpeedLimitEdit->setValue(limit);
     m_Values.SpeedLimit = limit;
+    MarkRead(SpeedLimitEdit);
     ScaleSpeedMeter();
 }
 
@@ -107,10 +108,12 @@ void TSetupWindowBase::RunEntryRule(const TEntryRule& rule)
         const auto bounds = rule.Bounds();
         if (!bounds)
             return;
-        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second))
+        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second)) {
             rule.Edit->setFocus(Qt::OtherFocusReason);
-        else
+        } else {
             rule.Accepted();
+            MarkRead(rule.Edit);
+        }
         if (rule.AfterCheck)
             rule.AfterCheck();
     });

@@ -87,6 +87,34 @@ std::optional<std::string> RangeViolation(const std::string& text, bool isFloat,
     return std::nullopt;
 }
 
+std::optional<std::string> DownloadViolation(const TDownloadValue& value)
+{
+    double low = value.Room.Min, high = value.Room.Max;
+    if (value.Fixed) {
+        low = std::max(low, value.Fixed->Min);
+        high = std::min(high, value.Fixed->Max);
+    }
+    char message[256];
+    if (value.IsFloat) {
+        const auto v = static_cast<float>(value.Value);
+        const auto min = static_cast<float>(low), max = static_cast<float>(high);
+        // Written so that a value that is not a number fails too.
+        if (min <= v && v <= max)
+            return std::nullopt;
+        std::snprintf(message, sizeof message,
+                      "The setup was not downloaded: \"%s\" is %0.3f, outside its range of %0.3f to %0.3f.",
+                      value.Key.c_str(), static_cast<double>(v), static_cast<double>(min), static_cast<double>(max));
+        return std::string(message);
+    }
+    const int v = SetupText::Truncate(value.Value);
+    const int min = SetupText::Truncate(low), max = SetupText::Truncate(high);
+    if (min <= v && v <= max)
+        return std::nullopt;
+    std::snprintf(message, sizeof message, "The setup was not downloaded: \"%s\" is %d, outside its range of %d to %d.",
+                  value.Key.c_str(), v, min, max);
+    return std::string(message);
+}
+
 int SpeedMeterMaximum(int speedLimit)
 {
     // The next whole thousand strictly above the limit.

@@ -68,6 +68,30 @@ int Truncate(double value);
 // with both bounds truncated toward zero.
 std::optional<std::string> RangeViolation(const std::string& text, bool isFloat, float min, float max);
 
+// Inclusive bounds of a value.
+struct TBounds {
+    double Min = 0;
+    double Max = 0;
+};
+
+// One value of the parameter block as a download checks it. Nothing that a download sends is
+// taken on trust: a value read from a file was never held to any range.
+struct TDownloadValue {
+    std::string Key; // its key in the remembered setup, which names it to the operator
+    double Value = 0;
+    bool IsFloat = false;
+    // The bounds that "Data Ranges" fixes whatever the other entries hold; they apply while the
+    // value's entry is in use (enabled), and are absent otherwise.
+    std::optional<TBounds> Fixed;
+    // What the value's bytes in the block carry without losing bits; always applies.
+    TBounds Room;
+};
+
+// The refusal text when the value lies outside its bounds, nothing when it may be sent. As in
+// the range check of an entry, float values compare in single precision and integer values
+// with their bounds truncated toward zero.
+std::optional<std::string> DownloadViolation(const TDownloadValue& value);
+
 // The speed meter's scale for a speed limit and the motor speed shown in the setup.
 struct TSpeedMeterScale {
     int MaxValue = 0;

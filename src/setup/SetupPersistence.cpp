@@ -18,11 +18,9 @@ const char* const RestoreSection = "Restore";
 const char* const DefaultSection = "Default";
 
 std::string Flag(bool value) { return value ? "-1" : "0"; }
-
-// The control's own enabled property, whatever its containers say: FormActivate disables
-// whole groups while the motor runs, and that must never reach the file.
-bool OwnEnabled(const QWidget* control) { return !control->testAttribute(Qt::WA_ForceDisabled); }
 } // namespace
+
+bool OwnEnabled(const QWidget* control) { return !control->testAttribute(Qt::WA_ForceDisabled); }
 
 // --- Shared rows, in the order of the files ---------------------------------------------
 
@@ -162,13 +160,17 @@ void TSetupWindowBase::ApplyRows(TConfigFile& file, const char* section, bool fa
 
 void TSetupWindowBase::FinishLoad()
 {
+    // A text that does not parse stops the load: the values from there on stay unread.
+    m_UnreadValues = ValueControls();
     LoadLeadingValues();
+    MarkRead(LeadingValueControl());
     for (const TValueRow& row : m_ValueRows) {
         const std::string text = row.Edit->text().toStdString();
         if (row.Integer)
             m_Values.*row.Integer = SetupText::ToInteger(text);
         else
             m_Values.*row.Float = static_cast<float>(SetupText::ToNumber(text));
+        MarkRead(row.Edit);
     }
     m_Values.VelocityMode = VelocityModeX2->isChecked() ? 2 : 4;
     ScaleSpeedMeter();

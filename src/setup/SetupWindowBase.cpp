@@ -96,6 +96,7 @@ void TSetupWindowBase::FinishConstruction(const QSize& clientSize)
 {
     setFixedSize(clientSize);
     ConnectEntryRules();
+    m_UnreadValues = ValueControls();
     m_ProfilePath.clear();
     move(m_Host.MainWindowCentre());
     ConstructFromProfile();
@@ -258,6 +259,7 @@ bool TSetupWindowBase::eventFilter(QObject* watched, QEvent* event)
 
 void TSetupWindowBase::ReportError(const QString& caption, const std::exception& error)
 {
+    m_LastError = error.what();
     Dialogs::Message(this, {caption, QString::fromStdString(error.what()), {}, Dialogs::Icon::Error,
                             Dialogs::Buttons::Ok});
 }

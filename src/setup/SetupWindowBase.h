@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,9 @@ public:
     ~TSetupWindowBase() override;
 
     // --- What the main window uses ---------------------------------------------------------
-    int SpeedLimit() const { return m_Values.SpeedLimit; }
+    // The speed limit that holds the main window's speed entry: the setup's own, but never above
+    // the highest limit the ranges allow, however the stored setup was written.
+    int SpeedLimit() const;
     QString MotorSpeedText() const;
     const std::string& ProfilePath() const { return m_ProfilePath; }
     void SetProfilePath(const std::string& path) { m_ProfilePath = path; }
@@ -55,6 +58,10 @@ public:
     void SetControlsChanged(bool changed) { m_ControlsChanged = changed; }
     std::int16_t SetupChecksum() const { return m_SetupChecksum; }
     bool RangeErrorPending() const { return m_RangeErrorPending; }
+    // Why the last Download click sent nothing, when the check of the whole setup refused it.
+    const std::string& DownloadRefusal() const { return m_DownloadRefusal; }
+    // The text of the last error the window reported.
+    const std::string& LastError() const { return m_LastError; }
 
     // --- Handlers -------------------------------------------------------------------------
     void DownloadButtonClick();
@@ -127,8 +134,12 @@ protected:
     virtual std::vector<QWidget*> EditableGroups() const = 0;
     // The configuration's part of the parameter block.
     virtual void FillBlockInput(TSetupBlockInput& input) const = 0;
-    // Values taken from controls before the shared ones when a setup is loaded (motor poles).
+    // Values taken from controls before the shared ones when a setup is loaded (motor poles),
+    // and the control they come from.
     virtual void LoadLeadingValues() {}
+    virtual QWidget* LeadingValueControl() const { return nullptr; }
+    // The configuration's values of the parameter block with the bounds a download holds them to.
+    virtual std::vector<TDownloadValue> DownloadValues() const = 0;
 
     // --- Building blocks for the configurations --------------------------------------------
     // Lays out the two halves: the motor groups and the limits on the left, the configuration's
@@ -147,6 +158,14 @@ protected:
     std::vector<TRangeRow> SharedRangeRows() const;
     std::vector<TValueRow> SharedValueRows() const;
     std::vector<TEntryRule> SharedEntryRules();
+    // The shared values of the block; voltageBit8: the block carries bit 8 of the voltages.
+    std::vector<TDownloadValue> SharedDownloadValues(bool voltageBit8) const;
+    // A value of control as a download checks it: fixed applies while the control is enabled.
+    TDownloadValue ForDownload(const QWidget* control, double value, bool isFloat, std::optional<TBounds> fixed,
+                               TBounds room) const;
+    TDownloadValue GainForDownload(const QWidget* edit, float gain, float min, float max) const;
+    // The control's value now matches its text: read by a load or accepted as an entry.
+    void MarkRead(const QWidget* control);
     // Wires click, exit, Enter and change of each rule's box to the range check.
     void ConnectEntryRules();
     // Runs the range check of rule and its further steps.
@@ -154,7 +173,7 @@ protected:
     // An exclusive pair of check LEDs: each keeps the pair from ending with nothing checked.
     void ConnectLedPair(TCheckLed* a, TCheckLed* b, int velocityModeA = 0, int velocityModeB = 0);
     void MarkChanged() { m_ControlsChanged = true; }
-    // Runs work; a conversion or write error is reported to the operator and ends it.
+    // Runs work; a conversion, read or write error is reported to the operator and ends it.
     template <class F> bool Guarded(F&& work);
     void ReportError(const QString& caption, const std::exception& error);
 
@@ -184,6 +203,14 @@ private:
     void ShowMismatchPrompt();
     void SetListCheck(int item, bool checked);
     void MotorSpeedAccepted();
+    // Every control whose value the block takes, in the order a load reads them.
+    std::vector<const QWidget*> ValueControls() const;
+    // The key of the remembered setup that holds control's value.
+    std::string KeyOf(const QWidget* control) const;
+    // Why a download must not start now, or nothing.
+    std::optional<std::string> DownloadRefusalText() const;
+    // The highest speed limit any motor speed of the ranges gives.
+    double HighestSpeedLimit() const;
 
     std::string m_ProfilePath;
     bool m_MotorVoltageType = true;
@@ -194,6 +221,11 @@ private:
     bool m_RangeErrorPending = false;
     bool m_CheckRunning = false;
     std::int16_t m_SetupChecksum = 0;
+    // Value controls whose text the value members may not hold: nothing read yet, or a load
+    // that stopped before them. A download waits until each is read or entered.
+    std::vector<const QWidget*> m_UnreadValues;
+    std::string m_DownloadRefusal;
+    std::string m_LastError;
 };
 
 template <class F> bool TSetupWindowBase::Guarded(F&& work)
@@ -205,6 +237,8 @@ template <class F> bool TSetupWindowBase::Guarded(F&& work)
         ReportError(QStringLiteral("Conversion Error"), error);
     } catch (const TConfigWriteError& error) {
         ReportError(QStringLiteral("Write Error"), error);
+    } catch (const TConfigReadError& error) {
+        ReportError(QStringLiteral("Read Error"), error);
     }
     return false;
 }

@@ -218,10 +218,13 @@ void TfrmSetup::LoadLeadingValues()
     m_Host.SetMotorPoles(m_Values.MotorPoles);
 }
 
+QWidget* TfrmSetup::LeadingValueControl() const { return MotorPolesComboBox; }
+
 void TfrmSetup::MotorPolesComboBoxChange()
 {
     Guarded([this] {
         LoadLeadingValues();
+        MarkRead(MotorPolesComboBox);
         MarkChanged();
     });
 }
@@ -251,4 +254,31 @@ void TfrmSetup::FillBlockInput(TSetupBlockInput& input) const
     input.PwmFrequencyKHz = SetupText::ToInteger(PWMfrequencyComboBox->currentText().toStdString());
     input.PwmEdgeAligned = PWMEdgeAlignChk->isChecked();
     input.PwmCenterAligned = PWMCenterAlignChk->isChecked();
+}
+
+std::vector<TDownloadValue> TfrmSetup::DownloadValues() const
+{
+    using namespace BlockRoom;
+    const TSetupRanges& r = m_Ranges;
+    const TSetupValues& v = m_Values;
+    std::vector<TDownloadValue> values = SharedDownloadValues(true);
+    // The item index travels (or picks what travels): a list showing no item has nothing to send.
+    auto selection = [this](const QComboBox* list) {
+        return ForDownload(list, list->currentIndex(), false, std::nullopt, {0, static_cast<double>(list->count() - 1)});
+    };
+    std::optional<TBounds> inputVoltage;
+    if (InputVoltageTypeComboBox->currentIndex() == 0)
+        inputVoltage = TBounds{r.InputVoltageMinAC, r.InputVoltageMaxAC};
+    else if (InputVoltageTypeComboBox->currentIndex() == 1)
+        inputVoltage = TBounds{r.InputVoltageMinDC, r.InputVoltageMaxDC};
+    values.insert(values.end(),
+                  {selection(MFMFilterComboBox),
+                   GainForDownload(CurrentLoopKPEdit, v.CurrentLoopKp, r.CurrentLoopKPMin, r.CurrentLoopKPMax),
+                   GainForDownload(CurrentLoopKIEdit, v.CurrentLoopKi, r.CurrentLoopKIMin, r.CurrentLoopKIMax),
+                   GainForDownload(CurrentLoopKDEdit, v.CurrentLoopKd, r.CurrentLoopKDMin, r.CurrentLoopKDMax),
+                   ForDownload(AccelRateEdit, v.AccelRate, false, TBounds{r.AccelRateMin, r.AccelRateMax}, {0, Byte}),
+                   ForDownload(DecelRateEdit, v.DecelRate, false, TBounds{r.DecelRateMin, r.DecelRateMax}, {0, Byte}),
+                   ForDownload(InputVoltageEdit, v.InputVoltage, false, inputVoltage, {0, NineBits}),
+                   selection(InputVoltageTypeComboBox), selection(PWMfrequencyComboBox)});
+    return values;
 }

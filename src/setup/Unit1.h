@@ -38,6 +38,8 @@ protected:
     std::vector<QWidget*> EditableGroups() const override;
     void FillBlockInput(TSetupBlockInput& input) const override;
     void LoadLeadingValues() override;
+    QWidget* LeadingValueControl() const override;
+    std::vector<TDownloadValue> DownloadValues() const override;
 
 private:
     void BuildControls();

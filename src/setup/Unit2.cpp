@@ -163,3 +163,9 @@ void TfrmSetup1::FillBlockInput(TSetupBlockInput& input) const
 {
     input.Configuration = TSetupConfiguration::Brush;
 }
+
+std::vector<TDownloadValue> TfrmSetup1::DownloadValues() const
+{
+    // The brush block has no voltage flags: bit 8 of a voltage does not travel.
+    return SharedDownloadValues(false);
+}

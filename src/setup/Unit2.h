@@ -29,6 +29,7 @@ public:
 protected:
     std::vector<QWidget*> EditableGroups() const override;
     void FillBlockInput(TSetupBlockInput& input) const override;
+    std::vector<TDownloadValue> DownloadValues() const override;
 
 private:
     void BuildControls();

@@ -6,6 +6,8 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace {
 
 class DownloadTest : public MainWindowTest {
@@ -20,6 +22,16 @@ protected:
     {
         windows->frmSetup->DownloadButtonClick();
         return TickUntil([this] { return Main().Data.SetupValid && Main().Data.StatusText[2].empty(); });
+    }
+
+    // Ticks until the sequencer is idle with nothing asked of it; false if it never was.
+    bool Settle() { return TickUntil([this] { return Main().Data.SequencerState == Action::Idle && Main().Data.RequestedAction == Action::Idle; }); }
+
+    // Boxes with this caption shown so far.
+    int Shown(const QString& caption) const
+    {
+        return static_cast<int>(std::count_if(messages.begin(), messages.end(),
+                                              [&](const Dialogs::MessageRequest& m) { return m.caption == caption; }));
     }
 
     QString statePath = folder.filePath("board.state");
@@ -72,6 +84,78 @@ TEST_F(DownloadTest, SilentBoardFailsTheDownloadWithNoResponse)
     EXPECT_FALSE(Main().Data.SetupValid);
     EXPECT_TRUE(ReadFile("13.ini").contains("Downloaded Value CheckSum=0\n")) << "the profile keeps what it had";
     board->Resume();
+}
+
+TEST_F(DownloadTest, UnreadableStoredValueSendsNothingAndStoresNothing)
+{
+    StartBoard();
+    WriteFile("13.ini", "[Restore]\nMotor Poles Selection Index=99\n");
+    Start();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(Shown("Conversion Error"), 1) << "the restore reports where it stopped";
+    windows->frmSetup->DownloadButtonClick();
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+    ASSERT_EQ(Shown("Download Error"), 1);
+    EXPECT_NE(messages.back().text.indexOf("\"Motor Poles Selection Index\" has not been read"), -1)
+        << messages.back().text.toStdString();
+    Tick(50);
+    EXPECT_FALSE(Main().Data.SetupValid);
+    EXPECT_EQ(Main().Data.StatusText[2], "");
+    EXPECT_TRUE(ReadFile("13.ini").contains("Downloaded Value CheckSum=0\n")) << "the profile keeps what it had";
+    EXPECT_TRUE(ReadFile("13.ini").contains("Motor Poles Selection Index=99\n"));
+}
+
+TEST_F(DownloadTest, ProfileThatCannotBeReadAfterTheDownloadIsReportedOnce)
+{
+    StartBoard();
+    Start();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Settle());
+    // The profile turns into something that no read can take as INI text.
+    ASSERT_TRUE(QFile::remove(folder.filePath("13.ini")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("13.ini"));
+    windows->frmSetup->SetControlsChanged(true);
+    messages.clear();
+    windows->frmSetup->DownloadButtonClick();
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.SetupValid; }));
+    Tick(100);
+    EXPECT_EQ(Main().Data.SequencerState, Action::Idle) << "the sequencer left Download";
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Shown("Read Error"), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Main().Data.StatusText[2], "Setup downloaded to the board, but not stored in the board profile: "
+                                         "Unable to read " + Main().BoardProfilePath());
+    EXPECT_TRUE(windows->frmSetup->ControlsChanged());
+    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "the board holds the setup";
+}
+
+TEST_F(DownloadTest, FullDiskAfterTheDownloadLeavesTheSetupOnTheBoardAndSaysSo)
+{
+    StartBoard();
+    Start();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Settle());
+    windows->frmSetup->SetControlsChanged(true);
+    const QString before = ReadFile("13.ini");
+    messages.clear();
+    {
+        TFullDisk full;
+        windows->frmSetup->DownloadButtonClick();
+        ASSERT_TRUE(TickUntil([this] { return Main().Data.SetupValid; }));
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Shown("Write Error"), 1);
+    EXPECT_EQ(Main().Data.StatusText[2], "Setup downloaded to the board, but not stored in the board profile: "
+                                         "Unable to write to " + Main().BoardProfilePath());
+    EXPECT_TRUE(windows->frmSetup->ControlsChanged()) << "the changes are still unsaved";
+    EXPECT_EQ(ReadFile("13.ini"), before);
+
+    // The next download that can be stored says nothing more.
+    windows->frmSetup->DownloadButtonClick();
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.StatusText[2].empty(); }));
+    EXPECT_FALSE(windows->frmSetup->ControlsChanged());
+    EXPECT_TRUE(ReadFile("13.ini").contains(QString("Downloaded Value CheckSum=%1\n").arg(windows->frmSetup->SetupChecksum())));
 }
 
 } // namespace

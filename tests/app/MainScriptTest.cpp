@@ -105,6 +105,35 @@ TEST_F(MainScriptTest, DownloadFailureReportsTheStatusBarText)
     EXPECT_EQ(runner->FailureText(), "Download Error. No Response");
 }
 
+TEST_F(MainScriptTest, StoredValueOutsideItsRangeFailsTheDownload)
+{
+    StartBoard();
+    WriteFile("13.ini", "[Restore]\nMotor Speed=65000\n");
+    Start();
+    ASSERT_TRUE(RunScript("connect; download; run 100; quit"));
+    EXPECT_EQ(runner->ExitCode(), 1);
+    EXPECT_EQ(runner->FailureText(),
+              "The setup was not downloaded: \"Motor Speed\" is 65000, outside its range of 100 to 8000.");
+    EXPECT_FALSE(Main().Data.SetupValid) << "the board was sent nothing";
+}
+
+TEST_F(MainScriptTest, DownloadThatCannotBeStoredEndsTheRunWithTheReason)
+{
+    StartBoard();
+    Start();
+    ASSERT_TRUE(RunScript("connect"));
+    ASSERT_EQ(runner->ExitCode(), 0) << err.str();
+    TickUntil([this] { return Main().Data.SequencerState == Action::Idle; });
+    {
+        TFullDisk full;
+        ASSERT_TRUE(RunScript("download; quit"));
+    }
+    EXPECT_EQ(runner->ExitCode(), 1);
+    EXPECT_EQ(runner->FailureText(), "Setup downloaded to the board, but not stored in the board profile: "
+                                     "Unable to write to " + Main().BoardProfilePath());
+    EXPECT_TRUE(endedProgram);
+}
+
 TEST_F(MainScriptTest, CommandsThatFindNothingToDoSucceed)
 {
     StartBoard();

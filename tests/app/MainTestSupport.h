@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -110,4 +113,29 @@ protected:
     std::vector<Dialogs::MessageRequest> messages;
     std::unique_ptr<TBoardProcess> board;
     std::unique_ptr<TWindows> windows;
+};
+
+// While it lives, no file the test process writes can grow beyond a few hundred bytes: to the
+// program the disk is full. A write beyond the limit fails instead of ending the process.
+class TFullDisk {
+public:
+    TFullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = 256;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    TFullDisk(const TFullDisk&) = delete;
+    TFullDisk& operator=(const TFullDisk&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
 };

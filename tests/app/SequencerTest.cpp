@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     std::string speedEdit = "0";
     std::string setupMotorSpeed = "1500";
     TDisplayedValues shown;
+    std::function<void()> onStore; // what storing the downloaded setup does besides being called
 
     bool FrameReceived() const override { return frameReceived; }
     void SetFrameReceived(bool received) override { frameReceived = received; }
@@ -76,7 +78,12 @@ public:
     void ClearStatusHistory() override { calls.push_back("ClearStatusHistory"); }
     void ShowSetupForm(bool show) override { calls.push_back(show ? "ShowSetupForm(true)" : "ShowSetupForm(false)"); }
     void ShowConnectedControls() override { calls.push_back("ShowConnectedControls"); }
-    void StoreSetupAfterDownload() override { calls.push_back("StoreSetupAfterDownload"); }
+    void StoreSetupAfterDownload() override
+    {
+        calls.push_back("StoreSetupAfterDownload");
+        if (onStore)
+            onStore();
+    }
     std::string SpeedEditText() const override { return speedEdit; }
     void SetSpeedEditText(const std::string& text) override { speedEdit = text; }
     std::string SetupMotorSpeedText() const override { return setupMotorSpeed; }
@@ -304,6 +311,20 @@ TEST_F(SequencerFixture, SuccessfulDownloadClearsTextAndAllowsRunning)
     Tick();
     EXPECT_EQ(data.StatusText[2], "");
     EXPECT_TRUE(data.SetupValid);
+}
+
+TEST_F(SequencerFixture, StoreThatThrowsAfterADownloadNeverSendsTheSetupAgain)
+{
+    Connected(data, host);
+    data.SequencerState = Download;
+    data.RequestedAction = Download;
+    host.onStore = [] { throw std::runtime_error("Unable to read 13.ini"); };
+    EXPECT_THROW(Tick(), std::runtime_error);
+    EXPECT_EQ(data.SequencerState, Idle);
+    EXPECT_EQ(data.RequestedAction, Idle);
+    Tick(50);
+    EXPECT_EQ(host.Count("SendSetupBlock"), 1);
+    EXPECT_EQ(host.Count("StoreSetupAfterDownload"), 1);
 }
 
 TEST_F(SequencerFixture, DemoSetSpeedSimulatesTheBoard)

@@ -16,12 +16,6 @@
 
 namespace {
 
-void Enter(TNumericEdit* edit, const QString& text)
-{
-    edit->setText(text);
-    emit edit->keyPressed(Qt::Key_Return);
-}
-
 void Tick(QListWidget* list, int item, bool checked)
 {
     list->item(item)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);

@@ -17,12 +17,6 @@
 
 namespace {
 
-void Enter(TNumericEdit* edit, const QString& text)
-{
-    edit->setText(text);
-    emit edit->keyPressed(Qt::Key_Return);
-}
-
 using LifecycleTest = SetupWindowTest;
 
 TEST_F(LifecycleTest, ConstructionTakesTheRememberedLimitsAndScalesTheMeters)

@@ -47,6 +47,54 @@ TEST(RangeViolation, TextThatIsNotANumberIsAConversionError)
         EXPECT_THROW(RangeViolation(text, true, 0, 100), TConversionError) << text;
 }
 
+struct DownloadCase {
+    TDownloadValue value;
+    const char* message; // nullptr: may be sent
+};
+
+class DownloadViolationTest : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(DownloadViolationTest, HoldsTheValueToItsFixedBoundsAndItsRoom)
+{
+    const DownloadCase& c = GetParam();
+    const auto violation = DownloadViolation(c.value);
+    if (c.message)
+        EXPECT_EQ(violation.value_or("<sent>"), c.message);
+    else
+        EXPECT_FALSE(violation) << *violation;
+}
+
+const TBounds Word{0, 65535};
+const TBounds Tenths{0, 25.5};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, DownloadViolationTest,
+    ::testing::Values(
+        DownloadCase{{"Motor Speed", 8000, false, TBounds{100, 8000}, {0, 15359}}, nullptr},
+        DownloadCase{{"Motor Speed", 65000, false, TBounds{100, 8000}, {0, 15359}},
+                     "The setup was not downloaded: \"Motor Speed\" is 65000, outside its range of 100 to 8000."},
+        DownloadCase{{"Motor Speed", 0, false, TBounds{100, 8000}, {0, 15359}},
+                     "The setup was not downloaded: \"Motor Speed\" is 0, outside its range of 100 to 8000."},
+        // Not in use: only what the block carries counts.
+        DownloadCase{{"Encoder PPR", 1024, false, std::nullopt, Word}, nullptr},
+        DownloadCase{{"Encoder PPR", 70000, false, std::nullopt, Word},
+                     "The setup was not downloaded: \"Encoder PPR\" is 70000, outside its range of 0 to 65535."},
+        // Bounds beyond the room are cut to it; integer values truncate their bounds.
+        DownloadCase{{"Motor Voltage", 300, false, TBounds{100.7, 282.8}, {0, 511}},
+                     "The setup was not downloaded: \"Motor Voltage\" is 300, outside its range of 100 to 282."},
+        DownloadCase{{"Motor Speed", 16000, false, TBounds{100, 20000}, {0, 15359}},
+                     "The setup was not downloaded: \"Motor Speed\" is 16000, outside its range of 100 to 15359."},
+        // Floats compare in single precision, as the entry does.
+        DownloadCase{{"System Current Limit", 6.3f, true, TBounds{0.2f, 6.3f}, Tenths}, nullptr},
+        DownloadCase{{"System Current Limit", 999.9f, true, TBounds{0.2f, 6.3f}, Tenths},
+                     "The setup was not downloaded: \"System Current Limit\" is 999.900, outside its range of 0.200 to "
+                     "6.300."},
+        DownloadCase{{"System Current Limit", 30, true, std::nullopt, Tenths},
+                     "The setup was not downloaded: \"System Current Limit\" is 30.000, outside its range of 0.000 to "
+                     "25.500."},
+        DownloadCase{{"Speed Loop Kp", std::numeric_limits<double>::quiet_NaN(), true, TBounds{0, 1}, {0, 1}},
+                     "The setup was not downloaded: \"Speed Loop Kp\" is nan, outside its range of 0.000 to 1.000."}));
+
 TEST(SpeedMeter, ScaleIsTheNextThousandAboveTheLimit)
 {
     const std::pair<int, int> cases[] = {{999, 1000}, {1000, 2000}, {2500, 3000}, {7000, 8000}, {0, 1000}};

@@ -4,6 +4,7 @@
 
 #include "setup/FakeSetupHost.h"
 #include "widgets/Dialogs.h"
+#include "widgets/NumericEdit.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Types text into a numeric box and presses Enter.
+inline void Enter(TNumericEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    emit edit->keyPressed(Qt::Key_Return);
+}
 
 class SetupWindowTest : public ::testing::Test {
 protected:
