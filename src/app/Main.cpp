@@ -54,7 +54,7 @@ QFrame* MakePanel(QWidget* parent, QRect geometry)
 } // namespace
 
 TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
-    : QWidget(parent), Link(SerialPort, [this] { return static_cast<int32_t>(m_clock.elapsed()); }),
+    : QWidget(parent), Link(SerialPort, [this] { return m_clock.elapsed(); }),
       Sequencer(Data, *this)
 {
     m_clock.start();

@@ -88,6 +88,7 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
         {"--trip-temp", [&](const std::string& v) { return ParseOptionalReal(v, -50, 500, behaviour.TripCelsius); }},
         {"--drop-acks", [&](const std::string& v) { return ParseReal(v, 0, 100, behaviour.DropAcknowledgePercent); }},
         {"--corrupt", [&](const std::string& v) { return ParseReal(v, 0, 100, behaviour.CorruptBytePercent); }},
+        {"--chatty", [&](const std::string& v) { return ParseReal(v, 0, 1e6, behaviour.ChattyBytesPerSecond); }},
         {"--delay-ms", [&](const std::string& v) { return ParseIntegerInto(v, 0, 600000, behaviour.ReplyDelayMs); }},
         {"--hangup-after", [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.HangUpAfterSeconds); }},
         {"--seed", [&](const std::string& v) { return ParseIntegerInto(v, 0, 0xFFFFFFFFL, behaviour.Seed); }},
@@ -160,6 +161,7 @@ Faults:
   --corrupt PERCENT      damage this share of the bytes sent
   --delay-ms MS          send every answer MS milliseconds late
   --silent               read requests but never answer
+  --chatty BYTES         send unasked status frames, about BYTES bytes a second
   --hangup-after SECONDS close the line after SECONDS and end
   --seed N               seed of the random faults (default 1)
 

@@ -19,13 +19,13 @@ TBoardServer::TBoardServer(int fd, TSimulatedBoard& board)
 {
 }
 
-int32_t TBoardServer::NowMs() const
+int64_t TBoardServer::NowMs() const
 {
     const auto elapsed = std::chrono::steady_clock::now() - m_start;
-    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-TBoardServer::TEnd TBoardServer::Run(const std::function<bool()>& stopRequested, std::optional<int32_t> hangUpAtMs)
+TBoardServer::TEnd TBoardServer::Run(const std::function<bool()>& stopRequested, std::optional<int64_t> hangUpAtMs)
 {
     while (!stopRequested()) {
         if (hangUpAtMs && NowMs() >= *hangUpAtMs)
@@ -38,10 +38,10 @@ TBoardServer::TEnd TBoardServer::Run(const std::function<bool()>& stopRequested,
 
 bool TBoardServer::Turn(int maxWaitMs)
 {
-    const int32_t now = NowMs();
-    int wait = std::min<int>(maxWaitMs, TSimulatedBoard::StepMs - now % TSimulatedBoard::StepMs);
-    if (const std::optional<int32_t> due = m_board.NextOutputDueMs())
-        wait = std::min<int>(wait, std::max(0, *due - now));
+    const int64_t now = NowMs();
+    int wait = static_cast<int>(std::min<int64_t>(maxWaitMs, TSimulatedBoard::StepMs - now % TSimulatedBoard::StepMs));
+    if (const std::optional<int64_t> due = m_board.NextOutputDueMs())
+        wait = static_cast<int>(std::min<int64_t>(wait, std::max<int64_t>(0, *due - now)));
     if (!m_unsent.empty())
         wait = std::min(wait, 1);
 

@@ -19,14 +19,14 @@ public:
 
     // Serves until stopRequested answers true (asked at least every 10 ms), the hang-up
     // time (board clock) has come, or the line fails.
-    TEnd Run(const std::function<bool()>& stopRequested, std::optional<int32_t> hangUpAtMs);
+    TEnd Run(const std::function<bool()>& stopRequested, std::optional<int64_t> hangUpAtMs);
 
     // One turn: waits at most maxWaitMs for bytes, hands them to the board, advances the
     // model and sends the answers that are due. False when the line has failed.
     bool Turn(int maxWaitMs);
 
     // The board's clock: milliseconds since the server was made.
-    int32_t NowMs() const;
+    int64_t NowMs() const;
 
 private:
     bool ReadLine();

@@ -4,8 +4,9 @@
 // deceleration rate while it falls; a change of direction runs down through zero and up
 // again. Phase currents follow the load (rising with speed) plus a share for the
 // acceleration; the temperature rises with the square of the current and cools toward
-// the ambient. Samples are encoded for the default board description: speed in RPM,
-// currents 255 = 10.0 A, temperature on the default received-value scale.
+// the ambient. Samples are encoded for the default board description: speed in RPM (the
+// board converts it for its feedback device), currents 255 = 10.0 A, temperature on the
+// default received-value scale.
 #pragma once
 
 #include <cstdint>

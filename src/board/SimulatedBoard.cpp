@@ -4,6 +4,22 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// The data length each request must have; any other is not answered.
+int RequestDataLength(uint8_t command)
+{
+    switch (command) {
+    case Protocol::Identify: return Protocol::IdentificationTextLength;
+    case Protocol::SetSpeed: return Protocol::SetSpeedDataLength;
+    case Protocol::Direction: return Protocol::DirectionDataLength;
+    case Protocol::Download: return Protocol::SetupBlockLength;
+    default: return 0;
+    }
+}
+
+}
+
 TSimulatedBoard::TSimulatedBoard(TBoardBehaviour behaviour, TStoredSetup setup)
     : m_behaviour(std::move(behaviour))
     , m_setup(setup)
@@ -16,7 +32,7 @@ TSimulatedBoard::TSimulatedBoard(TBoardBehaviour behaviour, TStoredSetup setup)
         m_motor.SetRates(m_setup.Block[21], m_setup.Block[22]);
 }
 
-void TSimulatedBoard::Receive(const uint8_t* bytes, int count, int32_t nowMs)
+void TSimulatedBoard::Receive(const uint8_t* bytes, int count, int64_t nowMs)
 {
     m_nowMs = nowMs;
     m_receiver.DropStaleFrame();
@@ -26,7 +42,7 @@ void TSimulatedBoard::Receive(const uint8_t* bytes, int count, int32_t nowMs)
     }
 }
 
-void TSimulatedBoard::Advance(int32_t nowMs)
+void TSimulatedBoard::Advance(int64_t nowMs)
 {
     m_nowMs = nowMs;
     while (m_modelMs + StepMs <= nowMs) {
@@ -38,10 +54,11 @@ void TSimulatedBoard::Advance(int32_t nowMs)
             m_latchedFaults |= OverTemperatureFault;
         m_motor.SetInhibit(FaultBits() != 0);
         m_motor.Step(StepMs / 1000.0);
+        SendChatter();
     }
 }
 
-std::vector<uint8_t> TSimulatedBoard::TakeOutput(int32_t nowMs)
+std::vector<uint8_t> TSimulatedBoard::TakeOutput(int64_t nowMs)
 {
     std::vector<uint8_t> bytes;
     while (!m_output.empty() && m_output.front().DueMs <= nowMs) {
@@ -51,7 +68,7 @@ std::vector<uint8_t> TSimulatedBoard::TakeOutput(int32_t nowMs)
     return bytes;
 }
 
-std::optional<int32_t> TSimulatedBoard::NextOutputDueMs() const
+std::optional<int64_t> TSimulatedBoard::NextOutputDueMs() const
 {
     if (m_output.empty())
         return std::nullopt;
@@ -70,13 +87,11 @@ bool TSimulatedBoard::OverTemperature(double marginCelsius) const
 
 void TSimulatedBoard::HandleRequest(const TReply& request)
 {
-    if (m_behaviour.Silent)
+    if (m_behaviour.Silent || request.Length != RequestDataLength(request.Command))
         return;
     switch (request.Command) {
     case Protocol::Identify: {
-        const bool textMatches = request.Length == Protocol::IdentificationTextLength
-            && std::memcmp(request.Data, Protocol::IdentificationText, Protocol::IdentificationTextLength) == 0;
-        if (!textMatches)
+        if (std::memcmp(request.Data, Protocol::IdentificationText, Protocol::IdentificationTextLength) != 0)
             return;
         Acknowledge(request.Command);
         const TBoardIdentity& id = m_behaviour.Identity;
@@ -88,17 +103,8 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
     }
     case Protocol::Status: {
         Acknowledge(request.Command);
-        const uint16_t speed = m_motor.SpeedSample();
-        const uint8_t data[Protocol::StatusReplyLength] = {
-            static_cast<uint8_t>(m_motor.RotatingForward() ? 1 : 0),
-            m_motor.CurrentSample(0),
-            m_motor.CurrentSample(1),
-            m_motor.CurrentSample(2),
-            m_motor.TemperatureSample(),
-            static_cast<uint8_t>(speed),
-            static_cast<uint8_t>(speed >> 8),
-            FaultBits()};
-        Answer(Protocol::Status, data, sizeof data);
+        const std::vector<uint8_t> data = StatusData();
+        Answer(Protocol::Status, data.data(), static_cast<int>(data.size()));
         return;
     }
     case Protocol::Stop:
@@ -108,20 +114,14 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
         m_latchedFaults = OverTemperature(TripHysteresisCelsius) ? OverTemperatureFault : 0;
         return;
     case Protocol::SetSpeed:
-        if (request.Length < 2)
-            return;
         Acknowledge(request.Command);
         m_motor.SetSetpoint(request.Data[0] | (request.Data[1] << 8));
         return;
     case Protocol::Direction:
-        if (request.Length < 1)
-            return;
         Acknowledge(request.Command);
         m_motor.SetForward(request.Data[0] != 0);
         return;
     case Protocol::Download:
-        if (request.Length != Protocol::SetupBlockLength)
-            return;
         StoreSetup(request.Data);
         Acknowledge(request.Command);
         return;
@@ -130,10 +130,38 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
     }
 }
 
+std::vector<uint8_t> TSimulatedBoard::StatusData() const
+{
+    const TSpeedFeedback feedback = m_setup.Present ? SpeedFeedbackOf(m_setup.Block) : TSpeedFeedback::Rpm;
+    const uint16_t speed = SpeedValue(m_motor.SpeedSample(), feedback, m_setup.Block, m_behaviour.Identity.OscillatorMHz);
+    return {static_cast<uint8_t>(m_motor.RotatingForward() ? 1 : 0),
+            m_motor.CurrentSample(0),
+            m_motor.CurrentSample(1),
+            m_motor.CurrentSample(2),
+            m_motor.TemperatureSample(),
+            static_cast<uint8_t>(speed),
+            static_cast<uint8_t>(speed >> 8),
+            FaultBits()};
+}
+
+void TSimulatedBoard::SendChatter()
+{
+    if (m_behaviour.ChattyBytesPerSecond <= 0 || m_behaviour.Silent)
+        return;
+    // Counted in thousandths of a byte, so that whole rates add up without rounding.
+    m_chattyBudget += m_behaviour.ChattyBytesPerSecond * StepMs;
+    const std::vector<uint8_t> data = StatusData();
+    const double frameCost = (Protocol::FrameOverhead + static_cast<double>(data.size())) * 1000;
+    while (m_chattyBudget >= frameCost) {
+        m_chattyBudget -= frameCost;
+        Answer(Protocol::Status, data.data(), static_cast<int>(data.size()));
+    }
+}
+
 void TSimulatedBoard::StoreSetup(const uint8_t* block)
 {
     std::copy(block, block + Protocol::SetupBlockLength, m_setup.Block.begin());
-    m_setup.Checksum = static_cast<uint16_t>(block[0] | (block[1] << 8));
+    m_setup.Checksum = ComputeSetupChecksum(m_setup.Block);
     m_setup.Present = true;
     m_motor.SetRates(block[21], block[22]);
     if (OnSetupDownloaded)

@@ -4,11 +4,14 @@
 // queues its answers, which the caller takes with TakeOutput once they are due. Advance
 // runs the motor model in 10 ms steps. Every request is answered by an acknowledge
 // (code 6 echoing the request); identify (only with the identification text) and status
-// then get a data reply. Garbage, frames of other codes and malformed requests get no
-// answer. Line faults (dropped acknowledges, corrupted bytes, delays, silence) and board
-// faults (timed fault bits, over-temperature trip) can be injected.
+// then get a data reply. Garbage, frames of other codes and requests whose data has not
+// the command's length get no answer. The board computes the checksum of a downloaded
+// block itself and reports speed in the unit of the downloaded feedback device. Line
+// faults (dropped acknowledges, corrupted bytes, delays, silence, unasked status frames)
+// and board faults (timed fault bits, over-temperature trip) can be injected.
 #pragma once
 
+#include "board/BoardSetup.h"
 #include "board/MotorModel.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
@@ -29,13 +32,13 @@ struct TBoardIdentity {
     uint8_t OscillatorMHz = 20;
 };
 
-// The parameter block of the last download and its checksum (block bytes 0 and 1).
+// The parameter block of the last download and the checksum the board computed for it.
 struct TStoredSetup {
     // A board fresh from the factory holds a setup of its own that no program downloaded,
     // so its first connection asks the operator for a download before the motor may run.
     static constexpr uint16_t FactoryChecksum = 0xFAC7;
 
-    std::array<uint8_t, Protocol::SetupBlockLength> Block{};
+    TSetupBlock Block{};
     uint16_t Checksum = FactoryChecksum;
     bool Present = false;
 };
@@ -55,6 +58,9 @@ struct TBoardBehaviour {
     double CorruptBytePercent = 0;
     int32_t ReplyDelayMs = 0;
     bool Silent = false;
+    // Unasked status frames sent at about this many bytes a second, as a device that
+    // talks on its own or a board stuck sending would.
+    double ChattyBytesPerSecond = 0;
     uint32_t Seed = 1;
 };
 
@@ -67,14 +73,14 @@ public:
 
     TSimulatedBoard(TBoardBehaviour behaviour, TStoredSetup setup);
 
-    // Bytes from the program, arrived at nowMs (the board's clock, from 0).
-    void Receive(const uint8_t* bytes, int count, int32_t nowMs);
+    // Bytes from the program, arrived at nowMs (the board's monotonic clock, from 0).
+    void Receive(const uint8_t* bytes, int count, int64_t nowMs);
     // Runs the model up to nowMs.
-    void Advance(int32_t nowMs);
+    void Advance(int64_t nowMs);
     // Answers that are due at nowMs, in order.
-    std::vector<uint8_t> TakeOutput(int32_t nowMs);
+    std::vector<uint8_t> TakeOutput(int64_t nowMs);
     // When the next queued answer falls due, if any is queued.
-    std::optional<int32_t> NextOutputDueMs() const;
+    std::optional<int64_t> NextOutputDueMs() const;
 
     uint8_t FaultBits() const;
     const TStoredSetup& Setup() const { return m_setup; }
@@ -87,6 +93,8 @@ public:
 
 private:
     void HandleRequest(const TReply& request);
+    std::vector<uint8_t> StatusData() const;
+    void SendChatter();
     void StoreSetup(const uint8_t* block);
     void Answer(uint8_t code, const uint8_t* data, int count);
     void Acknowledge(uint8_t command);
@@ -94,7 +102,7 @@ private:
     bool OverTemperature(double marginCelsius) const;
 
     struct TPendingOutput {
-        int32_t DueMs;
+        int64_t DueMs;
         std::vector<uint8_t> Bytes;
     };
 
@@ -103,10 +111,12 @@ private:
     TMotorModel m_motor;
     TFrameReceiver m_receiver;
     TReply m_request{};
-    int32_t m_nowMs = 0;
-    int32_t m_modelMs = 0;
+    int64_t m_nowMs = 0;
+    int64_t m_modelMs = 0;
     size_t m_nextTimedFault = 0;
     uint8_t m_latchedFaults = 0;
+    // Thousandths of a byte of unasked status frames earned by the time passed, not sent yet.
+    double m_chattyBudget = 0;
     std::deque<TPendingOutput> m_output;
     std::mt19937 m_random;
 };

@@ -78,9 +78,9 @@ int OpenDevice(const std::string& path, int rate)
 int Serve(int fd, TSimulatedBoard& board, const TBoardOptions& options)
 {
     TBoardServer server(fd, board);
-    std::optional<int32_t> hangUpAtMs;
+    std::optional<int64_t> hangUpAtMs;
     if (options.HangUpAfterSeconds)
-        hangUpAtMs = static_cast<int32_t>(std::lround(*options.HangUpAfterSeconds * 1000));
+        hangUpAtMs = std::llround(*options.HangUpAfterSeconds * 1000);
     const TBoardServer::TEnd end = server.Run([] { return StopRequested != 0; }, hangUpAtMs);
     if (end == TBoardServer::TEnd::LineLost) {
         std::fprintf(stderr, "rotobench-board: the line has failed\n");

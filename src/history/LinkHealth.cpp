@@ -111,6 +111,7 @@ std::vector<std::pair<std::string, std::string>> TLinkHealthFigures::Lines() con
         {"Time-outs", std::to_string(Link.TimeOuts)},
         {"Wrong answers", std::to_string(Link.WrongAnswers)},
         {"Transmit errors", std::to_string(Link.TransmitErrors)},
+        {"Input overflow", std::to_string(Link.InputOverflow) + " bytes"},
         {"Frames dropped", std::to_string(FramesDropped)},
         {"  bad checksum", std::to_string(Drops.BadChecksum)},
         {"  bad trailer", std::to_string(Drops.BadTrailer)},

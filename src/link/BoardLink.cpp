@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-TBoardLink::TBoardLink(ISerialPort& port, std::function<int32_t()> clockMs)
+TBoardLink::TBoardLink(ISerialPort& port, std::function<int64_t()> clockMs)
     : Receiver(std::move(clockMs))
     , m_port(port)
 {
@@ -12,6 +12,9 @@ TBoardLink::TBoardLink(ISerialPort& port, std::function<int32_t()> clockMs)
 
 bool TBoardLink::ReceiveFrame()
 {
+    const uint64_t overflow = m_port.InputOverflowBytes();
+    Health.InputOverflow += overflow - m_overflowCounted;
+    m_overflowCounted = overflow;
     return Receiver.ReceiveFrame(m_port, Reply);
 }
 
@@ -29,14 +32,17 @@ uint8_t TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t
         step.Step = 2;
         FrameReceived = false;
         step.Command = command;
+        step.Count = std::clamp(count, 0, static_cast<int>(sizeof step.Data));
+        if (step.Count > 0)
+            std::copy(data, data + step.Count, step.Data);
         // A fresh command starts a fresh transaction, so an exchange left pending by an
         // aborted connection can neither skip this request's send nor take its answers.
         Transaction.State = 0;
     }
     uint8_t result = LinkResult::InternalError;
     if (step.Step == 2)
-        result = RunTransaction(Transaction, message, Protocol::DataReplyWaitTicks, step.Command, data, count,
-                                expectData);
+        result = RunTransaction(Transaction, message, Protocol::DataReplyWaitTicks, step.Command, step.Data,
+                                step.Count, expectData);
     if (result != LinkResult::Pending)
         step.Step = 0;
     return result;
@@ -62,12 +68,10 @@ uint8_t TBoardLink::IdentifyBoard(std::string& message)
 
 uint8_t TBoardLink::SendSpeedCommand(int32_t speedSetpoint, std::string& message)
 {
-    if (SpeedStep.Step == 0) {
-        TxPayload[0] = static_cast<uint8_t>(speedSetpoint);
-        TxPayload[1] = static_cast<uint8_t>(speedSetpoint >> 8);
-        TxPayload[2] = static_cast<uint8_t>(speedSetpoint / 60);
-    }
-    return RunCommand(SpeedStep, message, Protocol::SetSpeed, TxPayload, Protocol::SetSpeedDataLength, false);
+    const uint8_t data[Protocol::SetSpeedDataLength] = {static_cast<uint8_t>(speedSetpoint),
+                                                         static_cast<uint8_t>(speedSetpoint >> 8),
+                                                         static_cast<uint8_t>(speedSetpoint / 60)};
+    return RunCommand(SpeedStep, message, Protocol::SetSpeed, data, Protocol::SetSpeedDataLength, false);
 }
 
 uint8_t TBoardLink::SendStopCommand(std::string& message)
@@ -77,9 +81,8 @@ uint8_t TBoardLink::SendStopCommand(std::string& message)
 
 uint8_t TBoardLink::SendDirectionCommand(uint8_t requestedDirection, std::string& message)
 {
-    if (DirectionStep.Step == 0)
-        TxPayload[0] = requestedDirection;
-    return RunCommand(DirectionStep, message, Protocol::Direction, TxPayload, Protocol::DirectionDataLength, false);
+    const uint8_t data[Protocol::DirectionDataLength] = {requestedDirection};
+    return RunCommand(DirectionStep, message, Protocol::Direction, data, Protocol::DirectionDataLength, false);
 }
 
 uint8_t TBoardLink::PollStatus(std::string& message)
@@ -99,7 +102,7 @@ uint8_t TBoardLink::PollStatus(std::string& message)
 
 uint8_t TBoardLink::SendSetupBlock(std::string& message)
 {
-    // TxPayload holds 64 bytes; a longer block length must not send what lies beyond it.
-    const int count = std::clamp(SetupBlockLength, 0, static_cast<int>(sizeof TxPayload));
-    return RunCommand(DownloadStep, message, Protocol::Download, TxPayload, count, false);
+    // RunCommand cuts a block length beyond the 64 bytes of TxPayload to them.
+    static_assert(sizeof TxPayload == sizeof DownloadStep.Data);
+    return RunCommand(DownloadStep, message, Protocol::Download, TxPayload, SetupBlockLength, false);
 }

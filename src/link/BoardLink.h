@@ -43,10 +43,14 @@ struct TTransaction {
     int32_t TicksLeft = 0;
 };
 
-// Progress of one command operation: Step 0 idle, 2 transaction under way.
+// Progress of one command operation: Step 0 idle, 2 transaction under way. The request's
+// data is copied in when the command starts, so every resend carries the command's own
+// bytes whatever another command or the setup window writes meanwhile.
 struct TCommandStep {
     uint8_t Step = 0;
     uint8_t Command = 0;
+    uint8_t Data[Protocol::MaxReplyData] = {};
+    int Count = 0;
 };
 
 // Plain counters of how the link has fared since the last Reset; nothing acts on them.
@@ -56,17 +60,19 @@ struct TLinkHealth {
     uint32_t TimeOuts = 0;        // waits for an acknowledge or a data reply that ran out
     uint32_t WrongAnswers = 0;    // frames in place of an acknowledge, data replies with another code
     uint32_t TransmitErrors = 0;  // request frames that could not be written
+    uint64_t InputOverflow = 0;   // received bytes the full input queue threw away
 
     void Reset() { *this = TLinkHealth{}; }
 };
 
 class TBoardLink {
 public:
-    // clockMs: the millisecond clock that times partial frames in the receiver.
-    TBoardLink(ISerialPort& port, std::function<int32_t()> clockMs);
+    // clockMs: the monotonic millisecond clock that times partial frames in the receiver.
+    TBoardLink(ISerialPort& port, std::function<int64_t()> clockMs);
 
     // Receives into Reply; true when a complete frame came in this call. The caller sets
-    // FrameReceived, and calls this only while FrameReceived is false.
+    // FrameReceived, and calls this only while FrameReceived is false. Brings the input
+    // overflow count of the health figures up to date.
     bool ReceiveFrame();
 
     // One step of a request/response exchange (see TTransaction). Call again with the same
@@ -74,23 +80,25 @@ public:
     uint8_t RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks, uint8_t command,
                            const uint8_t* data, int count, bool expectData);
 
-    // The command operations. The request data is built on the first call only, so every
+    // The command operations. The request data is taken on the first call only, so every
     // resend carries the same bytes.
     uint8_t IdentifyBoard(std::string& message);
-    // TxPayload = set-point bits 0..7, bits 8..15, set-point / 60 (revolutions per second).
+    // Data: set-point bits 0..7, bits 8..15, set-point / 60 (revolutions per second).
     uint8_t SendSpeedCommand(int32_t speedSetpoint, std::string& message);
     uint8_t SendStopCommand(std::string& message);
     // requestedDirection: 1 forward, 0 reverse.
     uint8_t SendDirectionCommand(uint8_t requestedDirection, std::string& message);
     // On an accepted status data reply, hands Reply.Data to OnStatusReply.
     uint8_t PollStatus(std::string& message);
-    // Sends TxPayload[0 .. SetupBlockLength - 1], filled beforehand by the setup window.
+    // Sends TxPayload[0 .. SetupBlockLength - 1], filled beforehand by the setup window and
+    // copied when the download starts.
     uint8_t SendSetupBlock(std::string& message);
 
     void ResetHealth();
 
     bool FrameReceived = false;
     TReply Reply{};
+    // The parameter block the setup window hands over for the next download.
     uint8_t TxPayload[Protocol::MaxReplyData] = {};
     int SetupBlockLength = Protocol::SetupBlockLength;
     int MaxCommandRetries = 3;
@@ -122,4 +130,6 @@ private:
                        bool expectData);
 
     ISerialPort& m_port;
+    // The port's overflow count when the health figures last took it in.
+    uint64_t m_overflowCounted = 0;
 };

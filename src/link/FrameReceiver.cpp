@@ -1,6 +1,5 @@
 #include "link/FrameReceiver.h"
 
-#include <limits>
 #include <utility>
 
 namespace {
@@ -17,17 +16,16 @@ enum : uint8_t {
     WaitTrailerEnd = 8,
 };
 
-int64_t ElapsedMs(int32_t start, int32_t now)
+// A clock that ran backwards cannot time the frame, so it counts as stale rather than
+// holding the receiver in the frame for good.
+bool Stale(int64_t start, int64_t now)
 {
-    // The clock may wrap past its largest value; count on from there.
-    if (now < start)
-        return static_cast<int64_t>(now) + (std::numeric_limits<int32_t>::max() - static_cast<int64_t>(start));
-    return static_cast<int64_t>(now) - start;
+    return now < start || now - start > Protocol::FrameTimeoutMs;
 }
 
 }
 
-TFrameReceiver::TFrameReceiver(std::function<int32_t()> clockMs)
+TFrameReceiver::TFrameReceiver(std::function<int64_t()> clockMs)
     : m_clockMs(std::move(clockMs))
 {
 }
@@ -51,7 +49,7 @@ void TFrameReceiver::DropStaleFrame()
     // header split across calls is timed from its own start, not from the previous frame's.
     if (RxState == WaitStart)
         return;
-    if (ElapsedMs(RxStartTime, m_clockMs()) <= Protocol::FrameTimeoutMs)
+    if (!Stale(RxStartTime, m_clockMs()))
         return;
     if (RxState >= WaitLength)
         ++Drops.TimedOut;

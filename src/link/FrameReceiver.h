@@ -24,8 +24,8 @@ struct TFrameDrops {
 
 class TFrameReceiver {
 public:
-    // clockMs: a monotonic millisecond clock read as a signed 32-bit value (it may wrap).
-    explicit TFrameReceiver(std::function<int32_t()> clockMs);
+    // clockMs: a monotonic millisecond clock, 64 bits wide so that it never wraps.
+    explicit TFrameReceiver(std::function<int64_t()> clockMs);
 
     // Drops a stale partial frame, then reads the queued bytes one at a time until a frame
     // completes (the bytes after it stay queued) or the queue is empty.
@@ -41,14 +41,14 @@ public:
     uint8_t RxChecksum = 0;
     uint8_t RxIndex = 0;
     // Clock reading when the current frame's header began.
-    int32_t RxStartTime = 0;
+    int64_t RxStartTime = 0;
 
     TFrameDrops Drops;
 
 private:
     bool AcceptFieldByte(uint8_t byte, TReply& reply);
 
-    std::function<int32_t()> m_clockMs;
+    std::function<int64_t()> m_clockMs;
     // The Length field of the frame under way, kept apart from the destination it was
     // copied into so that the state machine never depends on what a caller did to it.
     uint8_t m_length = 0;

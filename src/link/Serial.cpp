@@ -53,6 +53,10 @@ CSerial::CSerial()
         if (error == QSerialPort::ResourceError)
             m_lineLost = true;
     });
+    // Qt reads the device whenever the event loop runs; its own buffer is kept to the size
+    // of the input queue and emptied into it at once, so neither grows with a busy line.
+    m_port->setReadBufferSize(static_cast<qint64>(TInputQueue::Capacity));
+    QObject::connect(m_port.get(), &QSerialPort::readyRead, [this] { TakeInReceivedBytes(); });
 }
 
 CSerial::~CSerial()
@@ -153,18 +157,31 @@ bool CSerial::Write(const uint8_t* data, int count)
     return false;
 }
 
+void CSerial::TakeInReceivedBytes()
+{
+    char chunk[512];
+    for (;;) {
+        const qint64 read = m_port->read(chunk, sizeof chunk);
+        if (read <= 0)
+            return;
+        m_input.Push(reinterpret_cast<const uint8_t*>(chunk), static_cast<std::size_t>(read));
+    }
+}
+
 int CSerial::BytesWaiting()
 {
     if (!Usable())
         return 0;
-    if (m_port->bytesAvailable() == 0) {
-        // Without the event loop Qt's buffer is refilled only by a wait; a zero-time wait
+    TakeInReceivedBytes();
+    if (m_input.Size() == 0) {
+        // Without the event loop Qt reads the device only during a wait; a zero-time wait
         // takes in what the driver has queued and returns at once.
         m_port->waitForReadyRead(0);
         if (m_port->error() == QSerialPort::TimeoutError)
             m_port->clearError();
+        TakeInReceivedBytes();
     }
-    return m_lineLost ? 0 : static_cast<int>(m_port->bytesAvailable());
+    return m_lineLost ? 0 : static_cast<int>(m_input.Size());
 }
 
 int CSerial::Read(uint8_t* dest, int maxCount)
@@ -172,12 +189,12 @@ int CSerial::Read(uint8_t* dest, int maxCount)
     const int waiting = BytesWaiting();
     if (waiting <= 0 || maxCount <= 0)
         return 0;
-    const qint64 read = m_port->read(reinterpret_cast<char*>(dest), std::min(maxCount, waiting));
-    return read > 0 ? static_cast<int>(read) : 0;
+    return static_cast<int>(m_input.Take(dest, static_cast<std::size_t>(std::min(maxCount, waiting))));
 }
 
 bool CSerial::Purge()
 {
+    m_input.Clear();
     // Qt refuses (with a warning) to clear a closed port; report the failure quietly.
     if (!m_portOpen)
         return false;

@@ -2,11 +2,13 @@
 //
 // Open takes the port for exclusive use (Qt's lock file and TIOCEXCL), 8-bit raw with the
 // requested line settings, no flow control, DTR raised and RTS low, and empties both
-// directions. Reads never wait: they return at once with what the driver has queued.
+// directions. Reads never wait: they return at once with what is queued. Received bytes
+// wait in a 4096-byte input queue; when it is full the oldest are thrown away and counted.
 // Writes wait at most 5000 ms for the bytes to leave. A port that goes away (device
 // unplugged, far end of a pseudo-terminal closed) shows as failed writes and empty reads.
 #pragma once
 
+#include "link/InputQueue.h"
 #include "link/SerialPort.h"
 
 #include <memory>
@@ -36,6 +38,7 @@ public:
     bool Write(const uint8_t* data, int count) override;
     int BytesWaiting() override;
     int Read(uint8_t* dest, int maxCount) override;
+    uint64_t InputOverflowBytes() const override { return m_input.Overflowed(); }
     // Discards what is queued in both directions.
     bool Purge();
 
@@ -47,8 +50,11 @@ public:
 private:
     bool Usable() const;
     void RecordOpenFailure(const std::string& device);
+    // Moves what Qt has read from the device into the bounded input queue.
+    void TakeInReceivedBytes();
 
     std::unique_ptr<QSerialPort> m_port;
+    TInputQueue m_input;
     bool m_portOpen = false;
     // Set when the device has gone away; cleared by the next Open.
     bool m_lineLost = false;

@@ -15,4 +15,7 @@ public:
     virtual int BytesWaiting() = 0;
     // Reads at most maxCount of the queued bytes; never waits. Returns the count read.
     virtual int Read(uint8_t* dest, int maxCount) = 0;
+    // Received bytes the full input queue had to throw away since the port was made; a port
+    // whose queue has no bound never throws any away.
+    virtual uint64_t InputOverflowBytes() const { return 0; }
 };

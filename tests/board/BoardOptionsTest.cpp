@@ -32,7 +32,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     ASSERT_EQ(Parse({"--control-type", "7", "--device-type=2", "--firmware", "0x21", "--oscillator", "40", "--state",
                      "/tmp/board.state", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
                      "--drop-acks", "25", "--corrupt", "0.5", "--delay-ms", "30", "--silent", "--hangup-after", "2",
-                     "--seed", "42", "--device", "/dev/ttyUSB0", "--baud", "19200"},
+                     "--seed", "42", "--chatty", "960", "--device", "/dev/ttyUSB0", "--baud", "19200"},
                     options, error),
               TParseOutcome::Run)
         << error;
@@ -53,6 +53,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     EXPECT_DOUBLE_EQ(b.CorruptBytePercent, 0.5);
     EXPECT_EQ(b.ReplyDelayMs, 30);
     EXPECT_TRUE(b.Silent);
+    EXPECT_DOUBLE_EQ(b.ChattyBytesPerSecond, 960);
     ASSERT_TRUE(options.HangUpAfterSeconds.has_value());
     EXPECT_DOUBLE_EQ(*options.HangUpAfterSeconds, 2);
     EXPECT_EQ(b.Seed, 42u);
@@ -75,7 +76,7 @@ TEST(BoardOptions, BadInputIsRefusedWithAReason)
         {"--bogus"},           {"--control-type", "256"}, {"--firmware", "1x"},     {"--drop-acks", "101"},
         {"--corrupt", "-1"},   {"--fault-at", "2"},       {"--fault-at", "x:1"},    {"--fault-at", "1:300"},
         {"--trip-temp", "hot"}, {"--delay-ms"},           {"--seed", "-5"},         {"--state", ""},
-        {"--baud", "0"},       {"--hangup-after", "nan"},
+        {"--baud", "0"},       {"--hangup-after", "nan"}, {"--chatty", "-1"},
     };
     for (const auto& args : cases) {
         TBoardOptions options;

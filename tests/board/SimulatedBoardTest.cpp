@@ -2,6 +2,8 @@
 #include "board/SimulatedBoard.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
+#include "link/SetupBlock.h"
+#include "link/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,7 @@ protected:
         board->Advance(now);
     }
 
-    int32_t now = 0;
+    int64_t now = 0;
     std::unique_ptr<TSimulatedBoard> board;
 };
 
@@ -85,8 +87,15 @@ TEST_F(Board, RequestsItDoesNotUnderstandGetNoAnswer)
         Encode(Protocol::Identify, {'X', 'L', 'V', 'R', 'B'}),
         Encode(0x30, {}),
         Encode(Protocol::SetSpeed, {0x10}),
+        Encode(Protocol::SetSpeed, {0xB8, 0x0B}),
+        Encode(Protocol::SetSpeed, {0xB8, 0x0B, 0x32, 0x00}),
         Encode(Protocol::Direction, {}),
+        Encode(Protocol::Direction, {1, 0}),
+        Encode(Protocol::Stop, {0}),
+        Encode(Protocol::Status, {0}),
+        Encode(Protocol::Identify, {'H', 'L', 'V', 'R', 'B', 0}),
         Encode(Protocol::Download, Bytes(42, 0)),
+        Encode(Protocol::Download, Bytes(44, 0)),
         {0x55, 0x02, 0x03, 0x04, 0x04, 0x03, 0xFF},
     };
     for (const Bytes& bytes : unanswered) {
@@ -142,19 +151,19 @@ TEST_F(Board, DownloadIsKeptReportedAndHandedOn)
     TStoredSetup kept;
     board->OnSetupDownloaded = [&](const TStoredSetup& setup) { kept = setup; };
     Bytes block(Protocol::SetupBlockLength, 0);
-    block[0] = 0xE5;
-    block[1] = 0x04;
     block[21] = 10;  // 600 RPM/s
     block[22] = 5;
+    block[0] = 0x4F;  // 10 x 22 + 5 x 23 = 0x014F
+    block[1] = 0x01;
     Ask(Protocol::Download, block);
 
     EXPECT_TRUE(kept.Present);
-    EXPECT_EQ(kept.Checksum, 0x04E5);
+    EXPECT_EQ(kept.Checksum, 0x014F);
     EXPECT_EQ(Bytes(kept.Block.begin(), kept.Block.end()), block);
     const std::vector<TFrame> frames = Ask(Protocol::Identify, Text);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[1].Data[4], 0xE5);
-    EXPECT_EQ(frames[1].Data[5], 0x04);
+    EXPECT_EQ(frames[1].Data[4], 0x4F);
+    EXPECT_EQ(frames[1].Data[5], 0x01);
 
     Ask(Protocol::SetSpeed, {0xE8, 0x03, 0x10});
     RunFor(1000);
@@ -270,6 +279,140 @@ TEST_F(Board, RequestSplitAcrossReceivesIsAnswered)
         board->Receive(&request[i], 1, now);
     }
     EXPECT_EQ(Decode(board->TakeOutput(now)).size(), 2u);
+}
+
+// The board reports the checksum of the block it holds, worked out by the block rule,
+// whatever the sender put into the block's first two bytes.
+TEST_F(Board, ReportedChecksumIsComputedFromTheBlock)
+{
+    struct TCase {
+        uint8_t Low, High;
+    };
+    for (const TCase sent : {TCase{0xE5, 0x04}, TCase{0, 0}, TCase{0xFF, 0xFF}}) {
+        Make();
+        Bytes block(Protocol::SetupBlockLength, 0);
+        block[0] = sent.Low;
+        block[1] = sent.High;
+        block[2] = 0x18;  // 24 V
+        block[5] = 0xB8;  // 3000 RPM
+        block[6] = 0x0B;
+        ASSERT_EQ(Ask(Protocol::Download, block).size(), 1u);
+        const std::vector<TFrame> frames = Ask(Protocol::Identify, Text);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[1].Data[4], 0xE5) << int(sent.Low);
+        EXPECT_EQ(frames[1].Data[5], 0x04) << int(sent.Low);
+    }
+}
+
+TEST_F(Board, ChecksumAgreesWithTheProgramsBlockBuilder)
+{
+    TSetupBlockInput input;
+    input.MotorVoltage = 300;
+    input.MotorCurrent = 6.3f;
+    input.MotorSpeed = 3000;
+    input.MotorPoles = 4;
+    input.OpticalEncoder = true;
+    input.EncoderPPR = 250;
+    input.SpeedLimit = 4000;
+    input.SpeedLoopKp = 0.5f;
+    input.AccelRate = 100;
+    input.InputVoltage = 230;
+    input.PwmFrequencyKHz = 20;
+    input.OscillatorMHz = 20;
+    uint8_t block[SetupBlockLength];
+    const uint16_t programs = BuildSetupBlock(input, block);
+    Make();
+    Ask(Protocol::Download, Bytes(block, block + SetupBlockLength));
+    EXPECT_EQ(board->Setup().Checksum, programs);
+}
+
+// The speed value of a status reply, read back by the program's own formula for the
+// downloaded feedback device, gives the motor's speed.
+TEST_F(Board, SpeedIsReportedInTheUnitOfTheDownloadedFeedbackDevice)
+{
+    struct TCase {
+        const char* Name;
+        bool Encoder, Hall, X4;
+        int Poles;
+        uint8_t Formula;
+        uint16_t SpeedValue;  // at 3000 RPM
+    };
+    const TCase cases[] = {
+        {"no feedback device", false, false, true, 4, TTelemetry::RpmDirect, 3000},
+        {"encoder, X4", true, false, true, 4, TTelemetry::RpmOpticalEncoder, 100},
+        {"encoder, X2", true, false, false, 4, TTelemetry::RpmOpticalEncoder, 200},
+        {"encoder before Hall", true, true, true, 4, TTelemetry::RpmOpticalEncoder, 100},
+        {"Hall, 4 poles", false, true, true, 4, TTelemetry::RpmHallSensor, 8333},
+        {"Hall, 8 poles", false, true, true, 8, TTelemetry::RpmHallSensor, 4167},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Name);
+        TSetupBlockInput input;
+        input.MotorSpeed = 3000;
+        input.MotorPoles = each.Poles;
+        input.OpticalEncoder = each.Encoder;
+        input.HallSensor = each.Hall;
+        input.VelocityModeX4 = each.X4;
+        input.VelocityMode = each.X4 ? 4 : 2;
+        input.EncoderPPR = 250;
+        input.OscillatorMHz = 20;
+        uint8_t block[SetupBlockLength];
+        BuildSetupBlock(input, block);
+        Make();
+        Ask(Protocol::Download, Bytes(block, block + SetupBlockLength));
+        Ask(Protocol::SetSpeed, {0xB8, 0x0B, 0x32});
+        RunFor(3000);
+        const std::vector<TFrame> frames = Ask(Protocol::Status, {});
+        ASSERT_EQ(frames.size(), 2u);
+        const Bytes& status = frames[1].Data;
+        EXPECT_EQ(status[5] | (status[6] << 8), each.SpeedValue);
+
+        TTelemetry telemetry;
+        telemetry.RpmFormulaType = each.Formula;
+        telemetry.OscillatorMHz = 20;
+        telemetry.EncoderPPR = input.EncoderPPR;
+        telemetry.VelocityMode = input.VelocityMode;
+        telemetry.MotorPoles = input.MotorPoles;
+        telemetry.ProcessStatus(status.data());
+        EXPECT_NEAR(telemetry.SpeedValue, 3000, 1);
+
+        Ask(Protocol::Stop, {});
+        RunFor(5000);
+        EXPECT_EQ(Ask(Protocol::Status, {})[1].Data[5], 0);
+    }
+}
+
+// A 32-bit millisecond count turns negative after 24.8 days; the board's clock counts on.
+TEST_F(Board, PartialRequestIsTimedAcrossWhereA32BitCountWouldWrap)
+{
+    Make();
+    const Bytes request = Encode(Protocol::Stop, {});
+    now = (int64_t{1} << 31) - 50;
+    board->Receive(request.data(), 4, now);
+    now += 190;
+    board->Receive(request.data() + 4, static_cast<int>(request.size()) - 4, now);
+    EXPECT_EQ(Decode(board->TakeOutput(now)).size(), 1u);
+
+    // Begun before the mark and stale after it: dropped, and the next request is answered.
+    now = (int64_t{1} << 31) - 50;
+    board->Receive(request.data(), 4, now);
+    now += 210;
+    Bytes rest(request.begin() + 4, request.end());
+    rest.insert(rest.end(), request.begin(), request.end());
+    board->Receive(rest.data(), static_cast<int>(rest.size()), now);
+    EXPECT_EQ(Decode(board->TakeOutput(now)).size(), 1u);
+}
+
+TEST_F(Board, ChattyBoardSendsUnaskedStatusFramesAtItsRate)
+{
+    TBoardBehaviour behaviour;
+    behaviour.ChattyBytesPerSecond = 960;
+    Make(behaviour);
+    RunFor(1000);
+    const std::vector<TFrame> frames = Decode(board->TakeOutput(now));
+    EXPECT_EQ(frames.size(), 60u);  // 16-byte frames
+    for (const TFrame& frame : frames)
+        EXPECT_EQ(frame.Command, Protocol::Status);
 }
 
 }

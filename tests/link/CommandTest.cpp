@@ -139,6 +139,58 @@ TEST_F(Command, ResendsRepeatTheSpeedBytesBuiltAtTheStart)
         EXPECT_EQ(Bytes(request.Data, request.Data + 3), (Bytes{0xB8, 0x0B, 0x32}));
 }
 
+// A setup block handed over while a set-speed or direction request waits for its
+// acknowledge must not reach the board in the resend of that request.
+TEST_F(Command, ResendsCarryTheirOwnDataWhenADownloadIsHandedOverMeanwhile)
+{
+    struct TCase {
+        const char* Name;
+        std::function<uint8_t(TBoardLink&, std::string&)> Operation;
+        Bytes Data;
+    };
+    const TCase cases[] = {
+        {"set speed", [](TBoardLink& l, std::string& m) { return l.SendSpeedCommand(3000, m); }, {0xB8, 0x0B, 0x32}},
+        {"direction", [](TBoardLink& l, std::string& m) { return l.SendDirectionCommand(1, m); }, {0x01}},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Name);
+        TLinkBench bench;
+        const auto operation = [&](std::string& m) { return each.Operation(bench.Link, m); };
+        bool answeredWrongly = false;
+        bench.Answer = [&](const TReply& request) {
+            if (answeredWrongly)
+                return Acknowledge(request.Command);
+            answeredWrongly = true;
+            return Encode(Protocol::Status, {});
+        };
+        EXPECT_EQ(bench.Tick(operation), LinkResult::Pending);
+        for (int i = 0; i < Protocol::SetupBlockLength; ++i)
+            bench.Link.TxPayload[i] = static_cast<uint8_t>(0xC0 + i);
+        EXPECT_EQ(bench.RunToEnd(operation), LinkResult::Done);
+        const std::vector<TReply> requests = bench.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        for (const TReply& request : requests)
+            EXPECT_EQ(Bytes(request.Data, request.Data + request.Length), each.Data);
+    }
+}
+
+// Likewise a block handed over again while a download is under way leaves the resend alone.
+TEST_F(Command, DownloadResendCarriesTheBlockItStartedWith)
+{
+    int answers = 0;
+    bench.Answer = [&](const TReply& request) {
+        return ++answers < 2 ? Encode(Protocol::Status, {}) : Acknowledge(request.Command);
+    };
+    std::fill(std::begin(link.TxPayload), std::end(link.TxPayload), 0x11);
+    EXPECT_EQ(bench.Tick([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Pending);
+    std::fill(std::begin(link.TxPayload), std::end(link.TxPayload), 0x22);
+    EXPECT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done);
+    const std::vector<TReply> requests = bench.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const TReply& request : requests)
+        EXPECT_EQ(Bytes(request.Data, request.Data + request.Length), Bytes(Protocol::SetupBlockLength, 0x11));
+}
+
 TEST_F(Command, DirectionStopAndDownloadSendTheirCodesAndData)
 {
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };

@@ -33,10 +33,13 @@ public:
         return count;
     }
 
+    uint64_t InputOverflowBytes() const override { return Overflowed; }
+
     void Queue(const std::vector<uint8_t>& bytes) { Incoming.insert(Incoming.end(), bytes.begin(), bytes.end()); }
 
     std::deque<uint8_t> Incoming;
     std::vector<uint8_t> Written;
     int WriteCalls = 0;
     int FailWritesAfter = -1;
+    uint64_t Overflowed = 0;
 };

@@ -99,7 +99,7 @@ class Receiver : public ::testing::Test {
 protected:
     bool Receive() { return receiver.ReceiveFrame(port, reply); }
 
-    int32_t now = 1000;
+    int64_t now = 1000;
     TFakeSerialPort port;
     TFrameReceiver receiver{[this] { return now; }};
     TReply reply{};
@@ -195,22 +195,43 @@ TEST_F(Receiver, FrameOlderThanTheTimeOutIsDroppedBeforeAnyByteIsRead)
     EXPECT_TRUE(port.Incoming.empty());
 }
 
-TEST_F(Receiver, TimeOutCountsAcrossTheClockWrap)
+// After 24.8 days a 32-bit millisecond count turns negative; the clock counts on past it.
+TEST_F(Receiver, TimeOutHoldsWhereA32BitMillisecondCountWouldWrap)
 {
-    now = 2147483647 - 50;
+    const int64_t wraps[] = {int64_t{1} << 31, int64_t{1} << 32};
+    const Bytes frame = Encode(0x11, {});
+    for (const int64_t wrap : wraps) {
+        now = wrap - 50;
+        port.Queue(Bytes(frame.begin(), frame.begin() + 4));
+        EXPECT_FALSE(Receive());
+        now = wrap + 140;  // 190 ms later
+        port.Queue(Bytes(frame.begin() + 4, frame.end()));
+        EXPECT_TRUE(Receive()) << wrap;
+
+        now = wrap - 50;
+        port.Queue(Bytes(frame.begin(), frame.begin() + 4));
+        EXPECT_FALSE(Receive());
+        now = wrap + 160;  // 210 ms later: the partial frame is stale and the next one comes whole
+        Bytes rest(frame.begin() + 4, frame.end());
+        rest.insert(rest.end(), frame.begin(), frame.end());
+        port.Queue(rest);
+        EXPECT_TRUE(Receive()) << wrap;
+        EXPECT_TRUE(port.Incoming.empty());
+    }
+    EXPECT_EQ(receiver.Drops.TimedOut, 2u);
+}
+
+TEST_F(Receiver, ClockRunningBackwardsDropsThePartialFrame)
+{
     const Bytes frame = Encode(0x11, {});
     port.Queue(Bytes(frame.begin(), frame.begin() + 4));
     EXPECT_FALSE(Receive());
-    now = 140;  // 50 + 140 = 190 ms later across the wrap
-    port.Queue(Bytes(frame.begin() + 4, frame.end()));
+    now -= 1;
+    Bytes rest(frame.begin() + 4, frame.end());
+    rest.insert(rest.end(), frame.begin(), frame.end());
+    port.Queue(rest);
     EXPECT_TRUE(Receive());
-
-    now = 2147483647 - 50;
-    port.Queue(Bytes(frame.begin(), frame.begin() + 4));
-    EXPECT_FALSE(Receive());
-    now = 160;  // 210 ms later
-    port.Queue(Bytes(frame.begin() + 4, frame.end()));
-    EXPECT_FALSE(Receive());
+    EXPECT_EQ(receiver.Drops.TimedOut, 1u);
 }
 
 TEST_F(Receiver, HeaderSplitAfterTwoBytesIsTimedFromItsOwnStart)

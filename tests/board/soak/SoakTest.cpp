@@ -4,6 +4,8 @@
 // size, and the process's resident memory after the warm-up stays where it was.
 #include "InProcessRig.h"
 
+#include "link/Frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +251,50 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
         EXPECT_LE(residentAfter - residentBefore, 512) << "resident KiB before " << residentBefore << ", after "
                                                        << residentAfter;
     }
+}
+
+// Not a soak, but the same rig: a Download clicked while Run's set-speed waits for its
+// acknowledge. The set-speed that goes out again after a wrong answer must still carry the
+// operator's speed, all the way from the sequencer through the link to the board.
+bool Settled(const TSequencerRig& rig)
+{
+    return rig.Data.SequencerState == Action::Idle && rig.Data.RequestedAction == Action::Idle;
+}
+
+TEST(DownloadDuringSetSpeed, SetSpeedResentAfterADownloadClickCarriesTheOperatorsSpeed)
+{
+    TInProcessRig bench;
+    ASSERT_TRUE(bench.ConnectAndSettle());
+    bench.Rig.RequestDownload(SoakSetup());
+    for (int tick = 0; tick < 1000 && !Settled(bench.Rig); ++tick)
+        bench.Tick();
+    ASSERT_TRUE(bench.Rig.Data.SetupValid);
+
+    // The board's first acknowledge of the set-speed arrives as a different frame.
+    bool answeredWrongly = false;
+    bench.OnBoardBytes = [&](std::deque<uint8_t>& toProgram) {
+        if (answeredWrongly || bench.Rig.Data.SequencerState != Action::SetSpeed || toProgram.empty())
+            return;
+        answeredWrongly = true;
+        toProgram.clear();
+        const TEncodedFrame wrong = EncodeFrame(Protocol::Acknowledge, &Protocol::Direction, 1);
+        toProgram.insert(toProgram.end(), wrong.Bytes, wrong.Bytes + wrong.Size);
+    };
+    bench.Rig.RequestRun(1200);
+    // Until the set-speed has gone out and waits for its acknowledge.
+    for (int tick = 0; tick < 1000 && bench.Rig.Link.SpeedStep.Step == 0; ++tick)
+        bench.Tick();
+    ASSERT_EQ(bench.Rig.Data.SequencerState, Action::SetSpeed);
+    ASSERT_FALSE(answeredWrongly);
+    TSetupBlockInput other = SoakSetup();
+    other.MotorVoltage = 100;
+    bench.Rig.RequestDownload(other);
+    for (int tick = 0; tick < 1000 && !(answeredWrongly && Settled(bench.Rig)); ++tick)
+        bench.Tick();
+
+    EXPECT_TRUE(answeredWrongly);
+    EXPECT_EQ(bench.Rig.Link.Health.Resends, 1u);
+    EXPECT_EQ(bench.Board.Motor().SetpointRpm(), 1200);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "board/PseudoTerminal.h"
 #include "board/SimulatedBoard.h"
 #include "link/BoardLink.h"
+#include "link/SetupBlock.h"
+#include "link/Telemetry.h"
 #include "link/Serial.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +99,10 @@ TEST_F(LinkAgainstBoard, StatusPollsFollowTheMotor)
 TEST_F(LinkAgainstBoard, DownloadedChecksumIsReportedByTheNextIdentify)
 {
     Start();
-    link.TxPayload[0] = 0xE5;
-    link.TxPayload[1] = 0x04;
+    // Only the body: the board works the checksum out itself.
+    link.TxPayload[2] = 0x18;  // 24 V
+    link.TxPayload[5] = 0xB8;  // 3000 RPM
+    link.TxPayload[6] = 0x0B;
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
     ASSERT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
     EXPECT_EQ(link.BoardChecksum, 0x04E5);
@@ -138,6 +142,56 @@ TEST_F(LinkAgainstBoard, CorruptedFramesAreDroppedAndCounted)
     for (int poll = 0; poll < 20 && drops.BadChecksum + drops.BadTrailer == 0; ++poll)
         Run([&](std::string& m) { return link.PollStatus(m); });
     EXPECT_GT(drops.BadChecksum + drops.BadTrailer, 0u);
+}
+
+TEST_F(LinkAgainstBoard, SpeedFollowsTheDownloadedEncoderSetup)
+{
+    Start();
+    TSetupBlockInput input;
+    input.MotorSpeed = 3000;
+    input.OpticalEncoder = true;
+    input.VelocityModeX4 = true;
+    input.EncoderPPR = 250;
+    input.OscillatorMHz = 20;
+    BuildSetupBlock(input, link.TxPayload);
+    ASSERT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
+    ASSERT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
+
+    TTelemetry telemetry;
+    telemetry.RpmFormulaType = TTelemetry::RpmOpticalEncoder;
+    telemetry.OscillatorMHz = link.OscillatorMHz;
+    telemetry.EncoderPPR = 250;
+    telemetry.VelocityMode = 4;
+    link.OnStatusReply = [&](const uint8_t* data) { telemetry.ProcessStatus(data); };
+    ASSERT_EQ(Run([&](std::string& m) { return link.SendSpeedCommand(3000, m); }), LinkResult::Done) << message;
+    for (int polls = 0; polls < 500 && telemetry.SpeedValue != 3000; ++polls)
+        ASSERT_EQ(Run([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Done) << message;
+    EXPECT_EQ(telemetry.SpeedValue, 3000);
+}
+
+// A request whose data has not its command's length gets no acknowledge.
+TEST_F(LinkAgainstBoard, RequestsOfTheWrongLengthAreNotAcknowledged)
+{
+    Start();
+    const uint8_t data[Protocol::MaxReplyData] = {0xB8, 0x0B, 0x32};
+    struct TCase {
+        uint8_t Command;
+        int WrongCount, RightCount;
+    };
+    const TCase cases[] = {{Protocol::SetSpeed, 2, 3}, {Protocol::Direction, 2, 1}, {Protocol::Stop, 1, 0},
+                           {Protocol::Download, 42, 43}};
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(int(each.Command));
+        auto send = [&](int count) {
+            return [&, count](std::string& m) {
+                return link.RunTransaction(link.Transaction, m, Protocol::DataReplyWaitTicks, each.Command, data, count,
+                                           false);
+            };
+        };
+        EXPECT_EQ(Run(send(each.WrongCount)), LinkResult::NoAnswer);
+        EXPECT_EQ(message, "No Response");
+        EXPECT_EQ(Run(send(each.RightCount)), LinkResult::Done) << message;
+    }
 }
 
 }

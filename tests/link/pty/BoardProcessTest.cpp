@@ -64,8 +64,9 @@ TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
         EXPECT_EQ(link.ControlTypeCode, 7);
         EXPECT_EQ(link.BoardChecksum, TStoredSetup::FactoryChecksum);
 
-        link.TxPayload[0] = 0x34;
-        link.TxPayload[1] = 0x12;
+        link.TxPayload[2] = 0x18;  // 24 V, 3000 RPM: checksum 0x04E5
+        link.TxPayload[5] = 0xB8;
+        link.TxPayload[6] = 0x0B;
         ASSERT_EQ(Run(link, [&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
         port.Close();
         EXPECT_EQ(board.Terminate(), 0);
@@ -78,7 +79,7 @@ TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
     TBoardLink link(port, ClockMs);
     ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
     EXPECT_EQ(link.ControlTypeCode, 19);
-    EXPECT_EQ(link.BoardChecksum, 0x1234);
+    EXPECT_EQ(link.BoardChecksum, 0x04E5);
 }
 
 TEST_F(BoardProgramTest, HangUpEndsTheLineWithoutHangingThePort)

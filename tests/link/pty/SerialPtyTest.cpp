@@ -2,6 +2,8 @@
 #include "board/PseudoTerminal.h"
 #include "link/Serial.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -186,6 +188,35 @@ TEST_F(SerialOnPty, LineThatEndsGivesFailedWritesAndEmptyReads)
     EXPECT_EQ(port.BytesWaiting(), 0);
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
     EXPECT_TRUE(port.Close());
+}
+
+// A line that talks while the program reads nothing (the event loop runs, as in the program
+// while a received frame waits to be used) keeps the newest 4096 bytes and counts the rest.
+TEST_F(SerialOnPty, InputQueueKeepsTheNewest4096BytesOfAChattyLine)
+{
+    ASSERT_TRUE(OpenDefault()) << port.LastErrorText();
+    Bytes sent(40000);
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    size_t written = 0;
+    for (int turn = 0; turn < 5000 && written < sent.size(); ++turn) {
+        const ssize_t count = write(terminal.MasterFd(), sent.data() + written, std::min<size_t>(1024, sent.size() - written));
+        if (count > 0)
+            written += static_cast<size_t>(count);
+        QCoreApplication::processEvents();
+        usleep(500);
+    }
+    ASSERT_EQ(written, sent.size());
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::processEvents();
+        usleep(2000);
+    }
+
+    ASSERT_EQ(port.BytesWaiting(), 4096);
+    EXPECT_EQ(port.InputOverflowBytes(), sent.size() - 4096);
+    Bytes kept(4096);
+    EXPECT_EQ(port.Read(kept.data(), 8192), 4096);
+    EXPECT_EQ(kept, Bytes(sent.end() - 4096, sent.end()));
 }
 
 }
