@@ -69,8 +69,11 @@ std::string TimeLabel(int64_t ms, int64_t stepMs)
         std::snprintf(text, sizeof text, "%s%lld:%02lld", sign, static_cast<long long>(minutes),
                       static_cast<long long>(seconds));
     std::string label = text;
-    if (stepMs < 1000)
-        label += "." + std::to_string(magnitude % 1000 / 100);
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) about "." + a string.
+    if (stepMs < 1000) {
+        label += '.';
+        label += std::to_string(magnitude % 1000 / 100);
+    }
     return label;
 }
 

@@ -21,10 +21,9 @@ TLineSettings LineSettingsFor(int dataBits, char parity, float stopBits)
     return settings;
 }
 
-std::string SerialDeviceName(const std::string& portName)
+std::string SerialDeviceName(const std::string& portName, TComNaming naming)
 {
-#ifdef __linux__
-    if (portName.size() > 3 && portName.compare(0, 3, "COM") == 0) {
+    if (naming == TComNaming::LinuxDevices && portName.size() > 3 && portName.compare(0, 3, "COM") == 0) {
         int number = 0;
         const char* first = portName.data() + 3;
         const char* last = portName.data() + portName.size();
@@ -32,6 +31,5 @@ std::string SerialDeviceName(const std::string& portName)
         if (error == std::errc() && end == last && *first != '0' && number >= 1 && number <= 256)
             return "/dev/ttyS" + std::to_string(number - 1);
     }
-#endif
     return portName;
 }

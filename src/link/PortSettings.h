@@ -18,6 +18,16 @@ struct TLineSettings {
 // parity by upper-case letter N O E M S, any other letter leaves it.
 TLineSettings LineSettingsFor(int dataBits, char parity, float stopBits);
 
-// The device to open for a port name: a name starting with "/" is a device path; on Linux
-// "COM1".."COM256" are /dev/ttyS0 upward; other names go to the serial library unchanged.
-std::string SerialDeviceName(const std::string& portName);
+// What a "COM n" name stands for. Linux names its ports by device path, and "COM1".."COM256"
+// are the built-in ports /dev/ttyS0 upward; where the system's own port names are "COM n"
+// (Windows), or its devices are named otherwise, the name is the system's and stays as it is.
+enum class TComNaming { LinuxDevices, SystemNames };
+#ifdef __linux__
+inline constexpr TComNaming kComNaming = TComNaming::LinuxDevices;
+#else
+inline constexpr TComNaming kComNaming = TComNaming::SystemNames;
+#endif
+
+// The device to open for a port name: a "COM n" name as naming says; every other name (a
+// device path such as /dev/ttyUSB0, a short name) goes to the serial library unchanged.
+std::string SerialDeviceName(const std::string& portName, TComNaming naming = kComNaming);

@@ -45,4 +45,12 @@ TEST(PortName, ComNamesMapToSerialDevicesOnLinux)
     EXPECT_EQ(SerialDeviceName("ttyUSB0"), "ttyUSB0");
 }
 
+// Windows users keep their "COM n" names: there they are the ports' own names.
+TEST(PortName, ComNamesPassThroughWhereTheyAreTheSystemsNames)
+{
+    for (const char* name : {"COM1", "COM3", "COM10", "COM256", "/dev/ttyUSB0"})
+        EXPECT_EQ(SerialDeviceName(name, TComNaming::SystemNames), name);
+    EXPECT_EQ(SerialDeviceName("COM10", TComNaming::LinuxDevices), "/dev/ttyS9");
+}
+
 }

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the plain C++ layers (settings files, the link without its serial adapter, the simulated
+# board, the setup model, the history core, the sequencer) with g++ and with clang++, every
+# warning an error, so that they stay portable to other compilers. Release, as users build:
+# the optimiser's analyses find more than the test build's. Build folders:
+# build/plain-g++ and build/plain-clang++.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+targets=(rb_config rb_link rb_board rotobench-board rb_setup_model rb_history_core rb_app_core)
+
+for compiler in g++ clang++; do
+  dir="$root/build/plain-$compiler"
+  echo "Building the plain layers with $compiler -Wall -Wextra -Werror"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DROTOBENCH_TESTS=OFF >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
+done
