@@ -201,12 +201,7 @@ TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)
 
 TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
 {
-    const std::string port = StartBoard();
-    WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n[Control Type]\n0x13=Brush Board\n"
-                          "[Brush Board]\nSetup Form Type=1\n")
-                      .arg(QString::fromStdString(port)));
-    Start();
-    ASSERT_TRUE(Connect());
+    ConnectBrushBoard();
     ASSERT_TRUE(windows->frmSetup1->isVisible());
     ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Idle; }));
     windows->frmSetup1->SetControlsChanged(true);
