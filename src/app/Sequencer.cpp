@@ -82,8 +82,9 @@ void TSequencer::SetSpeedTick()
     const uint8_t result = m_host.SendSpeedCommand(m_data.CommandMessage);
     if (result == 1)
         return;
+    // Also without an acknowledge: the request may have reached the board and started the motor.
+    m_data.MotorMayBeRunning = true;
     if (result == 0) {
-        m_data.MotorMayBeRunning = true;
         m_host.SetRunModeCtrls();
         m_data.RefreshCounter = 0;
     }

@@ -495,6 +495,15 @@ TEST_F(SequencerFixture, FailedStopIsShownAndLeavesTheMotorMarkedAsMaybeRunning)
     EXPECT_FALSE(data.MotorMayBeRunning);
 }
 
+TEST_F(SequencerFixture, SetSpeedWithoutAnAcknowledgeMayStillHaveStartedTheMotor)
+{
+    Connected(data, host);
+    data.SequencerState = SetSpeed;
+    host.results["SendSpeedCommand"] = {4};
+    Tick();
+    EXPECT_TRUE(data.MotorMayBeRunning);
+}
+
 TEST_F(SequencerFixture, FrameIsReceivedOnlyWhileTheSlotIsFree)
 {
     host.framesArriving = 2;
