@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Version.h"
@@ -41,6 +42,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, int poin
     label->setAlignment(alignment);
     return label;
 }
+
+// Sends of one request at most, whatever "Maximum Command Retries" says.
+constexpr int kMaxCommandRetries = 10;
 
 QFrame* MakePanel(QWidget* parent, QRect geometry)
 {
@@ -79,7 +83,10 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Data.SpeedSetpoint = 0;
     Shown.FaultBits = 0;
     Link.FrameReceived = false;
-    Link.OnStatusReply = [this](const uint8_t* data) { ApplyStatusReply(Telemetry, Shown, data); };
+    Link.OnStatusReply = [this](const uint8_t* data) {
+        ++StatusReplies;
+        ApplyStatusReply(Telemetry, Shown, data);
+    };
 
     SettingsPath = SettingsFilePath(AppDirectory);
     ReadSystemSettings();
@@ -141,14 +148,22 @@ void TfrmMain::ReadSystemSettings()
     ComPortIndex = settings.ComPortIndex;
     BaudRateIndex = settings.BaudRateIndex;
     AutoConnect = settings.AutoConnect;
-    Link.MaxCommandRetries = settings.MaxCommandRetries;
+    // A wrong answer leads to a resend; a huge limit would let a device that always answers
+    // wrongly keep the identify resending for good.
+    Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
     Data.MaxStatusRetries = settings.MaxStatusRetries;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    m_ending = true;
     SerialPort.Close();
     m_timer1.stop();
+    // The setup windows go with the main window; a refresh still queued for one of them then
+    // finds it hidden and does not prompt as the program ends.
+    for (TSetupWindowBase* setup : {m_frmSetup, m_frmSetup1})
+        if (setup)
+            setup->hide();
     QWidget::closeEvent(event);
 }
 

@@ -48,6 +48,9 @@ class TfrmMain : public QWidget, public TSequencerHost, public TSetupHost {
     Q_OBJECT
 public:
     explicit TfrmMain(const QStringList& arguments, QWidget* parent = nullptr);
+
+    // Shown beside "Not Connected" after a disconnect while the motor may still run.
+    static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
     ~TfrmMain() override;
 
     // The windows created after this one; the main window reaches them through these.
@@ -82,6 +85,8 @@ public:
     TSequencer Sequencer;
     // Round trips of the status polls since the connection was made.
     TRoundTripMeter PollTimes;
+    // Status data replies taken since the program started.
+    uint64_t StatusReplies = 0;
 
     // Milliseconds since the program started.
     int64_t NowMs() const { return m_clock.elapsed(); }
@@ -89,6 +94,8 @@ public:
     // --- Handlers of the operator's controls ----------------------------------------------
     void OnCmdRun();
     void OnCmdStop();
+    // Asks for a stop that is carried out even when another command is under way.
+    void RequestStop();
     void ChangeDirVrHyperButtonClick();
     void EnterSpeedLabelClick();
     void SpeedEditChange();
@@ -227,4 +234,6 @@ private:
     QWidget* m_history = nullptr;
     QTimer m_timer1;
     QElapsedTimer m_clock;
+    // The main window has been closed: the program is ending.
+    bool m_ending = false;
 };

@@ -25,7 +25,7 @@ void TfrmMain::ConnectVrHyperButtonClick()
 {
     if (Data.Connected) {
         Data.AbortAfterStop = true;
-        Data.RequestedAction = Action::Stop;
+        RequestStop();
         return;
     }
     if (SetupVrPowerButton->isActive())
@@ -81,8 +81,11 @@ void TfrmMain::AbortSequence()
     ChangeDirVrHyperButton->setEnabled(false);
     ComSetVrHyperButton->setEnabled(true);
     Data.StatusText[0] = "Not Connected";
-    Data.StatusText[1].clear();
+    // Beside it, when the board took a speed and never acknowledged a stop since.
+    Data.StatusText[1] = Data.MotorMayBeRunning ? MotorMayBeRunningText : "";
     Data.StatusText[2].clear();
+    // A board that is no longer connected cannot be stopped; the text above says so.
+    Data.StopRequested = false;
     Link.ControlTypeCode = 0;
     Link.DeviceTypeCode = 0;
     Link.FirmwareVersion = 0;

@@ -64,8 +64,14 @@ void TfrmMain::SpeedEditChange()
 
 void TfrmMain::OnCmdStop()
 {
-    Data.RequestedAction = Action::Stop;
+    RequestStop();
     NoteCommand("stop");
+}
+
+void TfrmMain::RequestStop()
+{
+    Data.RequestedAction = Action::Stop;
+    Data.StopRequested = true;
 }
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
@@ -93,16 +99,18 @@ void TfrmMain::SetStopModeCtrls()
 
 void TfrmMain::ShowSetupForm(bool show)
 {
+    TSetupWindowBase* wanted = show ? ActiveSetupWindow() : nullptr;
+    // The window to close is the one that is open, which need not be the one the form type
+    // picks now: the abort reloads the profile before it closes and reopens the window.
+    for (TSetupWindowBase* setup : {m_frmSetup, m_frmSetup1})
+        if (setup && setup != wanted && setup->isVisible())
+            setup->close();
     SetupVrPowerButton->setActive(show);
-    TSetupWindowBase* setup = ActiveSetupWindow();
-    if (!setup)
+    // No window opens while the program ends: its refresh would prompt as the program goes away.
+    if (!wanted || m_ending)
         return;
-    if (show) {
-        setup->show();
-        setup->raise();
-    } else {
-        setup->close();
-    }
+    wanted->show();
+    wanted->raise();
 }
 
 void TfrmMain::SetSetupButtonActive(bool active) { SetupVrPowerButton->setActive(active); }

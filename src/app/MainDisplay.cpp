@@ -100,6 +100,10 @@ void TfrmMain::ApplyBoardDescription()
             Telemetry.*maxReceived[phase] = description.MaxReceived;
             controls.MaxScale->setVisible(true);
             controls.MidScale->setVisible(true);
+            // Each zone is held against the other: both go to 0 first, so the new zones do
+            // not depend on the ones the last profile left.
+            controls.Meter->setPercent1(0);
+            controls.Meter->setPercent2(0);
             controls.Meter->setPercent1(description.GreenZone);
             controls.Meter->setPercent2(description.YellowZone);
             controls.Meter->setBackgroundColor(Qt::black);

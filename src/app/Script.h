@@ -31,6 +31,8 @@ public:
     void Start();
     // One check of the command under way; the timer calls it.
     void Step();
+    // Gives no further command; the script counts as not finished.
+    void Halt() { m_timer.stop(); }
 
     bool Finished() const { return m_finished; }
     // 0 when every command succeeded, 1 when one failed.

@@ -4,6 +4,11 @@
 
 using namespace Action;
 
+namespace {
+// Start of the status bar's text for a stop the board did not acknowledge.
+const char* const kStopErrorPrefix = "Stop Error. ";
+} // namespace
+
 int32_t TSequencer::TextToInt(const std::string& text) { return ConfigText::ParseInteger(text); }
 
 void TSequencer::Timer1Timer()
@@ -42,7 +47,8 @@ void TSequencer::Tick()
 void TSequencer::Finish(uint8_t next)
 {
     m_data.SequencerState = next;
-    m_data.RequestedAction = Idle;
+    // A Stop pressed while this command was under way stays in the slot.
+    m_data.RequestedAction = m_data.StopRequested ? uint8_t(Stop) : uint8_t(Idle);
 }
 
 void TSequencer::IdleTick()
@@ -53,7 +59,8 @@ void TSequencer::IdleTick()
         return;
     }
     ++m_data.RefreshCounter;
-    m_data.SequencerState = m_data.RequestedAction;
+    // A Stop goes first, even when a later request has taken its place in the slot.
+    m_data.SequencerState = m_data.StopRequested ? uint8_t(Stop) : m_data.RequestedAction;
 }
 
 void TSequencer::SetSpeedTick()
@@ -67,6 +74,7 @@ void TSequencer::SetSpeedTick()
         shown.SpeedValue = TextToInt(m_host.SpeedEditText());
         shown.TemperatureValue = 50;
         shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 30;
+        m_data.MotorMayBeRunning = true;
         m_host.SetRunModeCtrls();
         m_data.SequencerState = ShowStatus;
         return;
@@ -74,6 +82,8 @@ void TSequencer::SetSpeedTick()
     const uint8_t result = m_host.SendSpeedCommand(m_data.CommandMessage);
     if (result == 1)
         return;
+    // Also without an acknowledge: the request may have reached the board and started the motor.
+    m_data.MotorMayBeRunning = true;
     if (result == 0) {
         m_host.SetRunModeCtrls();
         m_data.RefreshCounter = 0;
@@ -85,6 +95,7 @@ void TSequencer::SetSpeedTick()
 void TSequencer::StopTick()
 {
     if (!m_data.Connected) {
+        m_data.StopRequested = false;
         Finish(Idle);
         return;
     }
@@ -92,6 +103,8 @@ void TSequencer::StopTick()
         TDisplayedValues& shown = m_host.Displayed();
         shown.SpeedValue = 0;
         shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 0;
+        m_data.StopRequested = false;
+        m_data.MotorMayBeRunning = false;
         m_data.SequencerState = ShowStatus;
         m_host.SetStopModeCtrls();
         if (m_data.AbortAfterStop) {
@@ -103,11 +116,17 @@ void TSequencer::StopTick()
     const uint8_t result = m_host.SendStopCommand(m_data.CommandMessage);
     if (result == 1)
         return;
+    m_data.StopRequested = false;
     m_data.SequencerState = Idle;
     if (result == 0) {
+        m_data.MotorMayBeRunning = false;
         m_host.SetStopModeCtrls();
         m_data.RefreshCounter = 0;
         m_data.RequestedAction = Idle;
+        if (m_data.StatusText[2].rfind(kStopErrorPrefix, 0) == 0) {
+            m_data.StatusText[2].clear();
+            m_host.UpdateStatusBarText();
+        }
         // The flag stays set until the next identify clears it.
         if (m_data.AbortAfterStop)
             m_host.AbortSequence();
@@ -119,6 +138,9 @@ void TSequencer::StopTick()
         m_data.AbortAfterStop = false;
     }
     m_data.RequestedAction = Idle;
+    // A stop that got no acknowledge must not pass in silence: the motor may still run.
+    m_data.StatusText[2] = kStopErrorPrefix + m_data.CommandMessage;
+    m_host.UpdateStatusBarText();
 }
 
 void TSequencer::DirectionTick()

@@ -30,7 +30,8 @@ struct TSequencerData {
     uint8_t RequestedAction = Action::Idle;
     int32_t RefreshCounter = 0;
     int32_t StatusRefreshRate = 10;
-    uint8_t StatusRetryCount = 0;
+    // Wider than its limit, so that a limit of 255 is passed instead of wrapping to 0.
+    int32_t StatusRetryCount = 0;
     uint8_t MaxStatusRetries = 5;
     bool Connected = false;
     bool SetupValid = false;
@@ -38,6 +39,11 @@ struct TSequencerData {
     bool AbortAfterStop = false;
     bool DemoMode = false;
     bool SetupFormCreated = false;
+    // An operator's Stop not yet carried out. Unlike the request slot it survives the end of
+    // the command under way: a Stop is never dropped.
+    bool StopRequested = false;
+    // The board took a speed and no stop since; after a disconnect the motor may still run.
+    bool MotorMayBeRunning = false;
     uint16_t DownloadedChecksum = 0;
     int32_t SpeedSetpoint = 0;
     std::string StatusText[3];

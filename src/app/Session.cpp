@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -24,10 +25,12 @@ std::string Amperes(int32_t tenths)
 
 } // namespace
 
-void AnswerDialogsUnattended(std::ostream& out)
+void AnswerDialogsUnattended(std::ostream& out, std::function<void()> onError)
 {
     Dialogs::SetResponders(
-        [&out](const Dialogs::MessageRequest& request) {
+        [&out, onError](const Dialogs::MessageRequest& request) {
+            if (request.icon == Dialogs::Icon::Error && onError)
+                onError();
             out << "[" << request.caption.toStdString() << "] " << request.text.toStdString() << std::endl;
             // The box's explanation (such as why a port did not open), one indented line each.
             for (const QString& line : request.detail.split('\n', Qt::SkipEmptyParts))
@@ -75,17 +78,48 @@ std::string TelemetryLine(const TTelemetrySample& sample)
     return line;
 }
 
+namespace {
+
+bool SameValues(const TDisplayedValues& a, const TDisplayedValues& b)
+{
+    return a.SpeedValue == b.SpeedValue && a.TemperatureValue == b.TemperatureValue &&
+           a.CurrentRValue == b.CurrentRValue && a.CurrentYValue == b.CurrentYValue &&
+           a.CurrentBValue == b.CurrentBValue && a.ForwardDirection == b.ForwardDirection &&
+           a.FaultBits == b.FaultBits;
+}
+
+} // namespace
+
 void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [clock, &frmMain, &out] {
-        out << TelemetryLine({clock.elapsed(), frmMain.Shown}) << std::endl;
+    struct TPrinted {
+        QElapsedTimer Clock;
+        uint64_t StatusReplies = 0;
+        TDisplayedValues Shown;
+        bool Any = false;
+    };
+    auto printed = std::make_shared<TPrinted>();
+    printed->Clock.start();
+    printed->StatusReplies = frmMain.StatusReplies;
+    // The display also refreshes without news (after a disconnect, every other idle tick):
+    // a line then only when it shows something new.
+    QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [printed, &frmMain, &out] {
+        const bool reply = frmMain.StatusReplies != printed->StatusReplies;
+        if (!out || (!reply && printed->Any && SameValues(printed->Shown, frmMain.Shown)))
+            return;
+        printed->StatusReplies = frmMain.StatusReplies;
+        printed->Shown = frmMain.Shown;
+        printed->Any = true;
+        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Shown}) << std::endl;
     });
     // The link's health since the connection was made, when it ends.
     QObject::connect(&frmMain, &TfrmMain::connectionChanged, &frmMain, [&frmMain, &out](bool connected) {
-        if (!connected)
-            PrintLinkHealth(frmMain, out);
+        if (connected || !out)
+            return;
+        PrintLinkHealth(frmMain, out);
+        if (frmMain.Data.MotorMayBeRunning)
+            out << "warning: not connected, and no stop was acknowledged: " << TfrmMain::MotorMayBeRunningText
+                << std::endl;
     });
 }
 

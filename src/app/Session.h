@@ -7,14 +7,16 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
 class TfrmMain;
 
 // Informing boxes are acknowledged, questions answered No, file dialogs cancelled; each
-// box's caption, text and explanation are printed on out.
-void AnswerDialogsUnattended(std::ostream& out);
+// box's caption, text and explanation are printed on out. onError is called for every box that
+// reports an error.
+void AnswerDialogsUnattended(std::ostream& out, std::function<void()> onError = {});
 
 // Saves a PNG of every visible top-level window into directory (made if missing) and prints
 // each path on out. False, with the reason printed, when a picture could not be saved.
@@ -30,8 +32,11 @@ struct TTelemetrySample {
 // fixed order, so that tools may split the line on blanks and "=".
 std::string TelemetryLine(const TTelemetrySample& sample);
 
-// Prints TelemetryLine on out after every display update of frmMain, from now on; the time
-// counts from this call. A listener installed earlier keeps being called first.
+// Prints TelemetryLine on out from now on: one line for each status reply of the board, and
+// otherwise (demo mode, the display after a disconnect) a line only when a value has changed.
+// The time counts from this call. A listener installed earlier keeps being called first. At a
+// disconnect it prints the link's health and, when no stop was acknowledged, that the motor may
+// still be running. Printing stops once out has failed (its reader went away).
 void PrintTelemetry(TfrmMain& frmMain, std::ostream& out);
 
 // Prints the link-health figures since the connection was made.

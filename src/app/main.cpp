@@ -1,5 +1,6 @@
 // Rotobench: start-up, the six windows in their fixed order, and the message loop.
 #include "app/CommandLine.h"
+#include "app/Interrupt.h"
 #include "app/Main.h"
 #include "app/Script.h"
 #include "app/Session.h"
@@ -63,6 +64,16 @@ private:
     QWidget& m_frmMain;
 };
 
+// An unattended run that could not start (a settings file that cannot be written) did not do
+// what it was asked: it ends non-zero. An operator's run keeps the exit code 0 after the box.
+void FailUnattendedRun(const TCommandLine& options, const char* what, int& exitCode)
+{
+    if (!options.Unattended())
+        return;
+    std::cerr << "rotobench: " << what << (options.HasScript ? "; the script did not run" : "") << std::endl;
+    exitCode = 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,12 +94,15 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    IgnoreBrokenPipe();
     TApplication app(argc, argv);
     app.setApplicationName("Rotobench");
     app.setApplicationVersion(ROTOBENCH_VERSION);
     app.setApplicationDisplayName("Halvora Rotobench");
+    // Error boxes answered in an unattended run: each is a failure of the run.
+    int errorBoxes = 0;
     if (options.Unattended())
-        AnswerDialogsUnattended(std::cout);
+        AnswerDialogsUnattended(std::cout, [&errorBoxes] { ++errorBoxes; });
 
     int exitCode = 0;
     try {
@@ -115,10 +129,15 @@ int main(int argc, char** argv)
         // Every way of ending an unattended run: the pictures first, then the main window.
         auto endProgram = [&](int code) {
             exitCode = code;
-            if (!options.ScreenshotDir.empty())
-                SaveScreenshots(QString::fromStdString(options.ScreenshotDir), std::cout);
+            if (!options.ScreenshotDir.empty() &&
+                !SaveScreenshots(QString::fromStdString(options.ScreenshotDir), std::cout)) {
+                std::cerr << "rotobench: --screenshot: the pictures could not all be saved into "
+                          << options.ScreenshotDir << std::endl;
+                if (exitCode == 0)
+                    exitCode = 1;
+            }
             frmMain.close();
-            QCoreApplication::exit(code);
+            QCoreApplication::exit(exitCode);
         };
 
         std::unique_ptr<TScriptRunner> script;
@@ -132,12 +151,25 @@ int main(int argc, char** argv)
             };
         }
 
+        TStopBeforeEnd stopBeforeEnd(frmMain, std::cerr, endProgram);
+        TSignalWatcher signalWatcher;
+        QObject::connect(&signalWatcher, &TSignalWatcher::received, &stopBeforeEnd, [&](int signalNumber) {
+            // The script gives no further command while the motor is being stopped.
+            if (script)
+                script->Halt();
+            stopBeforeEnd.Begin(signalNumber);
+        });
+
         frmMain.show();
         frmMain.StartSequencer();
         if (script)
             QTimer::singleShot(0, script.get(), [&] { script->Start(); });
         if (options.QuitAfterMs >= 0)
-            QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] { endProgram(exitCode); });
+            QTimer::singleShot(options.QuitAfterMs, &frmMain, [&] {
+                // A stop after a signal ends the program itself, once the motor is stopped.
+                if (!stopBeforeEnd.Stopping())
+                    endProgram(exitCode);
+            });
         app.exec();
         windows.frmHistory->StopRecording();
         if (recordingFailed && options.Unattended() && exitCode == 0)
@@ -146,12 +178,19 @@ int main(int argc, char** argv)
             PrintLinkHealth(frmMain, std::cout);
         if (script && !script->Finished()) {
             std::cerr << "rotobench: the program ended before the script finished" << std::endl;
-            exitCode = 1;
+            if (exitCode == 0)
+                exitCode = 1;
         }
     } catch (const std::exception& error) {
         TApplication::ShowException(error.what());
+        FailUnattendedRun(options, error.what(), exitCode);
     } catch (...) {
         TApplication::ShowException("");
+        FailUnattendedRun(options, "an unknown error", exitCode);
+    }
+    if (options.Unattended() && errorBoxes > 0 && exitCode == 0) {
+        std::cerr << "rotobench: the run reported " << errorBoxes << " error(s); see the boxes above" << std::endl;
+        exitCode = 1;
     }
     return exitCode;
 }

@@ -186,9 +186,24 @@ void TNumericEdit::toggleMinus()
 
 void TNumericEdit::limitUserEdit()
 {
-    // Pasting can bring in more than MaxLength characters; keep the start of the text.
-    if (m_maxLength > 0 && text().size() > m_maxLength)
-        setText(text().left(m_maxLength));
+    // Pasting or dropping can bring in what typing refuses: keep the characters a number may
+    // hold (ASCII digits, a leading minus, one "." with Decimals), then at most MaxLength.
+    QString kept;
+    bool point = false;
+    const QString edited = text();
+    for (int i = 0; i < edited.size(); ++i) {
+        const QChar c = edited.at(i);
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool minus = c == QLatin1Char('-') && i == 0;
+        const bool separator = c == QLatin1Char('.') && m_decimals > 0 && !point;
+        if (digit || minus || separator)
+            kept += c;
+        point = point || separator;
+    }
+    if (m_maxLength > 0 && kept.size() > m_maxLength)
+        kept.truncate(m_maxLength);
+    if (kept != edited)
+        setText(kept);
 }
 
 namespace {
@@ -218,5 +233,7 @@ void TNumericEdit::focusOutEvent(QFocusEvent* event)
 void TNumericEdit::mousePressEvent(QMouseEvent* event)
 {
     QLineEdit::mousePressEvent(event);
-    emit clicked();
+    // The right button opens the box's menu; only the left one is a click on the box.
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
 }

@@ -4,6 +4,7 @@
 // Enter) and the usual copy/paste/undo shortcuts. The minus key adds or removes a leading
 // minus sign. One decimal separator "." is accepted when Decimals > 0 and the text has none.
 // Typing never makes the text longer than MaxLength; texts set by the program are not cut.
+// Pasted or dropped text keeps only what typing would accept.
 // Escape, with RestoreOnEsc, puts back the text the box held when it got the focus.
 // On leaving the box, exited() is emitted first and then a text that is a number from 0 to
 // MaxValue (MaxValue 0: no upper bound) is rewritten in fixed notation with Decimals decimals;
@@ -57,7 +58,7 @@ signals:
     // when the whole window loses the focus or a popup opens (a message box raised by the
     // exit handler must not raise the exit handler again).
     void exited();
-    // A mouse button went down in the box.
+    // The left mouse button went down in the box.
     void clicked();
 
 protected:

@@ -1,13 +1,20 @@
 // Connecting to the simulated board on a real pseudo-terminal, through the real windows.
 #include "MainTestSupport.h"
 
+#include "app/Session.h"
+#include "link/Frame.h"
+#include "setup/Unit1.h"
+#include "setup/Unit2.h"
 #include "widgets/BlinkLed.h"
 #include "widgets/HyperButton.h"
+#include "widgets/PowerButton.h"
 #include "widgets/ScrollText.h"
 
 #include <QLabel>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sstream>
 
 namespace {
 
@@ -122,6 +129,97 @@ TEST_F(MainWindowTest, FaultFromTheBoardShowsItsNameAndStopsRunMode)
     EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 2);
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
+}
+
+TEST_F(MainWindowTest, StopPressedWhileASetSpeedIsPendingReachesTheBoard)
+{
+    StartBoard({"--delay-ms", "40"}); // each answer comes late: the set-speed stays pending a while
+    WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
+    Start();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Idle; }));
+    Main().SetSpeedEditText(std::string("1500"));
+    Main().OnCmdRun();
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::SetSpeed; }));
+    Main().OnCmdStop();
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Stop; }, 300))
+        << "the stop follows the set-speed";
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState != Action::Stop; }, 300));
+    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "stop mode";
+    EXPECT_FALSE(Main().Data.MotorMayBeRunning);
+    Tick(1500);
+    EXPECT_LT(Main().Shown.SpeedValue, 300) << "the board stopped the motor it had just started";
+}
+
+TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRun)
+{
+    StartBoard();
+    WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
+    Start();
+    std::ostringstream telemetry;
+    PrintTelemetry(Main(), telemetry);
+    ASSERT_TRUE(Connect());
+    Main().SetSpeedEditText(std::string("800"));
+    Main().OnCmdRun();
+    ASSERT_TRUE(TickUntil([this] { return Main().StopVrHyperButton->isEnabled(); }));
+    board->Pause();
+    Main().ConnectVrHyperButtonClick();
+    ASSERT_TRUE(TickUntil([this] { return !Main().Data.Connected; }, 1500));
+    board->Resume();
+    EXPECT_EQ(Main().StatusBarVrScrollText->text(),
+              "  Not Connected  The motor may still be running.  Stop Error. No Response");
+    EXPECT_NE(telemetry.str().find("no stop was acknowledged: The motor may still be running."), std::string::npos)
+        << telemetry.str();
+    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4) << "the abort still went ahead";
+}
+
+TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)
+{
+    int master = -1, slave = -1;
+    char name[64] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\nMaximum Command Retries=2000000000\n").arg(name));
+    Start();
+    // Every request is answered with an acknowledge of another command.
+    const uint8_t otherCommand = 0;
+    const TEncodedFrame wrong = EncodeFrame(Protocol::Acknowledge, &otherCommand, 1);
+    int answers = 0;
+    const bool ended = TickUntil(
+        [&] {
+            uint8_t buffer[256];
+            if (read(master, buffer, sizeof buffer) > 0 && write(master, wrong.Bytes, wrong.Size) == wrong.Size)
+                ++answers;
+            return Main().Data.SequencerState != Action::Identify && Main().Data.RequestedAction != Action::Identify;
+        },
+        3000);
+    EXPECT_TRUE(ended) << "still resending after " << answers << " wrong answers";
+    EXPECT_EQ(Main().Data.StatusText[0], "Invalid Response");
+    close(slave);
+    close(master);
+}
+
+TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
+{
+    ConnectBrushBoard();
+    ASSERT_TRUE(windows->frmSetup1->isVisible());
+    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Idle; }));
+    windows->frmSetup1->SetControlsChanged(true);
+    messages.clear();
+
+    Main().ConnectVrHyperButtonClick();
+    ASSERT_TRUE(TickUntil([this] { return !Main().Data.Connected; }));
+    EXPECT_FALSE(windows->frmSetup1->isVisible()) << "the window that was open is closed";
+    EXPECT_TRUE(windows->frmSetup->isVisible()) << "and the one of the unidentified board opens";
+    const bool asked = std::any_of(messages.begin(), messages.end(), [](const Dialogs::MessageRequest& m) {
+        return m.text == "Controls Changed Save(Y/N)?";
+    });
+    EXPECT_TRUE(asked) << "closing the changed window asks to save";
+    EXPECT_TRUE(Main().SetupVrPowerButton->isActive());
+
+    Main().SetupVrPowerButton->click();
+    EXPECT_FALSE(windows->frmSetup->isVisible());
+    EXPECT_FALSE(windows->frmSetup1->isVisible());
 }
 
 TEST_F(MainWindowTest, DemoModeSimulatesTheBoardOnAnOpenPort)

@@ -13,7 +13,11 @@
 #include "widgets/ScrollText.h"
 #include "widgets/Thermometer.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 
@@ -69,6 +73,26 @@ TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
     EXPECT_EQ(Main().Data.RequestedAction, Action::Run);
 }
 
+TEST_F(ControlsTest, RightClickInTheSpeedBoxAsksForNothing)
+{
+    Main().SetSpeedEditText(QString("1600"));
+    const QPointF at(Main().SpeedEdit->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, Main().SpeedEdit->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(Main().SpeedEdit, &press);
+    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+}
+
+TEST_F(ControlsTest, PastedLettersNeverReachTheSpeedBox)
+{
+    QGuiApplication::clipboard()->setText("12ab3!");
+    Main().SpeedEdit->setFocus();
+    Main().SpeedEdit->selectAll();
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(Main().SpeedEdit, &paste);
+    EXPECT_EQ(Main().SpeedEdit->text(), "123");
+}
+
 TEST_F(ControlsTest, ClearedBoxShowsZeroAtOnce)
 {
     Main().SpeedEdit->clear();
@@ -109,6 +133,40 @@ TEST_F(ControlsTest, SetupButtonOpensThenClosesTheSetupWindow)
     Main().SetupVrPowerButton->click();
     EXPECT_FALSE(Main().SetupVrPowerButton->isActive());
     EXPECT_FALSE(windows->frmSetup->isVisible());
+}
+
+TEST_F(ControlsTest, SetupWindowPromptsWhenOpenedButNotAsTheProgramEnds)
+{
+    auto mismatchPrompts = [this] {
+        return std::count_if(messages.begin(), messages.end(), [](const Dialogs::MessageRequest& m) {
+            return m.caption == "Setup parameter mismatch Error";
+        });
+    };
+    Main().ShowSetupForm(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mismatchPrompts(), 1) << "opened while disconnected, the window prompts";
+    Main().ShowSetupForm(false);
+
+    messages.clear();
+    Main().ShowSetupForm(true); // its refresh waits for the event loop
+    Main().close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mismatchPrompts(), 0);
+    Main().ShowSetupForm(true);
+    EXPECT_FALSE(windows->frmSetup->isVisible()) << "no window opens while the program ends";
+}
+
+TEST_F(ControlsTest, CurrentMeterZonesDependOnTheLoadedProfileAlone)
+{
+    WriteSettings("[System]\nAuto Connect=0\n[Information Not Available]\nCurrent-R Green Zone_%=30\n"
+                  "Current-R Yellow Zone_%=60\n");
+    Main().LoadBoardProfile();
+    ASSERT_EQ(Main().CurrentMeters[0].Meter->percent1(), 30);
+    ASSERT_EQ(Main().CurrentMeters[0].Meter->percent2(), 60);
+    WriteSettings("[System]\nAuto Connect=0\n");
+    Main().LoadBoardProfile();
+    EXPECT_EQ(Main().CurrentMeters[0].Meter->percent1(), 60) << "the default, not held against the old 60";
+    EXPECT_EQ(Main().CurrentMeters[0].Meter->percent2(), 20);
 }
 
 TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)

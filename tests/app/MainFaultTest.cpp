@@ -103,12 +103,7 @@ TEST_F(MainWindowTest, HandEditedSettingsHaveDefinedMeanings)
 
 TEST_F(MainWindowTest, SetupFormTypeChoosesTheWindowTheMainWindowOpens)
 {
-    const std::string port = StartBoard();
-    WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n[Control Type]\n0x13=Brush Board\n"
-                          "[Brush Board]\nSetup Form Type=1\n")
-                      .arg(QString::fromStdString(port)));
-    Start();
-    ASSERT_TRUE(Connect());
+    ConnectBrushBoard();
     EXPECT_EQ(Main().ActiveSetupWindow(), windows->frmSetup1.get());
     EXPECT_TRUE(windows->frmSetup1->isVisible());
     EXPECT_FALSE(windows->frmSetup->isVisible());

@@ -147,6 +147,28 @@ TEST_F(MainScriptTest, CommandsThatFindNothingToDoSucceed)
     EXPECT_TRUE(windows->frmRepeat->isVisible());
 }
 
+TEST_F(MainScriptTest, TelemetryPrintsALinePerStatusReplyAndAfterADisconnectOnlyChanges)
+{
+    StartBoard();
+    Start();
+    std::ostringstream telemetry;
+    PrintTelemetry(Main(), telemetry);
+    auto lines = [&telemetry] { return static_cast<long>(Lines(telemetry.str()).size()); };
+    ASSERT_TRUE(RunScript("connect"));
+    Tick(20);
+    const long linesConnected = lines();
+    const uint64_t repliesConnected = Main().StatusReplies;
+    Tick(300);
+    EXPECT_GE(Main().StatusReplies - repliesConnected, 10u);
+    EXPECT_NEAR(lines() - linesConnected, static_cast<long>(Main().StatusReplies - repliesConnected), 1);
+
+    ASSERT_TRUE(RunScript("disconnect"));
+    Tick(20);
+    const long linesDisconnected = lines();
+    Tick(200);
+    EXPECT_EQ(lines(), linesDisconnected) << "the display refreshes unchanged values: nothing new to print";
+}
+
 TEST(TelemetryLineTest, FieldsInTheirFixedForm)
 {
     TTelemetrySample sample;

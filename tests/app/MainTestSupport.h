@@ -83,6 +83,17 @@ protected:
 
     void Start(const QStringList& arguments = {"rotobench"}) { windows = std::make_unique<TWindows>(arguments); }
 
+    // Starts the program connected to a board of the second setup configuration ("Setup Form Type" 1).
+    void ConnectBrushBoard()
+    {
+        const std::string port = StartBoard();
+        WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n[Control Type]\n0x13=Brush Board\n"
+                              "[Brush Board]\nSetup Form Type=1\n")
+                          .arg(QString::fromStdString(port)));
+        Start();
+        ASSERT_TRUE(Connect());
+    }
+
     TfrmMain& Main() { return *windows->frmMain; }
 
     // One 10 ms tick of the sequencer, with the window system's events and a moment for the line.

@@ -196,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
             ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence"}},
         Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
-        Row{"StopFailed", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand"}},
+        Row{"StopFailedIsShown", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand", "UpdateStatusBarText"}},
         Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
-            Idle, Idle, {"SendStopCommand", "AbortSequence"}},
+            Idle, Idle, {"SendStopCommand", "AbortSequence", "UpdateStatusBarText"}},
         Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
         Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
             {}},
@@ -422,6 +422,19 @@ TEST_F(SequencerFixture, SixFailedPollsAbortFiveDoNot)
     EXPECT_EQ(data.SequencerState, Idle);
 }
 
+TEST_F(SequencerFixture, LimitOf255DropsTheBoardAfterItsTwoHundredAndFiftySixthFailedPoll)
+{
+    Connected(data, host);
+    data.MaxStatusRetries = 255;
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = std::deque<uint8_t>(255, 4);
+    Tick(255);
+    EXPECT_EQ(host.Count("AbortSequence"), 0);
+    host.results["PollStatus"] = {4};
+    Tick();
+    EXPECT_EQ(host.Count("AbortSequence"), 1) << "the count passes the limit instead of wrapping to 0";
+}
+
 TEST_F(SequencerFixture, SuccessfulPollResetsTheFailureCount)
 {
     Connected(data, host);
@@ -437,6 +450,79 @@ TEST_F(SequencerFixture, NewConnectionStartsWithCleanFailureCount)
     data.SequencerState = Identify;
     Tick();
     EXPECT_EQ(data.StatusRetryCount, 0);
+}
+
+// The operator's Stop while another command is under way: the single slot is set back when
+// that command ends, but the Stop is carried out all the same.
+TEST_F(SequencerFixture, StopPressedWhileAnotherCommandIsPendingIsCarriedOutAfterIt)
+{
+    const struct {
+        const char* name;
+        uint8_t pending;
+        uint8_t result; // how the pending command ends
+    } cases[] = {
+        {"SetSpeedDone", SetSpeed, 0},
+        {"SetSpeedFailed", SetSpeed, 4},
+        {"DirectionDone", Direction, 0},
+        {"DownloadDone", Download, 0},
+    };
+    for (const auto& c : cases) {
+        data = TSequencerData{};
+        host.calls.clear();
+        Connected(data, host);
+        data.StatusRefreshRate = 1000; // keep polls out of the way
+        data.SequencerState = data.RequestedAction = c.pending;
+        host.results[OperationOf(c.pending)] = {1, c.result};
+        Tick();
+        data.RequestedAction = Stop; // what the Stop button writes
+        data.StopRequested = true;
+        Tick(); // the pending command ends
+        EXPECT_EQ(data.RequestedAction, Stop) << c.name;
+        Tick(2); // idle tick, then the stop
+        EXPECT_EQ(host.Count("SendStopCommand"), 1) << c.name;
+        EXPECT_FALSE(data.StopRequested) << c.name;
+        EXPECT_EQ(data.RequestedAction, Idle) << c.name;
+    }
+}
+
+TEST_F(SequencerFixture, StopGoesBeforeARequestThatTookItsPlaceInTheSlot)
+{
+    Connected(data, host);
+    data.StatusRefreshRate = 1000;
+    data.StopRequested = true;
+    data.RequestedAction = Action::Run;
+    Tick(2);
+    EXPECT_EQ(host.Count("SendStopCommand"), 1);
+    EXPECT_EQ(host.Count("SendSpeedCommand"), 0);
+}
+
+TEST_F(SequencerFixture, FailedStopIsShownAndLeavesTheMotorMarkedAsMaybeRunning)
+{
+    Connected(data, host);
+    data.SequencerState = SetSpeed;
+    Tick();
+    EXPECT_TRUE(data.MotorMayBeRunning) << "the board took a speed";
+    data.SequencerState = Stop;
+    data.StopRequested = true;
+    host.results["SendStopCommand"] = {4};
+    Tick();
+    EXPECT_EQ(data.StatusText[2], "Stop Error. No Response");
+    EXPECT_TRUE(data.MotorMayBeRunning);
+    EXPECT_FALSE(data.StopRequested) << "a stop that failed is not resent by itself";
+
+    data.SequencerState = Stop;
+    Tick();
+    EXPECT_EQ(data.StatusText[2], "") << "a stop that is acknowledged takes the error away";
+    EXPECT_FALSE(data.MotorMayBeRunning);
+}
+
+TEST_F(SequencerFixture, SetSpeedWithoutAnAcknowledgeMayStillHaveStartedTheMotor)
+{
+    Connected(data, host);
+    data.SequencerState = SetSpeed;
+    host.results["SendSpeedCommand"] = {4};
+    Tick();
+    EXPECT_TRUE(data.MotorMayBeRunning);
 }
 
 TEST_F(SequencerFixture, FrameIsReceivedOnlyWhileTheSlotIsFree)

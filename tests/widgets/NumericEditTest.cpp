@@ -2,6 +2,8 @@
 
 #include "WidgetTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +167,39 @@ TEST_F(NumericEditTest, MouseDownIsSignalledAsClick)
     QObject::connect(&edit, &TNumericEdit::clicked, [&] { ++clicks; });
     WidgetTest::Click(&edit);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(NumericEditTest, OnlyTheLeftButtonIsAClick)
+{
+    configure(0, 5, 99999, "12");
+    int clicks = 0;
+    QObject::connect(&edit, &TNumericEdit::clicked, [&] { ++clicks; });
+    WidgetTest::Click(&edit, QPoint(-1, -1), Qt::RightButton);
+    WidgetTest::Click(&edit, QPoint(-1, -1), Qt::MiddleButton);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(NumericEditTest, PastedTextKeepsWhatTypingWouldAccept)
+{
+    const struct {
+        int decimals;
+        int maxLength;
+        QString pasted;
+        QString kept;
+    } cases[] = {
+        {0, 5, "12ab3", "123"},
+        {0, 5, "-4 5", "-45"},
+        {0, 5, "1-2.3", "123"},
+        {0, 5, "\u0661\u0662", ""}, // digits of another script
+        {0, 3, "98765", "987"},
+        {1, 5, "6.3.1A", "6.31"},
+    };
+    for (const auto& c : cases) {
+        configure(c.decimals, c.maxLength, 0, "");
+        QGuiApplication::clipboard()->setText(c.pasted);
+        WidgetTest::Key(&edit, Qt::Key_V, QString(), Qt::ControlModifier);
+        EXPECT_EQ(edit.text(), c.kept) << c.pasted.toStdString();
+    }
 }
 
 TEST_F(NumericEditTest, ValueReadsTheTextAndWritingAValueAppliesTheRewrite)
