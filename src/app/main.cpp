@@ -1,5 +1,6 @@
 // Rotobench: start-up, the six windows in their fixed order, and the message loop.
 #include "app/CommandLine.h"
+#include "app/Identity.h"
 #include "app/Main.h"
 #include "app/Script.h"
 #include "app/Session.h"
@@ -38,7 +39,7 @@ public:
 
     static void ShowException(const char* text)
     {
-        Dialogs::Inform(nullptr, applicationDisplayName(), QString::fromLocal8Bit(text), Dialogs::Icon::Error);
+        Dialogs::Inform(nullptr, ApplicationTitle, QString::fromLocal8Bit(text), Dialogs::Icon::Error);
     }
 };
 
@@ -84,9 +85,7 @@ int main(int argc, char** argv)
     }
 
     TApplication app(argc, argv);
-    app.setApplicationName("Rotobench");
-    app.setApplicationVersion(ROTOBENCH_VERSION);
-    app.setApplicationDisplayName("Halvora Rotobench");
+    SetApplicationIdentity();
     if (options.Unattended())
         AnswerDialogsUnattended(std::cout);
 
