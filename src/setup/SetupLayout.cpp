@@ -8,6 +8,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace SetupLayout {
 
@@ -71,7 +74,16 @@ void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget
 {
     const int row = grid->rowCount();
     auto* label = new QLabel(caption);
-    // Long captions ("Hall Sensor ... Phase Angle") take two lines, as on the original form.
+    // A run of blanks inside a caption ("8) Hall Sensor          Phase Angle") is a line break
+    // on a label just wide enough for its widest part: there the words wrap as the caption means.
+    static const QRegularExpression lineBreak(QStringLiteral(" {3,}"));
+    const QStringList lines = caption.split(lineBreak);
+    if (lines.size() > 1) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        label->setMaximumWidth(widest + 2);
+    }
     label->setWordWrap(true);
     grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QWindow>
 
@@ -101,6 +102,30 @@ TEST_F(WindowCaptionTest, TheProgramsTitleIsTheDesktopEntrysNameAndWindowClass)
         EXPECT_TRUE(XProperty(windows->frmMain.get(), "WM_CLASS").endsWith("\"Rotobench\""))
             << XProperty(windows->frmMain.get(), "WM_CLASS").toStdString();
     }
+}
+
+// The COM settings dialog sits in the middle of the screen by the outer size it really has.
+TEST_F(WindowCaptionTest, ComSettingsDialogIsCentredOnTheScreen)
+{
+    WriteSettings("[System]\nAuto Connect=0\n");
+    Start();
+    Main().show();
+    QRect placed;
+    QTimer::singleShot(0, [&] {
+        QTimer* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (!windows->frmComSet->isVisible())
+                return;
+            poll->deleteLater();
+            placed = windows->frmComSet->frameGeometry();
+            windows->frmComSet->CancelButtonClick();
+        });
+        poll->start(10);
+    });
+    Main().ComSetVrHyperButton->click();
+    const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->size());
+    EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " screen " << screen.width() << "x" << screen.height();
+    EXPECT_EQ(windows->frmComSet->size(), QSize(340, 215));
 }
 
 } // namespace

@@ -29,6 +29,8 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +144,7 @@ protected:
         WriteSettings("[System]\nCom Port=/dev/rb-missing\nAuto Connect=0\n");
         Start();
         Dialogs::SetResponders({}, {}); // the real boxes, as the operator sees them
+        CatchBoxes();
     }
 
     // Shows a window as the program does and lets it lay itself out and paint.
@@ -300,7 +303,6 @@ TEST_F(ReadabilityTest, EveryWindowAndEveryBoxHasReadableTextsThatFit)
         {"About box", windows->AboutBox.get()},
         {"History window", windows->frmHistory.get()},
     };
-    CatchBoxes();
     for (const auto& [name, window] : windowsToOpen) {
         Open(window);
         m_problems << Problems(window, name);
@@ -327,6 +329,33 @@ TEST_F(ReadabilityTest, EveryWindowAndEveryBoxHasReadableTextsThatFit)
             CheckBox(QString("%1 box over the %2").arg(box.kind, name), [&] { Dialogs::Message(window, box.request); });
 
     EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join('\n').toStdString();
+}
+
+// The setup captions with a run of blanks inside ("8) Hall Sensor          Phase Angle") show
+// as two lines broken at the blanks: no word alone on a line, no wide gap.
+TEST_F(ReadabilityTest, SetupCaptionsBreakAtTheirRunOfBlanks)
+{
+    int captions = 0;
+    for (QWidget* window : {static_cast<QWidget*>(windows->frmSetup.get()), static_cast<QWidget*>(windows->frmSetup1.get())}) {
+        Open(window);
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            const QStringList parts = label->text().split(QRegularExpression(" {3,}"));
+            if (parts.size() < 2)
+                continue;
+            ++captions;
+            QTextLayout layout(label->text(), label->font());
+            layout.setTextOption(QTextOption(Qt::AlignLeft));
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->contentsRect().width());
+                lines << label->text().mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            EXPECT_EQ(lines, parts) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(captions, 3); // Hall sensor twice, the MFM filter once
 }
 
 } // namespace
