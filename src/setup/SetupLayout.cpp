@@ -83,8 +83,8 @@ void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget
         for (const QString& line : lines)
             widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
         label->setMaximumWidth(widest + 2);
+        label->setWordWrap(true);
     }
-    label->setWordWrap(true);
     grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);
     if (unit)
