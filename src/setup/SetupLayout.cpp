@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -35,9 +36,29 @@ TCheckLed* PairLed(const QString& caption, bool checked)
     return led;
 }
 
+namespace {
+// A panel outlined in whole device pixels inside its own rectangle: the style's one-pixel line
+// on an edge that falls between device pixels (scale 1.5) lies outside the panel and is lost.
+class TPanelFrame : public QFrame {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const qreal pixel = 1.0 / devicePixelRatioF();
+        const qreal inset = pixel / 4;
+        const QRectF r = rect();
+        const QColor line = palette().color(QPalette::Mid);
+        p.fillRect(QRectF(0, inset, r.width(), pixel), line);
+        p.fillRect(QRectF(0, r.height() - pixel - inset, r.width(), pixel), line);
+        p.fillRect(QRectF(inset, 0, pixel, r.height()), line);
+        p.fillRect(QRectF(r.width() - pixel - inset, 0, pixel, r.height()), line);
+    }
+};
+} // namespace
+
 QFrame* Panel(const QString& objectName)
 {
-    auto* panel = new QFrame;
+    auto* panel = new TPanelFrame;
     panel->setObjectName(objectName);
     panel->setFrameShape(QFrame::StyledPanel);
     return panel;

@@ -358,4 +358,46 @@ TEST_F(ReadabilityTest, SetupCaptionsBreakAtTheirRunOfBlanks)
     EXPECT_EQ(captions, 3); // Hall sensor twice, the MFM filter once
 }
 
+// Every panel of the setup windows shows all four of its frame lines, also where its edges
+// fall between device pixels (the ctest entry at QT_SCALE_FACTOR=1.5).
+TEST_F(ReadabilityTest, SetupPanelsShowAllFourFrameLines)
+{
+    for (QWidget* window : {static_cast<QWidget*>(windows->frmSetup.get()), static_cast<QWidget*>(windows->frmSetup1.get())}) {
+        Open(window);
+        // The whole window, as it is painted, so the panels keep their places between device pixels.
+        const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = whole.devicePixelRatio();
+        for (QFrame* panel : window->findChildren<QFrame*>(QRegularExpression("Panel$"))) {
+            const QRectF logical(panel->mapTo(window, QPoint(0, 0)), panel->size());
+            const QRect device(QPoint(qRound(logical.left() * scale), qRound(logical.top() * scale)),
+                               QPoint(qRound(logical.right() * scale) - 1, qRound(logical.bottom() * scale) - 1));
+            const QImage image = whole.copy(device);
+            const int w = image.width(), h = image.height();
+            // An edge is drawn when one of its two outermost device-pixel lines differs from
+            // the panel's inside along most of its length.
+            const auto drawn = [&](bool horizontal, bool far) {
+                const int length = horizontal ? w : h;
+                for (int depth = 0; depth < 2; ++depth) {
+                    int differing = 0;
+                    for (int i = 4; i < length - 4; ++i) {
+                        const auto at = [&](int d) {
+                            const int line = far ? (horizontal ? h : w) - 1 - d : d;
+                            return horizontal ? image.pixel(i, line) : image.pixel(line, i);
+                        };
+                        differing += at(depth) != at(6);
+                    }
+                    if (differing > (length - 8) * 8 / 10)
+                        return true;
+                }
+                return false;
+            };
+            const QString name = panel->objectName();
+            EXPECT_TRUE(drawn(true, false)) << name.toStdString() << ": top";
+            EXPECT_TRUE(drawn(true, true)) << name.toStdString() << ": bottom";
+            EXPECT_TRUE(drawn(false, false)) << name.toStdString() << ": left";
+            EXPECT_TRUE(drawn(false, true)) << name.toStdString() << ": right";
+        }
+    }
+}
+
 } // namespace
