@@ -68,34 +68,45 @@ QRgb MostFrequent(const QImage& image)
     return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 
+// The texts a widget draws by itself; with shown, they are replaced by those (by empty texts
+// where shown is shorter). One place for each kind of widget, for reading and for writing.
+QStringList SwapTexts(QWidget* widget, const QStringList* shown = nullptr)
+{
+    QStringList texts;
+    const auto one = [&](const QString& current, auto&& write) {
+        texts << current;
+        if (shown)
+            write(shown->value(texts.size() - 1));
+    };
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        one(label->text(), [&](const QString& t) { label->setText(t); });
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        one(button->text(), [&](const QString& t) { button->setText(t); });
+    else if (auto* led = qobject_cast<TCheckLed*>(widget))
+        one(led->caption(), [&](const QString& t) { led->setCaption(t); });
+    else if (auto* meter = qobject_cast<TMeterBase*>(widget))
+        one(meter->caption(), [&](const QString& t) { meter->setCaption(t); });
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        one(group->title(), [&](const QString& t) { group->setTitle(t); });
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        one(edit->text(), [&](const QString& t) { edit->setText(t); });
+    else if (auto* text = qobject_cast<QTextEdit*>(widget))
+        one(text->toPlainText(), [&](const QString& t) { text->setPlainText(t); });
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->currentIndex() >= 0)
+        one(combo->currentText(), [&](const QString& t) { combo->setItemText(combo->currentIndex(), t); });
+    else if (auto* tabs = qobject_cast<QTabBar*>(widget))
+        for (int i = 0; i < tabs->count(); ++i)
+            one(tabs->tabText(i), [&](const QString& t) { tabs->setTabText(i, t); });
+    else if (auto* list = qobject_cast<QListWidget*>(widget))
+        for (int i = 0; i < list->count(); ++i)
+            one(list->item(i)->text(), [&](const QString& t) { list->item(i)->setText(t); });
+    return texts;
+}
+
 // The text a widget draws by itself, which the test can take away and put back.
 class TTextOf {
 public:
-    explicit TTextOf(QWidget* widget) : m_widget(widget)
-    {
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            m_texts = {label->text()};
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            m_texts = {button->text()};
-        else if (auto* led = qobject_cast<TCheckLed*>(widget))
-            m_texts = {led->caption()};
-        else if (auto* meter = qobject_cast<TMeterBase*>(widget))
-            m_texts = {meter->caption()};
-        else if (auto* group = qobject_cast<QGroupBox*>(widget))
-            m_texts = {group->title()};
-        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            m_texts = {edit->text()};
-        else if (auto* edit = qobject_cast<QTextEdit*>(widget))
-            m_texts = {edit->toPlainText()};
-        else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->currentIndex() >= 0)
-            m_texts = {combo->currentText()};
-        else if (auto* tabs = qobject_cast<QTabBar*>(widget))
-            for (int i = 0; i < tabs->count(); ++i)
-                m_texts << tabs->tabText(i);
-        else if (auto* list = qobject_cast<QListWidget*>(widget))
-            for (int i = 0; i < list->count(); ++i)
-                m_texts << list->item(i)->text();
-    }
+    explicit TTextOf(QWidget* widget) : m_widget(widget), m_texts(SwapTexts(widget)) {}
 
     bool HasText() const
     {
@@ -106,29 +117,8 @@ public:
     void Show(bool shown)
     {
         const QSignalBlocker quiet(m_widget);
-        const auto text = [&](int i) { return shown ? m_texts.value(i) : QString(); };
-        if (auto* label = qobject_cast<QLabel*>(m_widget))
-            label->setText(text(0));
-        else if (auto* button = qobject_cast<QAbstractButton*>(m_widget))
-            button->setText(text(0));
-        else if (auto* led = qobject_cast<TCheckLed*>(m_widget))
-            led->setCaption(text(0));
-        else if (auto* meter = qobject_cast<TMeterBase*>(m_widget))
-            meter->setCaption(text(0));
-        else if (auto* group = qobject_cast<QGroupBox*>(m_widget))
-            group->setTitle(text(0));
-        else if (auto* edit = qobject_cast<QLineEdit*>(m_widget))
-            edit->setText(text(0));
-        else if (auto* edit = qobject_cast<QTextEdit*>(m_widget))
-            edit->setPlainText(text(0));
-        else if (auto* combo = qobject_cast<QComboBox*>(m_widget))
-            combo->setItemText(combo->currentIndex(), text(0));
-        else if (auto* tabs = qobject_cast<QTabBar*>(m_widget))
-            for (int i = 0; i < tabs->count(); ++i)
-                tabs->setTabText(i, text(i));
-        else if (auto* list = qobject_cast<QListWidget*>(m_widget))
-            for (int i = 0; i < list->count(); ++i)
-                list->item(i)->setText(text(i));
+        const QStringList none;
+        SwapTexts(m_widget, shown ? &m_texts : &none);
     }
 
 private:
