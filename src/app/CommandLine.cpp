@@ -78,7 +78,9 @@ const std::map<std::string, TScriptVerb>& Verbs()
         {"download", TScriptVerb::Download}, {"run", TScriptVerb::Run},
         {"stop", TScriptVerb::Stop}, {"direction", TScriptVerb::Direction},
         {"wait", TScriptVerb::Wait}, {"setup", TScriptVerb::Setup},
-        {"pattern", TScriptVerb::Pattern}, {"screenshot", TScriptVerb::Screenshot},
+        {"pattern", TScriptVerb::Pattern}, {"history", TScriptVerb::History},
+        {"about", TScriptVerb::About}, {"comsettings", TScriptVerb::ComSettings},
+        {"screenshot", TScriptVerb::Screenshot},
         {"quit", TScriptVerb::Quit},
     };
     return verbs;
@@ -93,7 +95,8 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
     if (found == Verbs().end())
         return "unknown command \"" + words[0] +
                "\"; the commands are connect, disconnect, download, run RPM, stop, direction, wait SECONDS, "
-               "setup open|close, pattern open|close, screenshot DIR, quit";
+               "setup open|close, pattern open|close, history open|close, about open|close, comsettings open|close, "
+               "screenshot DIR, quit";
     command.Verb = found->second;
     command.Text = text;
     const size_t arguments = words.size() - 1;
@@ -115,7 +118,10 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
         return {};
     }
     case TScriptVerb::Setup:
-    case TScriptVerb::Pattern: {
+    case TScriptVerb::Pattern:
+    case TScriptVerb::History:
+    case TScriptVerb::About:
+    case TScriptVerb::ComSettings: {
         const std::string what = arguments == 1 ? Lower(words[1]) : std::string();
         if (what != "open" && what != "close")
             return verb + " takes \"open\" or \"close\"";
@@ -251,5 +257,6 @@ std::string CommandLineHelp(const std::string& programName)
            "\n"
            "Script commands, separated by \";\" or line ends (\"#\" starts a comment):\n"
            "  connect, disconnect, download, run RPM, stop, direction, wait SECONDS,\n"
-           "  setup open|close, pattern open|close, screenshot DIR, quit\n";
+           "  setup open|close, pattern open|close, history open|close, about open|close,\n"
+           "  comsettings open|close, screenshot DIR, quit\n";
 }

@@ -17,6 +17,9 @@ enum class TScriptVerb {
     Wait,       // Milliseconds
     Setup,      // Open
     Pattern,    // Open
+    History,    // Open
+    About,      // Open
+    ComSettings, // Open
     Screenshot, // Directory
     Quit,
 };

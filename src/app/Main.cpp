@@ -187,11 +187,13 @@ void TfrmMain::BuildControls()
     setFixedSize(729, 553);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Style sheets cascade into every window and box parented to this one: the light text is
+    // for the labels of this window's own panel only, never for a box's light background.
     setStyleSheet(
         "QWidget#frmMain { background: #23272e; }"
         "QFrame#InstrumentPanel { background: #15181d; border: 1px solid #3a404a; border-radius: 6px; }"
-        "QLabel { color: #d8dde6; background: transparent; }"
-        "QLabel:disabled { color: #6b717c; }");
+        "QWidget#frmMain > QLabel, QFrame#InstrumentPanel > QLabel { color: #d8dde6; background: transparent; }"
+        "QWidget#frmMain > QLabel:disabled, QFrame#InstrumentPanel > QLabel:disabled { color: #6b717c; }");
 
     HLVR_Logo = new QLabel(this);
     HLVR_Logo->setGeometry(604, 0, 121, 81);
@@ -232,11 +234,12 @@ void TfrmMain::BuildControls()
 
     // Speed entry.
     auto* speedPanel = MakePanel(this, QRect(56, 376, 249, 49));
-    EnterSpeedLabel = MakeLabel(speedPanel, "Set Speed", QRect(8, 12, 72, 25), 10, true);
+    // The label takes what its bold text needs at any scale; the speed box gives up the room.
+    EnterSpeedLabel = MakeLabel(speedPanel, "Set Speed", QRect(6, 12, 80, 25), 10, true);
     EnterSpeedLabel->setCursor(Qt::PointingHandCursor);
     EnterSpeedLabel->installEventFilter(this);
     SpeedEdit = new TNumericEdit(speedPanel);
-    SpeedEdit->setGeometry(84, 10, 80, 29);
+    SpeedEdit->setGeometry(88, 10, 76, 29);
     SpeedEdit->setMaxLength(5);
     SpeedEdit->setAlignment(Qt::AlignCenter);
     SpeedEdit->setRestoreOnEsc(true);

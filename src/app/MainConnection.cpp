@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 // The settings hold port names of at most this many characters; a longer one is refused
@@ -123,10 +124,13 @@ void TfrmMain::ComSetVrHyperButtonClick()
 {
     if (!m_frmComSet)
         return;
-    m_frmComSet->resize(380, 224);
+    // The dialog's fixed client size keeps all of its content visible; an outer size of 380 by
+    // 224 would assume one platform's thin frame. It is centred by the outer size it has here.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
-        m_frmComSet->move(size.width() / 2 - 380 / 2, size.height() / 2 - 224 / 2);
+        m_frmComSet->winId(); // the native window: its frame is known from its first showing on
+        const QSize outer = m_frmComSet->size().grownBy(m_frmComSet->windowHandle()->frameMargins());
+        m_frmComSet->move(size.width() / 2 - outer.width() / 2, size.height() / 2 - outer.height() / 2);
     }
     m_frmComSet->Preset(ComPortIndex, BaudRateIndex, AutoConnect);
     m_frmComSet->Accepted = false;

@@ -1,13 +1,18 @@
 #include "app/Script.h"
 
+#include "about/About.h"
+#include "app/Comport.h"
 #include "app/Main.h"
 #include "app/Session.h"
 #include "app/Windows.h"
+#include "history/History.h"
 #include "pattern/Pattern.h"
 #include "setup/SetupWindowBase.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
+
+#include <QPushButton>
 
 namespace {
 
@@ -171,7 +176,10 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
     case TScriptVerb::Direction: return IssueDirection();
     case TScriptVerb::Wait: m_waitMs = command.Milliseconds; return Pending();
     case TScriptVerb::Setup:
-    case TScriptVerb::Pattern: return IssueWindow(command);
+    case TScriptVerb::Pattern:
+    case TScriptVerb::History: return IssueWindow(command);
+    case TScriptVerb::About:
+    case TScriptVerb::ComSettings: return IssueDialog(command);
     case TScriptVerb::Screenshot:
         if (SaveScreenshots(QString::fromStdString(command.Directory), m_out))
             return Done();
@@ -193,7 +201,10 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
     case TScriptVerb::Direction: return AwaitDirection();
     case TScriptVerb::Wait: return m_commandClock.elapsed() >= m_waitMs ? Done() : Pending();
     case TScriptVerb::Setup:
-    case TScriptVerb::Pattern: return AwaitWindow(command);
+    case TScriptVerb::Pattern:
+    case TScriptVerb::History:
+    case TScriptVerb::About:
+    case TScriptVerb::ComSettings: return AwaitWindow(command);
     default: return Done();
     }
 }
@@ -367,15 +378,20 @@ TScriptRunner::TOutcome TScriptRunner::AwaitDirection() const
 
 QWidget* TScriptRunner::WindowOf(const TScriptCommand& command) const
 {
-    if (command.Verb == TScriptVerb::Setup)
-        return m_main.ActiveSetupWindow();
-    return m_windows.frmRepeat.get();
+    switch (command.Verb) {
+    case TScriptVerb::Setup: return m_main.ActiveSetupWindow();
+    case TScriptVerb::History: return m_windows.frmHistory.get();
+    case TScriptVerb::About: return m_windows.AboutBox.get();
+    case TScriptVerb::ComSettings: return m_windows.frmComSet.get();
+    default: return m_windows.frmRepeat.get();
+    }
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssueWindow(const TScriptCommand& command)
 {
-    TPowerButton* button =
-        command.Verb == TScriptVerb::Setup ? m_main.SetupVrPowerButton : m_main.PatternVrPowerButton;
+    TPowerButton* button = command.Verb == TScriptVerb::Setup     ? m_main.SetupVrPowerButton
+                           : command.Verb == TScriptVerb::History ? m_main.HistoryVrPowerButton
+                                                                  : m_main.PatternVrPowerButton;
     if (!WindowOf(command))
         return Failed("there is no such window");
     if (!button->isEnabled())
@@ -389,4 +405,31 @@ TScriptRunner::TOutcome TScriptRunner::IssueWindow(const TScriptCommand& command
 TScriptRunner::TOutcome TScriptRunner::AwaitWindow(const TScriptCommand& command) const
 {
     return WindowOf(command)->isVisible() == command.Open ? Done() : Pending();
+}
+
+// The About box and the COM settings are modal: opened from an event of their own, as the
+// operator's click would, so that the script goes on while they wait; closed by their own
+// buttons, the COM settings by Cancel so that nothing is written.
+TScriptRunner::TOutcome TScriptRunner::IssueDialog(const TScriptCommand& command)
+{
+    QWidget* dialog = WindowOf(command);
+    if (!dialog)
+        return Failed("there is no such window");
+    if (dialog->isVisible() == command.Open)
+        return Pending();
+    if (!command.Open) {
+        if (command.Verb == TScriptVerb::About)
+            m_windows.AboutBox->OKButton->click();
+        else
+            m_windows.frmComSet->CancelButtonClick();
+        return Pending();
+    }
+    if (command.Verb == TScriptVerb::ComSettings) {
+        if (!m_main.ComSetVrHyperButton->isEnabled())
+            return Failed("the COM Setup button is disabled while connected");
+        QTimer::singleShot(0, &m_main, [this] { m_main.ComSetVrHyperButton->click(); });
+    } else {
+        QTimer::singleShot(0, &m_main, [this] { m_main.DispAboutBox(); });
+    }
+    return Pending();
 }

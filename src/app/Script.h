@@ -78,6 +78,7 @@ private:
     TOutcome AwaitDirection() const;
     TOutcome IssueWindow(const TScriptCommand& command);
     TOutcome AwaitWindow(const TScriptCommand& command) const;
+    TOutcome IssueDialog(const TScriptCommand& command);
 
     bool RunMode() const;
     bool StopMode() const;

@@ -1,5 +1,6 @@
 // Rotobench: start-up, the six windows in their fixed order, and the message loop.
 #include "app/CommandLine.h"
+#include "app/Identity.h"
 #include "app/Interrupt.h"
 #include "app/Main.h"
 #include "app/Script.h"
@@ -39,7 +40,7 @@ public:
 
     static void ShowException(const char* text)
     {
-        Dialogs::Inform(nullptr, applicationDisplayName(), QString::fromLocal8Bit(text), Dialogs::Icon::Error);
+        Dialogs::Inform(nullptr, ApplicationTitle, QString::fromLocal8Bit(text), Dialogs::Icon::Error);
     }
 };
 
@@ -96,9 +97,7 @@ int main(int argc, char** argv)
 
     IgnoreBrokenPipe();
     TApplication app(argc, argv);
-    app.setApplicationName("Rotobench");
-    app.setApplicationVersion(ROTOBENCH_VERSION);
-    app.setApplicationDisplayName("Halvora Rotobench");
+    SetApplicationIdentity();
     // Error boxes answered in an unattended run: each is a failure of the run.
     int errorBoxes = 0;
     if (options.Unattended())

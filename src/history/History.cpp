@@ -65,11 +65,14 @@ void TfrmHistory::BuildControls()
     setObjectName("frmHistory");
     setMinimumSize(820, 520);
     resize(1060, 660);
+    // Style sheets cascade into the boxes parented to this window: the light text is for the
+    // labels of its own bar and panels only.
     setStyleSheet("QWidget#frmHistory { background: #23272e; }"
                   "QFrame#InstrumentPanel { background: #15181d; border: 1px solid #3a404a; border-radius: 6px; }"
-                  "QLabel { color: #d8dde6; background: transparent; }"
-                  "QLabel#HealthValue { color: #7cfc00; }"
-                  "TCheckLed { color: #d8dde6; }");
+                  "QWidget#HistoryToolBar > QLabel, QFrame#InstrumentPanel > QLabel "
+                  "{ color: #d8dde6; background: transparent; }"
+                  "QFrame#InstrumentPanel > QLabel#HealthValue { color: #7cfc00; }"
+                  "QFrame#InstrumentPanel > TCheckLed { color: #d8dde6; }");
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(10, 10, 10, 10);
@@ -87,6 +90,7 @@ void TfrmHistory::BuildControls()
 QWidget* TfrmHistory::BuildToolBar()
 {
     auto* bar = new QWidget(this);
+    bar->setObjectName("HistoryToolBar");
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

@@ -8,6 +8,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace SetupLayout {
 
@@ -32,9 +36,29 @@ TCheckLed* PairLed(const QString& caption, bool checked)
     return led;
 }
 
+namespace {
+// A panel outlined in whole device pixels inside its own rectangle: the style's one-pixel line
+// on an edge that falls between device pixels (scale 1.5) lies outside the panel and is lost.
+class TPanelFrame : public QFrame {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const qreal pixel = 1.0 / devicePixelRatioF();
+        const qreal inset = pixel / 4;
+        const QRectF r = rect();
+        const QColor line = palette().color(QPalette::Mid);
+        p.fillRect(QRectF(0, inset, r.width(), pixel), line);
+        p.fillRect(QRectF(0, r.height() - pixel - inset, r.width(), pixel), line);
+        p.fillRect(QRectF(inset, 0, pixel, r.height()), line);
+        p.fillRect(QRectF(r.width() - pixel - inset, 0, pixel, r.height()), line);
+    }
+};
+} // namespace
+
 QFrame* Panel(const QString& objectName)
 {
-    auto* panel = new QFrame;
+    auto* panel = new TPanelFrame;
     panel->setObjectName(objectName);
     panel->setFrameShape(QFrame::StyledPanel);
     return panel;
@@ -71,8 +95,17 @@ void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget
 {
     const int row = grid->rowCount();
     auto* label = new QLabel(caption);
-    // Long captions ("Hall Sensor ... Phase Angle") take two lines, as on the original form.
-    label->setWordWrap(true);
+    // A run of blanks inside a caption ("8) Hall Sensor          Phase Angle") is a line break
+    // on a label just wide enough for its widest part: there the words wrap as the caption means.
+    static const QRegularExpression lineBreak(QStringLiteral(" {3,}"));
+    const QStringList lines = caption.split(lineBreak);
+    if (lines.size() > 1) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        label->setMaximumWidth(widest + 2);
+        label->setWordWrap(true);
+    }
     grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);
     if (unit)

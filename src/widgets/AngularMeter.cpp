@@ -95,16 +95,33 @@ void TAngularMeter::paintDial(QPainter& p, const QSizeF& size) const
         p.setPen(QPen(PaintKit::ScaleTextColor(), major ? std::max(1.5, r * 0.018) : std::max(1.0, r * 0.008)));
         p.drawLine(Polar(c, outer, angle), Polar(c, outer - length, angle));
     }
-    p.setPen(PaintKit::ScaleTextColor());
-    const std::vector<int> labels = MeterScale::MajorValues(m_maximum, division);
+}
+
+// The numbers go over the needle, each with a dark outline, so the number it points at (the
+// "0" at rest) stays readable.
+void TAngularMeter::paintScaleNumbers(QPainter& p, const QPointF& c, qreal r) const
+{
+    const MeterScale::Arc arc = ScaleArc();
+    const std::vector<int> labels = MeterScale::MajorValues(m_maximum, MeterScale::DivideScale(m_maximum));
     const qreal labelRadius = r * 0.54;
-    p.setFont(PaintKit::InstrumentFont(std::max(7.0, r * (labels.size() > 9 ? 0.1 : 0.115)), true));
+    const QFont font = PaintKit::InstrumentFont(std::max(7.0, r * (labels.size() > 9 ? 0.1 : 0.115)), true);
+    const QFontMetricsF metrics(font);
+    QPainterPath numbers;
     for (size_t i = 0; i < labels.size(); ++i) {
         const qreal angle = MeterScale::FractionToAngle(static_cast<double>(i) / (labels.size() - 1), arc);
         const QPointF at = Polar(c, labelRadius, angle);
-        const QRectF box(at.x() - r * 0.3, at.y() - r * 0.1, r * 0.6, r * 0.2);
-        p.drawText(box, Qt::AlignCenter, QString::number(labels[i]));
+        const QString text = QString::number(labels[i]);
+        const QRectF bounds = metrics.tightBoundingRect(text);
+        numbers.addText(at - bounds.center(), font, text);
     }
+    p.save();
+    p.setPen(QPen(PaintKit::FaceColor(), std::max(2.0, r * 0.025), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(numbers);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PaintKit::ScaleTextColor());
+    p.drawPath(numbers);
+    p.restore();
 }
 
 void TAngularMeter::paintEvent(QPaintEvent*)
@@ -158,6 +175,8 @@ void TAngularMeter::paintEvent(QPaintEvent*)
     p.setBrush(m_needleColor);
     p.drawPath(needle);
     p.restore();
+
+    paintScaleNumbers(p, c, r);
 
     QRadialGradient hub(c - QPointF(r * 0.02, r * 0.02), r * 0.08);
     hub.setColorAt(0.0, QColor(200, 205, 212));

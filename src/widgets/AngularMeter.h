@@ -20,4 +20,5 @@ protected:
 
 private:
     void paintDial(QPainter& painter, const QSizeF& size) const;
+    void paintScaleNumbers(QPainter& painter, const QPointF& centre, qreal radius) const;
 };

@@ -140,8 +140,12 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     p.drawLine(Polar(g.pivot, g.radius * 0.4, angle), Polar(g.pivot, g.radius - 4.0, angle));
     p.restore();
 
-    // The cover over the needle's foot carries the caption.
-    const QRectF cover = g.cover;
+    // The plate over the needle's foot carries the caption and is no wider than the caption
+    // needs, so a needle near either end of the scale stays in sight beside it.
+    const QFont font = PaintKit::InstrumentFont(std::min(g.cover.height() * 0.62, 14.0), true);
+    QRectF cover = g.cover;
+    cover.setWidth(std::min(g.cover.width(), QFontMetricsF(font).horizontalAdvance(m_caption) + g.cover.height()));
+    cover.moveCenter(g.cover.center());
     QLinearGradient plate(cover.topLeft(), cover.bottomLeft());
     const QColor base = m_transparent ? QColor(110, 110, 110) : QColor(52, 56, 62);
     plate.setColorAt(0.0, base.lighter(130));
@@ -150,6 +154,6 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     p.setBrush(plate);
     p.drawRoundedRect(cover, 4, 4);
     p.setPen(m_transparent ? QColor(200, 200, 200) : PaintKit::ScaleTextColor());
-    p.setFont(PaintKit::InstrumentFont(std::min(cover.height() * 0.62, 14.0), true));
+    p.setFont(font);
     p.drawText(cover, Qt::AlignCenter, m_caption);
 }

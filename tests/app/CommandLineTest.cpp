@@ -65,7 +65,8 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndCommand)
     const std::string help = CommandLineHelp("rotobench");
     for (const char* name : {"-d", "--script", "--telemetry", "--record FILE", "--quit-after", "--screenshot", "--version", "--help",
                              "connect", "disconnect", "download", "run RPM", "stop", "direction", "wait SECONDS",
-                             "setup open|close", "pattern open|close", "screenshot DIR", "quit"})
+                             "setup open|close", "pattern open|close", "history open|close", "about open|close",
+                             "comsettings open|close", "screenshot DIR", "quit"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
@@ -91,6 +92,23 @@ TEST(ScriptTest, ReadsEveryCommandWithItsArgument)
     EXPECT_TRUE(commands[7].Open);
     EXPECT_FALSE(commands[8].Open);
     EXPECT_EQ(commands[9].Directory, "my shots");
+}
+
+TEST(ScriptTest, ReadsTheWindowCommands)
+{
+    std::string error;
+    const auto commands = ParseScript("history open; about open; about close; comsettings open; comsettings close", error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(commands.size(), 5u);
+    const TScriptVerb verbs[] = {TScriptVerb::History, TScriptVerb::About, TScriptVerb::About,
+                                 TScriptVerb::ComSettings, TScriptVerb::ComSettings};
+    const bool open[] = {true, true, false, true, false};
+    for (size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(commands[i].Verb, verbs[i]) << i;
+        EXPECT_EQ(commands[i].Open, open[i]) << i;
+    }
+    EXPECT_TRUE(ParseScript("about", error).empty());
+    EXPECT_NE(error.find("about takes \"open\" or \"close\""), std::string::npos) << error;
 }
 
 TEST(ScriptTest, LinesCommentsBlanksAndLetterCase)

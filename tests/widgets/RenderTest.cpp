@@ -224,3 +224,66 @@ TEST_F(RenderTest, PanelOfAllWidgetsRendersAtDoubleDensity)
 }
 
 } // namespace
+
+namespace {
+
+QImage Rendered(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    widget.render(&image);
+    return image;
+}
+
+// The speed needle at rest points at the "0": the number's own pixels, drawn where the needle
+// is far away, are still there with the needle on them.
+TEST(MeterNeedleTest, SpeedNeedleLeavesTheNumberItPointsAtReadable)
+{
+    TAngularMeter meter;
+    meter.resize(241, 200);
+    meter.setPosition(meter.maximum() / 2);
+    const QImage away = Rendered(meter);
+    meter.setPosition(0);
+    const QImage atRest = Rendered(meter);
+    const QPointF centre(meter.width() / 2.0, meter.height() / 2.0);
+    const qreal radius = std::min(meter.width(), meter.height()) / 2.0 - 1;
+    const QRgb number = QColor(236, 238, 240).rgb();
+    int numberPixels = 0, covered = 0;
+    for (int y = 0; y < away.height(); ++y)
+        for (int x = 0; x < away.width(); ++x) {
+            const QPointF at(x - centre.x(), y - centre.y());
+            // The lower left of the dial, inside the ticks: where the "0" stands.
+            if (at.x() > 0 || at.y() < 0 || std::hypot(at.x(), at.y()) > radius * 0.66 ||
+                away.pixel(x, y) != number)
+                continue;
+            ++numberPixels;
+            covered += atRest.pixel(x, y) != number;
+        }
+    ASSERT_GT(numberPixels, 10);
+    EXPECT_EQ(covered, 0) << "of " << numberPixels;
+}
+
+// At a low current most of the needle still shows beside the value plate.
+TEST(MeterNeedleTest, CurrentNeedleShowsBesideTheValuePlateAtLowCurrents)
+{
+    TNeedleMeter meter;
+    meter.resize(209, 89);
+    meter.setNeedleColor(QColor(0, 0, 255));
+    meter.setCaption("10.0 Amps");
+    const auto needlePixels = [&meter](int position) {
+        meter.setPosition(position);
+        const QImage image = Rendered(meter);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.blue() > 150 && c.red() < 80 && c.green() < 80;
+            }
+        return count;
+    };
+    const int upright = needlePixels(meter.maximum() / 2);
+    for (int position : {0, meter.maximum() / 20, meter.maximum() / 10})
+        EXPECT_GT(needlePixels(position), upright * 7 / 10) << "position " << position << ", upright " << upright;
+}
+
+} // namespace

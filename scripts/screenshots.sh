@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# screenshots.sh [build-dir]: takes every picture of the README and the user guide anew, from
+# the real program under Xvfb driven by --script against the simulated board, and puts them
+# into docs/screenshots. The build folder (default build/release) is built first if it lacks
+# the programs. QT_SCALE_FACTOR, when set, is passed on.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+if [ ! -x "$build/src/app/rotobench" ] || [ ! -x "$build/src/board/rotobench-board" ]; then
+  "$root/scripts/build.sh" "$build" Release -DROTOBENCH_TESTS=OFF
+fi
+bin="$(cd "$build" && pwd)/src"
+shots="$root/docs/screenshots"
+work=$(mktemp -d)
+board_pid=""
+cleanup() {
+  if [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null; then
+    wait "$board_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Qt wants a private runtime folder; a root shell or a bare container has none.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+"$bin/board/rotobench-board" --state "$work/board-state.ini" > "$work/board.log" 2>&1 &
+board_pid=$!
+port=""
+for _ in $(seq 50); do
+  port=$(head -n 1 "$work/board.log" 2>/dev/null || true)
+  case "$port" in /dev/*) break ;; esac
+  sleep 0.1
+done
+case "$port" in
+  /dev/*) ;;
+  *) cat "$work/board.log" >&2; echo "screenshots.sh: the simulated board did not start" >&2; exit 1 ;;
+esac
+printf '[System]\nCom Port=%s\nAuto Connect=0\n' "$port" > "$work/Rotobench.ini"
+
+# One unattended session; every failure of a command ends it with a non-zero exit code.
+session() {
+  (cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/app/rotobench" --script "$1")
+}
+
+# The first configuration of the setup window ("Setup Form Type" 0), and every other window.
+session "comsettings open; screenshot $work/com; comsettings close;
+         about open; screenshot $work/about; about close;
+         connect; download; run 1500; wait 4; screenshot $work/main; setup close;
+         history open; wait 2; screenshot $work/history; history close;
+         pattern open; screenshot $work/pattern; pattern close;
+         stop; disconnect; quit"
+
+# The second configuration: the identified board's description asks for it.
+sed -i 's/^Setup Form Type=0$/Setup Form Type=1/' "$work/Rotobench.ini"
+session "connect; setup open; screenshot $work/brush; quit"
+
+mkdir -p "$shots"
+while read -r from to; do
+  cp "$work/$from" "$shots/$to"
+  echo "docs/screenshots/$to"
+done <<'EOF'
+com/frmComSet.png com-settings.png
+about/AboutBox.png about.png
+main/frmMain.png main.png
+main/TfrmSetup.png setup-brushless.png
+history/frmHistory.png history.png
+pattern/frmRepeat.png pattern.png
+brush/TfrmSetup1.png setup-brush.png
+EOF
