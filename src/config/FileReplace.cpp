@@ -20,7 +20,14 @@ constexpr int MaxLinkHops = 40;
 
 // Temporary files are hidden, named after their file and marked so that only this
 // program's leftovers are ever removed.
-std::string TemporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+// Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) about "." + a string.
+std::string TemporaryPrefix(const fs::path& target)
+{
+    std::string prefix(".");
+    prefix += target.filename().string();
+    prefix += ".tmp-";
+    return prefix;
+}
 constexpr std::size_t TemporaryRandomChars = 6;
 
 bool WriteAll(int fd, const std::string& data)

@@ -32,9 +32,11 @@ uint8_t TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t
         step.Step = 2;
         FrameReceived = false;
         step.Command = command;
-        step.Count = std::clamp(count, 0, static_cast<int>(sizeof step.Data));
-        if (step.Count > 0)
-            std::copy(data, data + step.Count, step.Data);
+        // Counted in a local, so that the optimiser sees a data-less command copy nothing.
+        const int length = data == nullptr ? 0 : std::clamp(count, 0, static_cast<int>(sizeof step.Data));
+        step.Count = length;
+        if (length > 0)
+            std::copy(data, data + length, step.Data);
         // A fresh command starts a fresh transaction, so an exchange left pending by an
         // aborted connection can neither skip this request's send nor take its answers.
         Transaction.State = 0;
