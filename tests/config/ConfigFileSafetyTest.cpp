@@ -196,6 +196,20 @@ TEST_F(ConfigFileSafetyTest, WriteGoesThroughSymbolicLinksAndKeepsModeAndOwner)
     EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
+// A long session writes the files thousands of times: no write may keep a descriptor.
+TEST_F(ConfigFileSafetyTest, WritesLeaveNoFileOpen)
+{
+    const auto openFiles = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    TConfigFile ini;
+    ini.Open(path);
+    ini.WriteString("S", "K", "first");
+    const auto before = openFiles();
+    for (int write = 0; write < 20; ++write)
+        ini.WriteString("S", "K", std::to_string(write));
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "19");
+}
+
 TEST_F(ConfigFileSafetyTest, LoopingLinkIsRefused)
 {
     fs::create_symlink("test.ini", path);
