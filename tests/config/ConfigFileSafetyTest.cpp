@@ -196,6 +196,20 @@ TEST_F(ConfigFileSafetyTest, WriteGoesThroughSymbolicLinksAndKeepsModeAndOwner)
     EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
+// A long session writes the files thousands of times: no write may keep a descriptor.
+TEST_F(ConfigFileSafetyTest, WritesLeaveNoFileOpen)
+{
+    const auto openFiles = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    TConfigFile ini;
+    ini.Open(path);
+    ini.WriteString("S", "K", "first");
+    const auto before = openFiles();
+    for (int write = 0; write < 20; ++write)
+        ini.WriteString("S", "K", std::to_string(write));
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "19");
+}
+
 TEST_F(ConfigFileSafetyTest, LoopingLinkIsRefused)
 {
     fs::create_symlink("test.ini", path);
@@ -227,19 +241,25 @@ namespace {
 
 TEST_F(ConfigFileSafetyTest, HeaderWithoutItsBracketKeepsItsKeysAndTheFileStopsGrowing)
 {
-    WriteText(path, "[System]\nCom Port=/dev/ttyUSB0\n[Restore\nMotor Speed=1200\n");
-    std::uintmax_t size = 0;
-    for (int write = 0; write < 5; ++write) {
-        TConfigFile ini;
-        ini.Open(path);
-        EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1500"), "1200");
-        ini.WriteString("Restore", "Motor Type", "Brushless DC Motor");
-        EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "/dev/ttyUSB0");
-        if (write > 0)
-            EXPECT_EQ(fs::file_size(path), size) << ReadText(path);
-        size = fs::file_size(path);
+    // Files edited on Windows end their lines with CR LF: the bracket then goes before the CR.
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+        WriteText(path, "[System]" + eol + "Com Port=/dev/ttyUSB0" + eol + "[Restore" + eol + "Motor Speed=1200" + eol);
+        std::uintmax_t size = 0;
+        for (int write = 0; write < 5; ++write) {
+            TConfigFile ini;
+            ini.Open(path);
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1500"), "1200");
+            ini.WriteString("Restore", "Motor Type", "Brushless DC Motor");
+            EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "/dev/ttyUSB0");
+            if (write > 0) {
+                EXPECT_EQ(fs::file_size(path), size) << ReadText(path);
+            }
+            size = fs::file_size(path);
+        }
+        EXPECT_EQ(SectionEntries(path, "Restore"),
+                  (TEntries{{"Motor Speed", "1200"}, {"Motor Type", "Brushless DC Motor"}}));
     }
-    EXPECT_EQ(SectionEntries(path, "Restore"), (TEntries{{"Motor Speed", "1200"}, {"Motor Type", "Brushless DC Motor"}}));
 }
 
 TEST_F(ConfigFileSafetyTest, DuplicateKeysUseTheFirstAndKeepEveryLine)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 using namespace IniTest;
 
@@ -77,6 +78,8 @@ TEST_F(ConfigFileTest, IntegersReadByTheDecimalPrefixRule)
     } cases[] = {
         {"12abc", 12}, {"3.7", 3}, {"0x10", 0}, {"", 0}, {" 42", 42}, {"-1", -1},
         {"+8", 8},     {"abc", 0}, {"\t7 ", 7}, {"- 5", 0}, {"99999999999", 2147483647},
+        // Far beyond 64 bits too: the nearest 32-bit value, never a wrapped one.
+        {"99999999999999999999999", 2147483647}, {"-99999999999999999999999", std::numeric_limits<int>::min()},
     };
     for (const auto& c : cases) {
         const std::string content = std::string("[S]\nK=") + c.text + "\n";
@@ -93,7 +96,7 @@ TEST_F(ConfigFileTest, FloatsNeedTheWholeTextToBeANumberWithADot)
     const struct {
         const char* text;
         double value;
-    } numbers[] = {{"2.5", 2.5}, {" 0.25 ", 0.25}, {"-3", -3.0}, {"1e2", 100.0}, {".5", 0.5}};
+    } numbers[] = {{"2.5", 2.5}, {" 0.25 ", 0.25}, {"-3", -3.0}, {"1e2", 100.0}, {".5", 0.5}, {"+1.5", 1.5}};
     for (const auto& c : numbers) {
         WriteText(path, std::string("[S]\nK=") + c.text + "\n");
         TConfigFile ini;

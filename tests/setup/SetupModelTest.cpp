@@ -106,7 +106,8 @@ TEST(SpeedMeter, ZonesFollowTheMotorSpeed)
 {
     struct Case {
         int max, speed, p1, p2;
-    } const cases[] = {{8000, 1500, 18, 41}, {2000, 5000, 100, 0}, {3000, 0, 0, 50}, {2000, -300, 0, 50},
+    } const cases[] = {{8000, 1500, 18, 41}, {4000, 1500, 37, 31}, {2000, 5000, 100, 0}, {3000, 0, 0, 50},
+                       {2000, -300, 0, 50},
                        // An empty scale (limit stored far below zero) has no zone rather than a division by zero.
                        {0, 1500, 0, 50}};
     for (const Case& c : cases) {
