@@ -82,7 +82,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Link.OnStatusReply = [this](const uint8_t* data) { ApplyStatusReply(Telemetry, Shown, data); };
 
     SettingsPath = SettingsFilePath(AppDirectory);
-    ReadSystemSettings();
+    LoadSystemSettings();
     Data.StatusRefreshRate = 10;
 
     // FormCreate: the main window always starts at 25,25.
@@ -133,9 +133,9 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
     }
 }
 
-void TfrmMain::ReadSystemSettings()
+void TfrmMain::LoadSystemSettings()
 {
-    const TSystemSettings settings = ::ReadSystemSettings(SettingsPath);
+    const TSystemSettings settings = ReadSystemSettings(SettingsPath);
     Data.ComPortName = settings.ComPortName;
     Data.BaudRate = settings.BaudRate;
     ComPortIndex = settings.ComPortIndex;
@@ -163,7 +163,7 @@ QPoint TfrmMain::MainWindowCentre() const
     return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
 }
 
-std::string TfrmMain::BoardProfilePath() const { return ::BoardProfilePath(AppDirectory, BoardProfileName); }
+std::string TfrmMain::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, BoardProfileName); }
 
 void TfrmMain::BuildControls()
 {
