@@ -6,7 +6,7 @@
 # build/plain-g++ and build/plain-clang++.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(rb_config rb_link rb_board rotobench-board rb_setup_model rb_history_core rb_app_core)
+targets=(rb_config rb_link rb_board rotobench-board rb_setup_core rb_history_core rb_app_core rb_pattern_core)
 
 for compiler in g++ clang++; do
   dir="$root/build/plain-$compiler"

@@ -89,7 +89,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     };
 
     SettingsPath = SettingsFilePath(AppDirectory);
-    ReadSystemSettings();
+    LoadSystemSettings();
     Data.StatusRefreshRate = 10;
 
     // FormCreate: the main window always starts at 25,25.
@@ -140,9 +140,9 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
     }
 }
 
-void TfrmMain::ReadSystemSettings()
+void TfrmMain::LoadSystemSettings()
 {
-    const TSystemSettings settings = ::ReadSystemSettings(SettingsPath);
+    const TSystemSettings settings = ReadSystemSettings(SettingsPath);
     Data.ComPortName = settings.ComPortName;
     Data.BaudRate = settings.BaudRate;
     ComPortIndex = settings.ComPortIndex;
@@ -178,7 +178,7 @@ QPoint TfrmMain::MainWindowCentre() const
     return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
 }
 
-std::string TfrmMain::BoardProfilePath() const { return ::BoardProfilePath(AppDirectory, BoardProfileName); }
+std::string TfrmMain::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, BoardProfileName); }
 
 void TfrmMain::BuildControls()
 {

@@ -219,7 +219,7 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void CheckDemoSwitch(const QStringList& arguments);
-    void ReadSystemSettings();
+    void LoadSystemSettings();
     void CommitSpeed(int32_t value);
     void NoteCommand(const char* command);
     void ApplyBoardDescription();

@@ -91,7 +91,7 @@ void ReadBoardSection(TConfigFile& settings, uint8_t controlTypeCode, TBoardDesc
 
 std::string ControlTypeKey(uint8_t controlTypeCode) { return "0x" + HexByte(controlTypeCode); }
 
-std::string BoardProfilePath(const std::string& appDirectory, const std::string& boardProfileName)
+std::string BoardProfileFilePath(const std::string& appDirectory, const std::string& boardProfileName)
 {
     return (std::filesystem::path(appDirectory) / boardProfileName).string();
 }
@@ -112,7 +112,7 @@ TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t 
     settings.Commit();
 
     TConfigFile profile;
-    profile.Open(BoardProfilePath(appDirectory, board.BoardProfileName));
+    profile.Open(BoardProfileFilePath(appDirectory, board.BoardProfileName));
     profile.BeginUpdate();
     for (int bit = 0; bit < 8; ++bit)
         board.FaultNames[bit] = profile.ReadString("Fault Type", std::to_string(bit), "Undefined");

@@ -49,7 +49,7 @@ struct TBoardDescription {
 std::string ControlTypeKey(uint8_t controlTypeCode);
 
 // The board profile file inside the application directory.
-std::string BoardProfilePath(const std::string& appDirectory, const std::string& boardProfileName);
+std::string BoardProfileFilePath(const std::string& appDirectory, const std::string& boardProfileName);
 
 // Reads the description of the board with these codes. A phase whose display key is off
 // keeps the label, full scale and zones of previous; its other keys are not read.

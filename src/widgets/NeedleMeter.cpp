@@ -32,7 +32,7 @@ TNeedleMeter::TNeedleMeter(QWidget* parent)
 {
 }
 
-TNeedleMeter::Geometry TNeedleMeter::geometry(const QSizeF& size) const
+TNeedleMeter::Geometry TNeedleMeter::geometryFor(const QSizeF& size) const
 {
     const MeterScale::Arc arc = ScaleArc();
     const qreal halfSpan = qDegreesToRadians(std::abs(arc.spanDegrees) / 2.0);
@@ -72,7 +72,7 @@ QSize TNeedleMeter::sizeHint() const
 
 void TNeedleMeter::paintFace(QPainter& p, const QSizeF& size) const
 {
-    const Geometry g = geometry(size);
+    const Geometry g = geometryFor(size);
     const QRectF outline = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
     if (!m_transparent) {
         QLinearGradient face(outline.topLeft(), outline.bottomLeft());
@@ -132,7 +132,7 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     m_face.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintFace(layer, s); });
 
-    const Geometry g = geometry(QSizeF(size()));
+    const Geometry g = geometryFor(QSizeF(size()));
     const qreal angle = MeterScale::ValueToAngle(m_position, 0, m_maximum, ScaleArc());
     p.save();
     p.setClipRect(QRectF(1, 1, width() - 2, height() - 2));

@@ -31,7 +31,7 @@ protected:
 
 private:
     struct Geometry;
-    Geometry geometry(const QSizeF& size) const;
+    Geometry geometryFor(const QSizeF& size) const;
     void paintFace(QPainter& painter, const QSizeF& size) const;
 
     QColor m_backgroundColor = Qt::black;

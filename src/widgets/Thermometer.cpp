@@ -22,7 +22,7 @@ TThermometer::TThermometer(QWidget* parent)
 {
 }
 
-TThermometer::Geometry TThermometer::geometry(const QSizeF& size) const
+TThermometer::Geometry TThermometer::geometryFor(const QSizeF& size) const
 {
     Geometry g;
     const qreal w = size.width();
@@ -99,7 +99,7 @@ void TThermometer::resizeEvent(QResizeEvent* event)
 
 void TThermometer::paintScale(QPainter& p, const QSizeF& size) const
 {
-    const Geometry g = geometry(size);
+    const Geometry g = geometryFor(size);
     const QRectF outline = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient face(outline.topLeft(), outline.topRight());
     face.setColorAt(0.0, QColor(44, 48, 54));
@@ -151,7 +151,7 @@ void TThermometer::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     m_scale.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintScale(layer, s); });
 
-    const Geometry g = geometry(QSizeF(size()));
+    const Geometry g = geometryFor(QSizeF(size()));
     const qreal half = g.tubeWidth / 2.0;
     const QColor mercury(225, 25, 25);
 

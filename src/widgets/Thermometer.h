@@ -40,7 +40,7 @@ protected:
 
 private:
     struct Geometry;
-    Geometry geometry(const QSizeF& size) const;
+    Geometry geometryFor(const QSizeF& size) const;
     double yOf(const Geometry& g, int value) const;
     void paintScale(QPainter& painter, const QSizeF& size) const;
 

@@ -55,7 +55,7 @@ TEST(BoardProfileNames, ControlTypeKeyHasTwoCapitalHexDigits)
 
 TEST(BoardProfileNames, ProfilePathJoinsTheDirectoryAndTheName)
 {
-    EXPECT_EQ(fs::path(BoardProfilePath("/opt/bench", "13.ini")), fs::path("/opt/bench/13.ini"));
+    EXPECT_EQ(fs::path(BoardProfileFilePath("/opt/bench", "13.ini")), fs::path("/opt/bench/13.ini"));
 }
 
 TEST_F(BoardProfileTest, EmptyDirectoryDescribesTheUnidentifiedBoardAndFillsBothFiles)

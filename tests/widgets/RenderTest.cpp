@@ -169,6 +169,17 @@ TEST_F(RenderTest, EachWidgetPaintsSomethingAtItsDesignSize)
     }
 }
 
+TEST_F(RenderTest, MetersLeaveTheWidgetGeometryReachable)
+{
+    // Called through the meters' own types: a member of theirs named like QWidget's would hide it.
+    TNeedleMeter needle;
+    TThermometer thermometer;
+    needle.setGeometry(7, 5, 209, 89);
+    thermometer.setGeometry(3, 2, 60, 180);
+    EXPECT_EQ(needle.geometry(), QRect(7, 5, 209, 89));
+    EXPECT_EQ(thermometer.geometry(), QRect(3, 2, 60, 180));
+}
+
 TEST_F(RenderTest, GlyphsPaintEveryNameAndRefuseUnknownOnes)
 {
     for (const QString& name : TGlyphs::names()) {
