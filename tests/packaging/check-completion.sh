@@ -38,7 +38,7 @@ expect() {
 
 expect _rotobench "--screenshot|--script" rotobench --sc
 expect _rotobench "--quit-after" rotobench -d --qu
-expect _rotobench "connect|direction|disconnect|download|pattern|quit|run|screenshot|setup|stop|wait" \
+expect _rotobench "about|comsettings|connect|direction|disconnect|download|history|pattern|quit|run|screenshot|setup|stop|wait" \
   rotobench --script ""
 expect _rotobench "connect; direction|connect; disconnect|connect; download" rotobench --script "connect; d"
 expect _rotobench "run 100;setup close|run 100;setup open" rotobench --telemetry --script "run 100;setup "
