@@ -10,8 +10,12 @@ targets=(rb_config rb_link rb_board rotobench-board rb_setup_core rb_history_cor
 
 for compiler in g++ clang++; do
   dir="$root/build/plain-$compiler"
-  echo "Building the plain layers with $compiler -Wall -Wextra -Werror"
+  # g++ 12 at -O3 warns falsely (-Wrestrict) wherever a literal is added to a std::string
+  # (GCC bug 105651); that one warning is left to clang++.
+  flags=""
+  [ "$compiler" = g++ ] && flags="-Wno-restrict"
+  echo "Building the plain layers with $compiler -Wall -Wextra -Werror $flags"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DROTOBENCH_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DROTOBENCH_TESTS=OFF >/dev/null
   cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
 done
