@@ -71,11 +71,11 @@ void TSequencer::SetSpeedTick()
     }
     TDisplayedValues& shown = m_host.Displayed();
     if (m_data.DemoMode) {
-        shown.SpeedValue = TextToInt(m_host.SpeedEditText());
+        shown.SpeedValue = TextToInt(m_view.SpeedEditText());
         shown.TemperatureValue = 50;
         shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 30;
         m_data.MotorMayBeRunning = true;
-        m_host.SetRunModeCtrls();
+        m_view.SetRunModeCtrls();
         m_data.SequencerState = ShowStatus;
         return;
     }
@@ -85,7 +85,7 @@ void TSequencer::SetSpeedTick()
     // Also without an acknowledge: the request may have reached the board and started the motor.
     m_data.MotorMayBeRunning = true;
     if (result == 0) {
-        m_host.SetRunModeCtrls();
+        m_view.SetRunModeCtrls();
         m_data.RefreshCounter = 0;
     }
     // A failed set-speed is silent: the controls keep their state.
@@ -106,7 +106,7 @@ void TSequencer::StopTick()
         m_data.StopRequested = false;
         m_data.MotorMayBeRunning = false;
         m_data.SequencerState = ShowStatus;
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
         if (m_data.AbortAfterStop) {
             m_host.AbortSequence();
             m_data.AbortAfterStop = false;
@@ -120,12 +120,12 @@ void TSequencer::StopTick()
     m_data.SequencerState = Idle;
     if (result == 0) {
         m_data.MotorMayBeRunning = false;
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
         m_data.RefreshCounter = 0;
         m_data.RequestedAction = Idle;
         if (m_data.StatusText[2].rfind(kStopErrorPrefix, 0) == 0) {
             m_data.StatusText[2].clear();
-            m_host.UpdateStatusBarText();
+            m_view.UpdateStatusBarText();
         }
         // The flag stays set until the next identify clears it.
         if (m_data.AbortAfterStop)
@@ -140,7 +140,7 @@ void TSequencer::StopTick()
     m_data.RequestedAction = Idle;
     // A stop that got no acknowledge must not pass in silence: the motor may still run.
     m_data.StatusText[2] = kStopErrorPrefix + m_data.CommandMessage;
-    m_host.UpdateStatusBarText();
+    m_view.UpdateStatusBarText();
 }
 
 void TSequencer::DirectionTick()
@@ -168,8 +168,8 @@ void TSequencer::IdentifyTick()
     if (m_data.DemoMode) {
         m_host.SetDemoIdentity();
         if (m_data.SetupFormCreated) {
-            const std::string speed = m_host.SetupMotorSpeedText();
-            m_host.SetSpeedEditText(speed);
+            const std::string speed = m_view.SetupMotorSpeedText();
+            m_view.SetSpeedEditText(speed);
             m_data.SpeedSetpoint = TextToInt(speed);
         }
         IdentifySucceeded();
@@ -185,7 +185,7 @@ void TSequencer::IdentifyTick()
     m_host.CloseSerialPort();
     m_host.AbortSequence();
     m_data.StatusText[0] = m_data.CommandMessage;
-    m_host.UpdateStatusBarText();
+    m_view.UpdateStatusBarText();
     Finish(Idle);
 }
 
@@ -198,29 +198,29 @@ void TSequencer::IdentifySucceeded()
     m_host.LoadBoardProfile();
     if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
         m_data.SetupValid = true;
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
     } else {
         m_data.SetupValid = false;
         m_data.SetupEditable = true;
     }
     m_host.ClearStatusHistory();
-    m_host.ShowConnectedControls();
+    m_view.ShowConnectedControls();
     m_data.StatusText[0] = "Connected to " + m_data.DeviceName + " on " + m_data.ComPortName + " at " +
                            std::to_string(m_data.BaudRate) + "bps.";
     const uint8_t firmware = m_host.FirmwareVersion();
     m_data.StatusText[1] =
         "Firmware Version: " + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
-    m_host.ShowSetupForm(true);
-    m_host.UpdateStatusBarText();
+    m_view.ShowSetupForm(true);
+    m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     Finish(ShowStatus);
 }
 
 void TSequencer::ShowStatusTick()
 {
-    m_host.ShowStatusDisplay();
+    m_view.ShowStatusDisplay();
     if (m_host.Displayed().FaultBits != 0 && m_data.RequestedAction == Idle)
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
     m_data.SequencerState = Idle;
 }
 
@@ -242,7 +242,7 @@ void TSequencer::DownloadTick()
         return;
     }
     m_data.StatusText[2] = "Download Error. " + m_data.CommandMessage;
-    m_host.UpdateStatusBarText();
+    m_view.UpdateStatusBarText();
     Finish(Idle);
 }
 
@@ -252,11 +252,11 @@ void TSequencer::DownloadSucceeded()
     // The board has the setup: Download is over before the profile is written, so that no
     // failure of the store can send the setup again.
     Finish(Idle);
-    m_host.StoreSetupAfterDownload();
-    m_host.UpdateStatusBarText();
+    m_view.StoreSetupAfterDownload();
+    m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     m_data.SetupValid = true;
-    m_host.SetStopModeCtrls();
+    m_view.SetStopModeCtrls();
 }
 
 void TSequencer::PollStatusTick()

@@ -3,7 +3,8 @@
 // Handlers only write a request into the single slot `RequestedAction`; the sequencer takes
 // it up on an idle tick, runs the matching command operation one step per tick and reacts
 // to its outcome. Between requests it polls the board's status. It owns no port, clock or
-// window: everything it touches goes through TSequencerHost, so tests drive it tick by tick.
+// window: everything it touches goes through TSequencerHost and TSequencerView, so tests drive
+// it tick by tick.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,8 @@ struct TDisplayedValues {
     uint8_t FaultBits = 0;
 };
 
-// What the sequencer needs of the board link and of the main window.
+// What the sequencer needs of the board session: the link, the shared values and the
+// session's own reactions (the abort, the board description).
 class TSequencerHost {
 public:
     virtual ~TSequencerHost() = default;
@@ -85,15 +87,21 @@ public:
     virtual uint8_t FirmwareVersion() const = 0;
     virtual uint16_t BoardChecksum() const = 0;
 
-    // Main window.
     virtual TDisplayedValues& Displayed() = 0;
-    virtual void SetRunModeCtrls() = 0;
-    virtual void SetStopModeCtrls() = 0;
     virtual void AbortSequence() = 0;
-    virtual void ShowStatusDisplay() = 0;
-    virtual void UpdateStatusBarText() = 0;
     virtual void LoadBoardProfile() = 0;
     virtual void ClearStatusHistory() = 0;
+};
+
+// What the sequencer needs of the window that shows it.
+class TSequencerView {
+public:
+    virtual ~TSequencerView() = default;
+
+    virtual void SetRunModeCtrls() = 0;
+    virtual void SetStopModeCtrls() = 0;
+    virtual void ShowStatusDisplay() = 0;
+    virtual void UpdateStatusBarText() = 0;
     virtual void ShowSetupForm(bool show) = 0;
     // Connected look: COM Setup disabled, Connect reads "Abort", LED steady green.
     virtual void ShowConnectedControls() = 0;
@@ -106,7 +114,10 @@ public:
 
 class TSequencer {
 public:
-    TSequencer(TSequencerData& data, TSequencerHost& host) : m_data(data), m_host(host) {}
+    TSequencer(TSequencerData& data, TSequencerHost& host, TSequencerView& view)
+        : m_data(data), m_host(host), m_view(view)
+    {
+    }
 
     // One 10 ms tick. A tick that starts while another is still running (a modal box opened
     // inside a tick runs a nested event loop) returns at once instead of re-entering.
@@ -131,5 +142,6 @@ private:
 
     TSequencerData& m_data;
     TSequencerHost& m_host;
+    TSequencerView& m_view;
     bool m_inTick = false;
 };

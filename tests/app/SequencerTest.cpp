@@ -14,7 +14,7 @@ namespace {
 
 using namespace Action;
 
-class FakeHost : public TSequencerHost {
+class FakeHost : public TSequencerHost, public TSequencerView {
 public:
     explicit FakeHost(TSequencerData& data) : m_data(data) {}
 
@@ -116,7 +116,7 @@ private:
 struct SequencerFixture : ::testing::Test {
     TSequencerData data;
     FakeHost host{data};
-    TSequencer sequencer{data, host};
+    TSequencer sequencer{data, host, host};
 
     void Tick(int n = 1)
     {
@@ -560,7 +560,7 @@ TEST(SequencerReentry, TickInsideATickIsHeldBack)
 {
     TSequencerData data;
     ReentrantHost host(data);
-    TSequencer sequencer(data, host);
+    TSequencer sequencer(data, host, host);
     host.sequencer = &sequencer;
     data.SequencerState = Identify;
     host.results["IdentifyBoard"] = {4, 4};

@@ -84,7 +84,7 @@ TEST(LinkHealthFigures, GathersTheCountersAndTheRates)
 
 // The sequencer on a real link whose board answers every request at once (acknowledge and
 // data queued together), the fastest a poll can go.
-class TInstantBoardHost : public TSequencerHost {
+class TInstantBoardHost : public TSequencerHost, public TSequencerView {
 public:
     explicit TInstantBoardHost(LinkTest::TLinkBench& bench) : m_bench(bench) {}
 
@@ -137,7 +137,7 @@ TEST_P(FastestPollRate, MatchesTheSequencerPollingABoardThatAnswersAtOnce)
     TSequencerData data;
     data.Connected = true;
     data.StatusRefreshRate = refreshRate;
-    TSequencer sequencer(data, host);
+    TSequencer sequencer(data, host, host);
 
     std::vector<int> pollTicks;
     for (int tick = 0; tick < 400; ++tick) {

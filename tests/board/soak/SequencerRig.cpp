@@ -8,7 +8,7 @@
 TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs, std::function<bool()> openPort,
                              std::function<void()> closePort)
     : Link(port, std::move(clockMs))
-    , Sequencer(Data, *this)
+    , Sequencer(Data, *this, *this)
     , m_port(port)
     , m_openPort(std::move(openPort))
     , m_closePort(std::move(closePort))

@@ -22,7 +22,7 @@ struct TRigCounters {
     uint64_t Downloads = 0;      // setup blocks the board acknowledged
 };
 
-class TSequencerRig : public TSequencerHost {
+class TSequencerRig : public TSequencerHost, public TSequencerView {
 public:
     // openPort opens the line (false: it could not); closePort closes it.
     TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs, std::function<bool()> openPort,
