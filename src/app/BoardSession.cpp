@@ -12,6 +12,9 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     , m_closePort(std::move(closePort))
     , m_view(view)
 {
+    DescribeBoard = [this](uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous) {
+        return ReadBoardDescription(AppDirectory, controlTypeCode, deviceTypeCode, previous);
+    };
     Link.OnStatusReply = [this](const uint8_t* data) {
         ++StatusReplies;
         ApplyStatusReply(Telemetry, Shown, data);
@@ -85,7 +88,7 @@ void TBoardSession::AbortSequence()
 
 void TBoardSession::LoadBoardProfile()
 {
-    Board = ReadBoardDescription(AppDirectory, Link.ControlTypeCode, Link.DeviceTypeCode, Board);
+    Board = DescribeBoard(Link.ControlTypeCode, Link.DeviceTypeCode, Board);
     ApplyBoardDescription();
     m_view.ShowBoardDescription();
 }

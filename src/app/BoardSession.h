@@ -61,6 +61,11 @@ public:
     uint8_t SetupFormType = 0;
     std::array<bool, 3> ShowCurrent{true, true, true};
     std::array<std::string, 8> FaultNames;
+    // Where the board description comes from: by default the settings and board profile files
+    // in AppDirectory. The rigs that run the session without files give their own.
+    std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode,
+                                    const TBoardDescription& previous)>
+        DescribeBoard;
     TSequencer Sequencer;
 
     // --- TSequencerHost ----------------------------------------------------------------------
