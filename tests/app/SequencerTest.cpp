@@ -1,5 +1,8 @@
-// The sequencer's transition table, row by row, driven tick by tick with a scripted host.
+// The sequencer's transition table, row by row, driven tick by tick on the board session with a
+// scripted link and a recording view.
+#include "app/BoardSession.h"
 #include "app/Sequencer.h"
+#include "link/SerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +17,81 @@ namespace {
 
 using namespace Action;
 
-class FakeHost : public TSequencerHost, public TSequencerView {
+// A line that takes every byte and never answers; the scripted operations below stand in
+// for every exchange.
+class SilentPort : public ISerialPort {
 public:
-    explicit FakeHost(TSequencerData& data) : m_data(data) {}
+    bool Write(const uint8_t*, int) override { return true; }
+    int BytesWaiting() override { return 0; }
+    int Read(uint8_t*, int) override { return 0; }
+};
 
+// The view: records its calls and holds the speed boxes' texts.
+class FakeView : public TSessionView {
+public:
     std::vector<std::string> calls;
+    std::string speedEdit = "0";
+    std::string setupMotorSpeed = "1500";
+    std::function<void()> onStore; // what storing the downloaded setup does besides being called
+
+    void SetRunModeCtrls() override { calls.push_back("SetRunModeCtrls"); }
+    void SetStopModeCtrls() override { calls.push_back("SetStopModeCtrls"); }
+    void ShowStatusDisplay() override { calls.push_back("ShowStatusDisplay"); }
+    void UpdateStatusBarText() override { calls.push_back("UpdateStatusBarText"); }
+    void ShowSetupForm(bool show) override { calls.push_back(show ? "ShowSetupForm(true)" : "ShowSetupForm(false)"); }
+    void ShowConnectedControls() override { calls.push_back("ShowConnectedControls"); }
+    void StoreSetupAfterDownload() override
+    {
+        calls.push_back("StoreSetupAfterDownload");
+        if (onStore)
+            onStore();
+    }
+    std::string SpeedEditText() const override { return speedEdit; }
+    void SetSpeedEditText(const std::string& text) override { speedEdit = text; }
+    std::string SetupMotorSpeedText() const override { return setupMotorSpeed; }
+    // The abort's and the profile's look is the window's business; the table follows the calls above.
+    void ShowDisconnected() override {}
+    void ReopenSetupForm() override {}
+    void ConnectionEnded() override {}
+    void ShowBoardDescription() override {}
+
+    int Count(const std::string& call) const
+    {
+        int n = 0;
+        for (const auto& c : calls)
+            n += c == call;
+        return n;
+    }
+
+protected:
+    SilentPort m_port;
+};
+
+// The program's board session with its link scripted: each of the six operations answers
+// from its queue. The abort, the profile and the demo identity are the session's own.
+class FakeHost : public FakeView, public TBoardSession {
+public:
+    FakeHost()
+        : TBoardSession(m_port, [] { return int64_t{0}; }, [] {}, static_cast<FakeView&>(*this))
+    {
+        // The profile holds what the test set.
+        DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription& previous) {
+            TBoardDescription board = previous;
+            board.StatusRefreshRate = Data.StatusRefreshRate;
+            board.DownloadedChecksum = Data.DownloadedChecksum;
+            board.DeviceName = Data.DeviceName;
+            board.HistoryLength = Telemetry.HistoryLength;
+            return board;
+        };
+    }
+
     std::map<std::string, std::deque<uint8_t>> results; // per operation; an empty queue answers 0
     std::string failureText = "No Response";
     bool frameReceived = false;
     int framesArriving = 0;
     uint16_t boardChecksum = 0;
     uint8_t firmware = 0x10;
-    std::string speedEdit = "0";
-    std::string setupMotorSpeed = "1500";
-    TDisplayedValues shown;
-    std::function<void()> onStore; // what storing the downloaded setup does besides being called
+    TDisplayedValues& shown = Shown;
 
     bool FrameReceived() const override { return frameReceived; }
     void SetFrameReceived(bool received) override { frameReceived = received; }
@@ -46,54 +109,28 @@ public:
     uint8_t PollStatus(std::string& m) override { return Run("PollStatus", m); }
     uint8_t SendSetupBlock(std::string& m) override { return Run("SendSetupBlock", m); }
     void CloseSerialPort() override { calls.push_back("CloseSerialPort"); }
-    void SetDemoIdentity() override { calls.push_back("SetDemoIdentity"); }
     uint8_t FirmwareVersion() const override { return firmware; }
     uint16_t BoardChecksum() const override { return boardChecksum; }
 
-    TDisplayedValues& Displayed() override { return shown; }
-    void SetRunModeCtrls() override
+    void SetDemoIdentity() override
     {
-        calls.push_back("SetRunModeCtrls");
-        m_data.SetupEditable = false;
+        calls.push_back("SetDemoIdentity");
+        TBoardSession::SetDemoIdentity();
     }
-    void SetStopModeCtrls() override
-    {
-        calls.push_back("SetStopModeCtrls");
-        m_data.SetupEditable = true;
-    }
-    // Mirrors what the main window's abort does to the shared values.
     void AbortSequence() override
     {
         calls.push_back("AbortSequence");
-        m_data.Connected = false;
-        m_data.SetupValid = false;
-        m_data.StatusText[0] = "Not Connected";
-        m_data.StatusText[1].clear();
-        m_data.StatusText[2].clear();
-        m_data.RequestedAction = ShowStatus;
+        TBoardSession::AbortSequence();
     }
-    void ShowStatusDisplay() override { calls.push_back("ShowStatusDisplay"); }
-    void UpdateStatusBarText() override { calls.push_back("UpdateStatusBarText"); }
-    void LoadBoardProfile() override { calls.push_back("LoadBoardProfile"); }
-    void ClearStatusHistory() override { calls.push_back("ClearStatusHistory"); }
-    void ShowSetupForm(bool show) override { calls.push_back(show ? "ShowSetupForm(true)" : "ShowSetupForm(false)"); }
-    void ShowConnectedControls() override { calls.push_back("ShowConnectedControls"); }
-    void StoreSetupAfterDownload() override
+    void LoadBoardProfile() override
     {
-        calls.push_back("StoreSetupAfterDownload");
-        if (onStore)
-            onStore();
+        calls.push_back("LoadBoardProfile");
+        TBoardSession::LoadBoardProfile();
     }
-    std::string SpeedEditText() const override { return speedEdit; }
-    void SetSpeedEditText(const std::string& text) override { speedEdit = text; }
-    std::string SetupMotorSpeedText() const override { return setupMotorSpeed; }
-
-    int Count(const std::string& call) const
+    void ClearStatusHistory() override
     {
-        int n = 0;
-        for (const auto& c : calls)
-            n += c == call;
-        return n;
+        calls.push_back("ClearStatusHistory");
+        TBoardSession::ClearStatusHistory();
     }
 
 private:
@@ -109,14 +146,12 @@ private:
         message = result > 1 ? failureText : "";
         return result;
     }
-
-    TSequencerData& m_data;
 };
 
 struct SequencerFixture : ::testing::Test {
-    TSequencerData data;
-    FakeHost host{data};
-    TSequencer sequencer{data, host, host};
+    FakeHost host;
+    TSequencerData& data = host.Data;
+    TSequencer& sequencer = host.Sequencer;
 
     void Tick(int n = 1)
     {
@@ -191,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"SetStopModeCtrls"}},
         Row{"StopDemoThenAbort", Stop,
             [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; d.AbortAfterStop = true; }, {}, ShowStatus,
-            ShowStatus, {"SetStopModeCtrls", "AbortSequence"}},
+            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
         Row{"StopDone", Stop, Connected, {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls"}},
         Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
-            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence"}},
+            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
         Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
         Row{"StopFailedIsShown", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand", "UpdateStatusBarText"}},
         Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
-            Idle, Idle, {"SendStopCommand", "AbortSequence", "UpdateStatusBarText"}},
+            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
         Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
         Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
             {}},
@@ -217,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
              "UpdateStatusBarText"}},
         Row{"IdentifyPending", Identify, nullptr, {1}, Identify, Identify, {"IdentifyBoard"}},
         Row{"IdentifyFailed", Identify, nullptr, {4}, Idle, Idle,
-            {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "UpdateStatusBarText"}},
+            {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
         Row{"ShowStatus", ShowStatus, nullptr, {}, Idle, Idle, {"ShowStatusDisplay"}},
         Row{"ShowStatusWithFaultAndNoRequest", ShowStatus, [](auto&, auto& h) { h.shown.FaultBits = 1; }, {}, Idle,
             Idle, {"ShowStatusDisplay", "SetStopModeCtrls"}},
@@ -239,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PollFailedCounted", PollStatus, Connected, {4}, PollStatus, PollStatus, {"PollStatus"}},
         Row{"PollFailedAboveLimitAborts", PollStatus,
             [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
-            {"PollStatus", "AbortSequence"}},
+            {"PollStatus", "AbortSequence", "LoadBoardProfile"}},
         Row{"StateOutsideTableDoesNothing", 9, nullptr, {}, 9, 9, {}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
@@ -547,7 +582,6 @@ TEST_F(SequencerFixture, RunWhileDisconnectedIsDroppedWithinTwoTicks)
 // A host whose abort re-enters the sequencer, as a modal box opened inside a tick would.
 class ReentrantHost : public FakeHost {
 public:
-    using FakeHost::FakeHost;
     TSequencer* sequencer = nullptr;
     void AbortSequence() override
     {
@@ -558,13 +592,12 @@ public:
 
 TEST(SequencerReentry, TickInsideATickIsHeldBack)
 {
-    TSequencerData data;
-    ReentrantHost host(data);
-    TSequencer sequencer(data, host, host);
-    host.sequencer = &sequencer;
+    ReentrantHost host;
+    TSequencerData& data = host.Data;
+    host.sequencer = &host.Sequencer;
     data.SequencerState = Identify;
     host.results["IdentifyBoard"] = {4, 4};
-    sequencer.Timer1Timer();
+    host.Sequencer.Timer1Timer();
     EXPECT_EQ(host.Count("IdentifyBoard"), 1);
 }
 
