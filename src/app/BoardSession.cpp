@@ -21,21 +21,21 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     };
 }
 
-uint8_t TBoardSession::SendSpeedCommand(std::string& message)
+LinkResult TBoardSession::SendSpeedCommand(std::string& message)
 {
     return Link.SendSpeedCommand(Data.SpeedSetpoint, message);
 }
 
-uint8_t TBoardSession::SendDirectionCommand(std::string& message)
+LinkResult TBoardSession::SendDirectionCommand(std::string& message)
 {
     return Link.SendDirectionCommand(RequestedDirection, message);
 }
 
-uint8_t TBoardSession::PollStatus(std::string& message)
+LinkResult TBoardSession::PollStatus(std::string& message)
 {
     if (Link.StatusStep.Step == 0)
         PollTimes.NotePollStarted(m_clockMs());
-    const uint8_t result = Link.PollStatus(message);
+    const LinkResult result = Link.PollStatus(message);
     if (result == LinkResult::Done)
         PollTimes.NotePollAnswered(m_clockMs());
     return result;

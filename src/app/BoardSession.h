@@ -72,12 +72,12 @@ public:
     bool FrameReceived() const override { return Link.FrameReceived; }
     void SetFrameReceived(bool received) override { Link.FrameReceived = received; }
     bool ReceiveFrame() override { return Link.ReceiveFrame(); }
-    uint8_t IdentifyBoard(std::string& message) override { return Link.IdentifyBoard(message); }
-    uint8_t SendSpeedCommand(std::string& message) override;
-    uint8_t SendStopCommand(std::string& message) override { return Link.SendStopCommand(message); }
-    uint8_t SendDirectionCommand(std::string& message) override;
-    uint8_t PollStatus(std::string& message) override;
-    uint8_t SendSetupBlock(std::string& message) override { return Link.SendSetupBlock(message); }
+    LinkResult IdentifyBoard(std::string& message) override { return Link.IdentifyBoard(message); }
+    LinkResult SendSpeedCommand(std::string& message) override;
+    LinkResult SendStopCommand(std::string& message) override { return Link.SendStopCommand(message); }
+    LinkResult SendDirectionCommand(std::string& message) override;
+    LinkResult PollStatus(std::string& message) override;
+    LinkResult SendSetupBlock(std::string& message) override { return Link.SendSetupBlock(message); }
     void CloseSerialPort() override { m_closePort(); }
     void SetDemoIdentity() override;
     uint8_t FirmwareVersion() const override { return Link.FirmwareVersion; }

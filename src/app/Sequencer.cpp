@@ -79,12 +79,12 @@ void TSequencer::SetSpeedTick()
         m_data.SequencerState = ShowStatus;
         return;
     }
-    const uint8_t result = m_host.SendSpeedCommand(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendSpeedCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
     // Also without an acknowledge: the request may have reached the board and started the motor.
     m_data.MotorMayBeRunning = true;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         m_view.SetRunModeCtrls();
         m_data.RefreshCounter = 0;
     }
@@ -113,12 +113,12 @@ void TSequencer::StopTick()
         }
         return;
     }
-    const uint8_t result = m_host.SendStopCommand(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendStopCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
     m_data.StopRequested = false;
     m_data.SequencerState = Idle;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         m_data.MotorMayBeRunning = false;
         m_view.SetStopModeCtrls();
         m_data.RefreshCounter = 0;
@@ -155,8 +155,8 @@ void TSequencer::DirectionTick()
         Finish(Idle);
         return;
     }
-    const uint8_t result = m_host.SendDirectionCommand(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendDirectionCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
     // Success or failure alike: a failed direction command is not shown.
     m_data.RefreshCounter = 0;
@@ -175,10 +175,10 @@ void TSequencer::IdentifyTick()
         IdentifySucceeded();
         return;
     }
-    const uint8_t result = m_host.IdentifyBoard(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.IdentifyBoard(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         IdentifySucceeded();
         return;
     }
@@ -234,10 +234,10 @@ void TSequencer::DownloadTick()
         DownloadSucceeded();
         return;
     }
-    const uint8_t result = m_host.SendSetupBlock(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendSetupBlock(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         DownloadSucceeded();
         return;
     }
@@ -270,10 +270,10 @@ void TSequencer::PollStatusTick()
         m_data.SequencerState = ShowStatus;
         return;
     }
-    const uint8_t result = m_host.PollStatus(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.PollStatus(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         m_data.StatusRetryCount = 0;
         m_data.SequencerState = ShowStatus;
         return;

@@ -7,6 +7,8 @@
 // it tick by tick.
 #pragma once
 
+#include "link/BoardLink.h"
+
 #include <cstdint>
 #include <string>
 
@@ -75,12 +77,12 @@ public:
     virtual bool FrameReceived() const = 0;
     virtual void SetFrameReceived(bool received) = 0;
     virtual bool ReceiveFrame() = 0;
-    virtual uint8_t IdentifyBoard(std::string& message) = 0;
-    virtual uint8_t SendSpeedCommand(std::string& message) = 0;
-    virtual uint8_t SendStopCommand(std::string& message) = 0;
-    virtual uint8_t SendDirectionCommand(std::string& message) = 0;
-    virtual uint8_t PollStatus(std::string& message) = 0;
-    virtual uint8_t SendSetupBlock(std::string& message) = 0;
+    virtual LinkResult IdentifyBoard(std::string& message) = 0;
+    virtual LinkResult SendSpeedCommand(std::string& message) = 0;
+    virtual LinkResult SendStopCommand(std::string& message) = 0;
+    virtual LinkResult SendDirectionCommand(std::string& message) = 0;
+    virtual LinkResult PollStatus(std::string& message) = 0;
+    virtual LinkResult SendSetupBlock(std::string& message) = 0;
     virtual void CloseSerialPort() = 0;
     // Demo mode's stand-in for an identify reply: control type 19, device type 1, firmware 0x10.
     virtual void SetDemoIdentity() = 0;

@@ -102,12 +102,12 @@ public:
         --framesArriving;
         return true;
     }
-    uint8_t IdentifyBoard(std::string& m) override { return Run("IdentifyBoard", m); }
-    uint8_t SendSpeedCommand(std::string& m) override { return Run("SendSpeedCommand", m); }
-    uint8_t SendStopCommand(std::string& m) override { return Run("SendStopCommand", m); }
-    uint8_t SendDirectionCommand(std::string& m) override { return Run("SendDirectionCommand", m); }
-    uint8_t PollStatus(std::string& m) override { return Run("PollStatus", m); }
-    uint8_t SendSetupBlock(std::string& m) override { return Run("SendSetupBlock", m); }
+    LinkResult IdentifyBoard(std::string& m) override { return Run("IdentifyBoard", m); }
+    LinkResult SendSpeedCommand(std::string& m) override { return Run("SendSpeedCommand", m); }
+    LinkResult SendStopCommand(std::string& m) override { return Run("SendStopCommand", m); }
+    LinkResult SendDirectionCommand(std::string& m) override { return Run("SendDirectionCommand", m); }
+    LinkResult PollStatus(std::string& m) override { return Run("PollStatus", m); }
+    LinkResult SendSetupBlock(std::string& m) override { return Run("SendSetupBlock", m); }
     void CloseSerialPort() override { calls.push_back("CloseSerialPort"); }
     uint8_t FirmwareVersion() const override { return firmware; }
     uint16_t BoardChecksum() const override { return boardChecksum; }
@@ -134,16 +134,18 @@ public:
     }
 
 private:
-    uint8_t Run(const std::string& op, std::string& message)
+    // The queues hold the results' protocol values, so that the table rows stay short.
+    LinkResult Run(const std::string& op, std::string& message)
     {
         calls.push_back(op);
         auto& queue = results[op];
-        uint8_t result = 0;
+        auto result = LinkResult::Done;
         if (!queue.empty()) {
-            result = queue.front();
+            result = static_cast<LinkResult>(queue.front());
             queue.pop_front();
         }
-        message = result > 1 ? failureText : "";
+        const bool failed = result != LinkResult::Done && result != LinkResult::Pending;
+        message = failed ? failureText : "";
         return result;
     }
 };

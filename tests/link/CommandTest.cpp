@@ -31,7 +31,7 @@ const Bytes StatusData = {1, 0x80, 0x40, 0, 0x82, 0x10, 0x27, 0};
 
 class Command : public ::testing::Test {
 protected:
-    uint8_t Run(const std::function<uint8_t(std::string&)>& operation) { return bench.RunToEnd(operation); }
+    LinkResult Run(const std::function<LinkResult(std::string&)>& operation) { return bench.RunToEnd(operation); }
 
     TReply OnlyRequest()
     {
@@ -128,7 +128,7 @@ TEST_F(Command, ResendsRepeatTheSpeedBytesBuiltAtTheStart)
     };
     int32_t setpoint = 3000;
     EXPECT_EQ(Run([&](std::string& m) {
-                  const uint8_t result = link.SendSpeedCommand(setpoint, m);
+                  const LinkResult result = link.SendSpeedCommand(setpoint, m);
                   setpoint = 59;
                   return result;
               }),
@@ -145,7 +145,7 @@ TEST_F(Command, ResendsCarryTheirOwnDataWhenADownloadIsHandedOverMeanwhile)
 {
     struct TCase {
         const char* Name;
-        std::function<uint8_t(TBoardLink&, std::string&)> Operation;
+        std::function<LinkResult(TBoardLink&, std::string&)> Operation;
         Bytes Data;
     };
     const TCase cases[] = {

@@ -12,7 +12,7 @@ const uint8_t StatusCode = Protocol::Status;
 
 class Transaction : public ::testing::Test {
 protected:
-    uint8_t Run(uint8_t command, bool expectData)
+    LinkResult Run(uint8_t command, bool expectData)
     {
         return bench.RunToEnd([&](std::string& message) {
             return bench.Link.RunTransaction(bench.Link.Transaction, message, 120, command, nullptr, 0, expectData);
@@ -93,7 +93,7 @@ TEST_F(Transaction, RetrySettingsOfOneOrLessAllowOneSendOnly)
         TLinkBench local;
         local.Link.MaxCommandRetries = retries;
         local.Answer = [](const TReply&) { return Encode(7, {}); };
-        const uint8_t result = local.RunToEnd([&](std::string& message) {
+        const LinkResult result = local.RunToEnd([&](std::string& message) {
             return local.Link.RunTransaction(local.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
         });
         EXPECT_EQ(result, LinkResult::NoAnswer);
@@ -134,7 +134,7 @@ TEST_F(Transaction, FrameWaitingBeforeTheRequestIsDiscardedButQueuedBytesAreKept
     queued.Link.FrameReceived = true;
     queued.Link.Reply = bench.Link.Reply;
     queued.Port.Queue(Acknowledge(StopCode));
-    const uint8_t result = queued.RunToEnd([&](std::string& message) {
+    const LinkResult result = queued.RunToEnd([&](std::string& message) {
         return queued.Link.RunTransaction(queued.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
     });
     EXPECT_EQ(result, LinkResult::Done);
