@@ -273,7 +273,7 @@ bool TScriptRunner::StopMode() const
     return m_main.RunVrHyperButton->isEnabled() && !m_main.StopVrHyperButton->isEnabled();
 }
 
-bool TScriptRunner::RequestDone(uint8_t action) const
+bool TScriptRunner::RequestDone(Action action) const
 {
     const TSequencerData& data = m_main.Session.Data;
     if (data.RequestedAction == action || data.SequencerState == action)

@@ -2,7 +2,7 @@
 
 #include "config/ConfigFile.h"
 
-using namespace Action;
+using enum Action;
 
 namespace {
 // Start of the status bar's text for a stop the board did not acknowledge.
@@ -44,11 +44,11 @@ void TSequencer::Tick()
     }
 }
 
-void TSequencer::Finish(uint8_t next)
+void TSequencer::Finish(Action next)
 {
     m_data.SequencerState = next;
     // A Stop pressed while this command was under way stays in the slot.
-    m_data.RequestedAction = m_data.StopRequested ? uint8_t(Stop) : uint8_t(Idle);
+    m_data.RequestedAction = m_data.StopRequested ? Stop : Idle;
 }
 
 void TSequencer::IdleTick()
@@ -60,7 +60,7 @@ void TSequencer::IdleTick()
     }
     ++m_data.RefreshCounter;
     // A Stop goes first, even when a later request has taken its place in the slot.
-    m_data.SequencerState = m_data.StopRequested ? uint8_t(Stop) : m_data.RequestedAction;
+    m_data.SequencerState = m_data.StopRequested ? Stop : m_data.RequestedAction;
 }
 
 void TSequencer::SetSpeedTick()

@@ -13,8 +13,7 @@
 #include <string>
 
 // Values of `SequencerState` and `RequestedAction`.
-namespace Action {
-enum : uint8_t {
+enum class Action : uint8_t {
     Idle = 0,
     SetSpeed = 1,
     Stop = 2,
@@ -25,12 +24,11 @@ enum : uint8_t {
     Download = 7,
     PollStatus = 8,
 };
-} // namespace Action
 
 // The values the sequencer shares with the main window.
 struct TSequencerData {
-    uint8_t SequencerState = Action::Idle;
-    uint8_t RequestedAction = Action::Idle;
+    Action SequencerState = Action::Idle;
+    Action RequestedAction = Action::Idle;
     int32_t RefreshCounter = 0;
     int32_t StatusRefreshRate = 10;
     // Wider than its limit, so that a limit of 255 is passed instead of wrapping to 0.
@@ -140,7 +138,7 @@ private:
     void PollStatusTick();
     void IdentifySucceeded();
     void DownloadSucceeded();
-    void Finish(uint8_t next); // next state, with the request slot back to Idle
+    void Finish(Action next); // next state, with the request slot back to Idle
 
     TSequencerData& m_data;
     TSequencerHost& m_host;

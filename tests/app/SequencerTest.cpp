@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace Action;
+using enum Action;
 
 // A line that takes every byte and never answers; the scripted operations below stand in
 // for every exchange.
@@ -165,15 +165,15 @@ struct SequencerFixture : ::testing::Test {
 // One row of the table: the state before the tick, the operation's result, and what follows.
 struct Row {
     const char* name;
-    uint8_t state;
+    Action state;
     std::function<void(TSequencerData&, FakeHost&)> given;
     std::vector<uint8_t> results; // results of the state's operation, in order
-    uint8_t nextState;
-    uint8_t requestAfter;
+    Action nextState;
+    Action requestAfter;
     std::vector<std::string> calls; // exactly these calls, in order
 };
 
-const char* OperationOf(uint8_t state)
+const char* OperationOf(Action state)
 {
     switch (state) {
     case SetSpeed: return "SendSpeedCommand";
@@ -198,7 +198,7 @@ TEST_P(TransitionTable, RowIsFollowed)
 {
     const Row& row = GetParam();
     data.SequencerState = row.state;
-    data.RequestedAction = row.state == ShowStatus ? uint8_t(Idle) : row.state;
+    data.RequestedAction = row.state == ShowStatus ? Idle : row.state;
     if (row.given)
         row.given(data, host);
     host.results[OperationOf(row.state)] = {row.results.begin(), row.results.end()};
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PollFailedAboveLimitAborts", PollStatus,
             [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
             {"PollStatus", "AbortSequence", "LoadBoardProfile"}},
-        Row{"StateOutsideTableDoesNothing", 9, nullptr, {}, 9, 9, {}}),
+        Row{"StateOutsideTableDoesNothing", Action(9), nullptr, {}, Action(9), Action(9), {}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 TEST_F(SequencerFixture, IdentifySuccessWritesConnectionTexts)
@@ -407,7 +407,7 @@ TEST_F(SequencerFixture, IdlePollsOnEveryEleventhTickWithDefaultRate)
     host.results["PollStatus"] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<int> pollStarts;
     for (int tick = 1; tick <= 40; ++tick) {
-        const uint8_t before = data.SequencerState;
+        const Action before = data.SequencerState;
         Tick();
         if (before == Idle && data.SequencerState == PollStatus)
             pollStarts.push_back(tick);
@@ -495,7 +495,7 @@ TEST_F(SequencerFixture, StopPressedWhileAnotherCommandIsPendingIsCarriedOutAfte
 {
     const struct {
         const char* name;
-        uint8_t pending;
+        Action pending;
         uint8_t result; // how the pending command ends
     } cases[] = {
         {"SetSpeedDone", SetSpeed, 0},
