@@ -95,7 +95,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
         Session.LoadBoardProfile();
 
     m_timer1.setTimerType(Qt::PreciseTimer);
-    m_timer1.setInterval(10);
+    m_timer1.setInterval(LinkTiming::TickMs);
     connect(&m_timer1, &QTimer::timeout, this, [this] { Session.Sequencer.Timer1Timer(); });
 }
 

@@ -172,9 +172,9 @@ void TfrmMain::StoreSetupAfterDownload()
 
 void TfrmMain::SetTxPayload(const uint8_t* block, int length)
 {
-    for (int i = 0; i < length && i < 64; ++i)
+    for (int i = 0; i < length && i < Protocol::MaxReplyData; ++i)
         Session.Link.TxPayload[i] = block[i];
-    if (length >= 0 && length < 64)
+    if (length >= 0 && length < Protocol::MaxReplyData)
         Session.Link.TxPayload[length] = 0;
 }
 

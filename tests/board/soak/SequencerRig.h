@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/BoardSession.h"
+#include "history/LinkHealth.h"
 #include "link/SerialPort.h"
 #include "link/SetupBlock.h"
 
@@ -91,7 +92,10 @@ private:
 // Ticks from one status poll to the next at best: StatusRefreshRate + 1 idle ticks, then the
 // exchange: the request, the acknowledge, the data reply (one frame is read per tick) and the
 // display update.
-constexpr int32_t PollCycleTicks(int32_t statusRefreshRate) { return statusRefreshRate + 1 + 4; }
+constexpr int32_t PollCycleTicks(int32_t statusRefreshRate)
+{
+    return statusRefreshRate + 1 + LinkTiming::PollExchangeTicks;
+}
 
 // A setup a motor of the default board description accepts.
 TSetupBlockInput SoakSetup();
