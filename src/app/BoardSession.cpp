@@ -33,7 +33,7 @@ LinkResult TBoardSession::SendDirectionCommand(std::string& message)
 
 LinkResult TBoardSession::PollStatus(std::string& message)
 {
-    if (Link.StatusStep.Step == 0)
+    if (Link.StatusStep.Step == StepState::Idle)
         PollTimes.NotePollStarted(m_clockMs());
     const LinkResult result = Link.PollStatus(message);
     if (result == LinkResult::Done)

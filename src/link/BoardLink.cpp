@@ -28,8 +28,8 @@ LinkResult TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint
                                int count, bool expectData)
 {
     message.clear();
-    if (step.Step == 0) {
-        step.Step = 2;
+    if (step.Step == StepState::Idle) {
+        step.Step = StepState::TransactionUnderWay;
         FrameReceived = false;
         step.Command = command;
         step.Count = std::clamp(count, 0, static_cast<int>(sizeof step.Data));
@@ -37,14 +37,14 @@ LinkResult TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint
             std::copy(data, data + step.Count, step.Data);
         // A fresh command starts a fresh transaction, so an exchange left pending by an
         // aborted connection can neither skip this request's send nor take its answers.
-        Transaction.State = 0;
+        Transaction.State = TransactionState::New;
     }
     LinkResult result = LinkResult::InternalError;
-    if (step.Step == 2)
+    if (step.Step == StepState::TransactionUnderWay)
         result = RunTransaction(Transaction, message, Protocol::DataReplyWaitTicks, step.Command, step.Data,
                                 step.Count, expectData);
     if (result != LinkResult::Pending)
-        step.Step = 0;
+        step.Step = StepState::Idle;
     return result;
 }
 

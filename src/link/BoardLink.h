@@ -35,19 +35,28 @@ enum class LinkResult : uint8_t {
     WrongIdentifyReply = 7,
 };
 
-// Progress of one request: 0 new, 1 waiting for the data reply, 2 send (again),
-// 3 waiting for the acknowledge.
+// Progress of one request.
+enum class TransactionState : uint8_t {
+    New = 0,
+    AwaitDataReply = 1,
+    SendRequest = 2, // send again after a wrong answer
+    AwaitAcknowledge = 3,
+};
+
 struct TTransaction {
-    uint8_t State = 0;
+    TransactionState State = TransactionState::New;
     int32_t RetriesLeft = 0;
     int32_t TicksLeft = 0;
 };
 
-// Progress of one command operation: Step 0 idle, 2 transaction under way. The request's
+// Progress of one command operation.
+enum class StepState : uint8_t { Idle = 0, TransactionUnderWay = 2 };
+
+// One command operation's progress and request. The request's
 // data is copied in when the command starts, so every resend carries the command's own
 // bytes whatever another command or the setup window writes meanwhile.
 struct TCommandStep {
-    uint8_t Step = 0;
+    StepState Step = StepState::Idle;
     uint8_t Command = 0;
     uint8_t Data[Protocol::MaxReplyData] = {};
     int Count = 0;

@@ -4,12 +4,7 @@
 
 namespace {
 
-enum : uint8_t {
-    New = 0,
-    AwaitDataReply = 1,
-    SendRequest = 2,
-    AwaitAcknowledge = 3,
-};
+using enum TransactionState;
 
 const char* const NoResponseText = "No Response";
 const char* const InvalidResponseText = "Invalid Response";

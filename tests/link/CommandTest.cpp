@@ -68,7 +68,7 @@ TEST_F(Command, IdentifyReplyWithAnotherCodeIsSevenWithAnEmptyMessageAndChangesN
     EXPECT_EQ(bench.Message, "");
     EXPECT_EQ(link.ControlTypeCode, 0);
     EXPECT_EQ(link.BoardChecksum, 0);
-    EXPECT_EQ(link.IdentifyStep.Step, 0);
+    EXPECT_EQ(link.IdentifyStep.Step, StepState::Idle);
 }
 
 TEST_F(Command, StatusReplyIsHandedOn)
@@ -223,7 +223,7 @@ TEST_F(Command, FailureTextsComeFromTheTransaction)
 {
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::NoAnswer);
     EXPECT_EQ(bench.Message, "No Response");
-    EXPECT_EQ(link.StopStep.Step, 0);
+    EXPECT_EQ(link.StopStep.Step, StepState::Idle);
     // The next call clears the message before it starts.
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::Done);
@@ -237,7 +237,7 @@ TEST_F(Command, FreshCommandStartsAFreshTransactionAfterAnAbandonedOne)
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     for (int tick = 0; tick < 2; ++tick)
         EXPECT_EQ(bench.Tick([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Pending);
-    ASSERT_EQ(link.Transaction.State, 1);
+    ASSERT_EQ(link.Transaction.State, TransactionState::AwaitDataReply);
 
     // The next command sends its own request and takes only its own answers.
     bench.Answer = BoardAnswering(Protocol::Identify, IdentifyData, Protocol::Status, StatusData);
