@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int n = input.ConsumeIntegralInRange<int>(1, 130); n > 0 && ticks < MaxTicks; --n, ++ticks) {
             bench.Tick();
             FUZZ_CHECK(rig.Data.SequencerState <= Action::PollStatus);
-            FUZZ_CHECK(rig.Link.Transaction.State <= 3);
+            FUZZ_CHECK(rig.Link.Transaction.State <= TransactionState::AwaitAcknowledge);
             FUZZ_CHECK(!rig.Data.SetupValid || rig.Data.Connected);
             FUZZ_CHECK(KnownFailureText(rig.Data.CommandMessage));
             // At most a request in flight, and what the board and the noise put on the line

@@ -96,7 +96,7 @@ void TStopBeforeEnd::Begin(int signalNumber)
         return;
     }
     m_exitCode = 128 + signalNumber;
-    const TSequencerData& data = m_frmMain.Data;
+    const TSequencerData& data = m_frmMain.Session.Data;
     const bool mayRun = data.MotorMayBeRunning || data.SequencerState == Action::Run ||
                         data.SequencerState == Action::SetSpeed || data.RequestedAction == Action::Run;
     if (!data.Connected || !mayRun) {
@@ -112,7 +112,7 @@ void TStopBeforeEnd::Begin(int signalNumber)
 
 bool TStopBeforeEnd::StopUnderWay() const
 {
-    const TSequencerData& data = m_frmMain.Data;
+    const TSequencerData& data = m_frmMain.Session.Data;
     return data.StopRequested || data.SequencerState == Action::Stop;
 }
 
@@ -120,7 +120,7 @@ void TStopBeforeEnd::Check()
 {
     if (StopUnderWay() && m_clock.elapsed() < StopLimitMs)
         return;
-    if (!m_frmMain.Data.MotorMayBeRunning)
+    if (!m_frmMain.Session.Data.MotorMayBeRunning)
         m_err << "rotobench: the motor is stopped" << std::endl;
     End();
 }
@@ -128,7 +128,7 @@ void TStopBeforeEnd::Check()
 void TStopBeforeEnd::End()
 {
     m_timer.stop();
-    if (m_frmMain.Data.MotorMayBeRunning)
-        m_err << "rotobench: the board did not acknowledge a stop: " << TfrmMain::MotorMayBeRunningText << std::endl;
+    if (m_frmMain.Session.Data.MotorMayBeRunning)
+        m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText << std::endl;
     m_end(m_exitCode);
 }

@@ -1,7 +1,6 @@
 #include "app/Main.h"
 
 #include "app/Comport.h"
-#include "app/StatusReply.h"
 #include "pattern/Pattern.h"
 #include "config/AppSettings.h"
 #include "setup/SetupWindowBase.h"
@@ -58,39 +57,34 @@ QFrame* MakePanel(QWidget* parent, QRect geometry)
 } // namespace
 
 TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
-    : QWidget(parent), Link(SerialPort, [this] { return m_clock.elapsed(); }),
-      Sequencer(Data, *this)
+    : QWidget(parent), Session(SerialPort, [this] { return m_clock.elapsed(); }, [this] { SerialPort.Close(); }, *this)
 {
     m_clock.start();
     BuildControls();
     ConnectHandlers();
 
-    AppDirectory = std::filesystem::current_path().string();
-    Data.Connected = false;
-    Data.SequencerState = Action::Idle;
-    Data.RequestedAction = Action::Idle;
+    Session.AppDirectory = std::filesystem::current_path().string();
+    Session.Data.Connected = false;
+    Session.Data.SequencerState = Action::Idle;
+    Session.Data.RequestedAction = Action::Idle;
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
-    BoardProfileName = "NoInfo.ini";
-    Data.SetupEditable = true;
+    Session.BoardProfileName = "NoInfo.ini";
+    Session.Data.SetupEditable = true;
     SpeedEdit->setText("0");
-    Data.DemoMode = false;
+    Session.Data.DemoMode = false;
     CheckDemoSwitch(arguments);
-    Data.AbortAfterStop = false;
-    Shown.ForwardDirection = true;
-    Shown.TemperatureValue = 25;
-    Data.SpeedSetpoint = 0;
-    Shown.FaultBits = 0;
-    Link.FrameReceived = false;
-    Link.OnStatusReply = [this](const uint8_t* data) {
-        ++StatusReplies;
-        ApplyStatusReply(Telemetry, Shown, data);
-    };
+    Session.Data.AbortAfterStop = false;
+    Session.Shown.ForwardDirection = true;
+    Session.Shown.TemperatureValue = 25;
+    Session.Data.SpeedSetpoint = 0;
+    Session.Shown.FaultBits = 0;
+    Session.Link.FrameReceived = false;
 
-    SettingsPath = SettingsFilePath(AppDirectory);
+    SettingsPath = SettingsFilePath(Session.AppDirectory);
     LoadSystemSettings();
-    Data.StatusRefreshRate = 10;
+    Session.Data.StatusRefreshRate = 10;
 
     // FormCreate: the main window always starts at 25,25.
     move(25, 25);
@@ -98,11 +92,11 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     if (AutoConnect)
         OpenComPort();
     else
-        LoadBoardProfile();
+        Session.LoadBoardProfile();
 
     m_timer1.setTimerType(Qt::PreciseTimer);
-    m_timer1.setInterval(10);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { Sequencer.Timer1Timer(); });
+    m_timer1.setInterval(LinkTiming::TickMs);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { Session.Sequencer.Timer1Timer(); });
 }
 
 TfrmMain::~TfrmMain() { SerialPort.Close(); }
@@ -134,7 +128,7 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
         if (argument.isEmpty())
             break;
         if (argument == "/d" || argument == "-d" || argument == "/D" || argument == "-D") {
-            Data.DemoMode = true;
+            Session.Data.DemoMode = true;
             return;
         }
     }
@@ -143,15 +137,15 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
 void TfrmMain::LoadSystemSettings()
 {
     const TSystemSettings settings = ReadSystemSettings(SettingsPath);
-    Data.ComPortName = settings.ComPortName;
-    Data.BaudRate = settings.BaudRate;
+    Session.Data.ComPortName = settings.ComPortName;
+    Session.Data.BaudRate = settings.BaudRate;
     ComPortIndex = settings.ComPortIndex;
     BaudRateIndex = settings.BaudRateIndex;
     AutoConnect = settings.AutoConnect;
     // A wrong answer leads to a resend; a huge limit would let a device that always answers
     // wrongly keep the identify resending for good.
-    Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
-    Data.MaxStatusRetries = settings.MaxStatusRetries;
+    Session.Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
+    Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -169,7 +163,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 TSetupWindowBase* TfrmMain::ActiveSetupWindow() const
 {
-    return SetupFormType == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
+    return Session.SetupFormType == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
 }
 
 QPoint TfrmMain::MainWindowCentre() const
@@ -178,7 +172,7 @@ QPoint TfrmMain::MainWindowCentre() const
     return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
 }
 
-std::string TfrmMain::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, BoardProfileName); }
+std::string TfrmMain::BoardProfilePath() const { return BoardProfileFilePath(Session.AppDirectory, Session.BoardProfileName); }
 
 void TfrmMain::BuildControls()
 {

@@ -1,13 +1,10 @@
-// TfrmMain: the main window. It owns the program's state, the serial port, the board link,
-// the command sequencer and the instruments, and it is the host of the setup windows.
+// TfrmMain: the main window. It owns the serial port, the board session and the instruments;
+// it is the session's view and the host of the setup windows.
 #pragma once
 
-#include "app/Sequencer.h"
+#include "app/BoardSession.h"
 #include "config/BoardProfile.h"
-#include "history/LinkHealth.h"
-#include "link/BoardLink.h"
 #include "link/Serial.h"
-#include "link/Telemetry.h"
 #include "setup/SetupHost.h"
 
 #include <QElapsedTimer>
@@ -44,13 +41,11 @@ struct TCurrentMeterControls {
     QLabel* MaxScale = nullptr;
 };
 
-class TfrmMain : public QWidget, public TSequencerHost, public TSetupHost {
+class TfrmMain : public QWidget, public TSessionView, public TSetupHost {
     Q_OBJECT
 public:
     explicit TfrmMain(const QStringList& arguments, QWidget* parent = nullptr);
 
-    // Shown beside "Not Connected" after a disconnect while the motor may still run.
-    static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
     ~TfrmMain() override;
 
     // The windows created after this one; the main window reaches them through these.
@@ -63,30 +58,16 @@ public:
     void StartSequencer();
 
     // --- State (the program's state for the whole run) -----------------------------------
-    TSequencerData Data;
-    TDisplayedValues Shown;
-    TTelemetry Telemetry;
-    TBoardDescription Board;
-    std::string AppDirectory;
     std::string SettingsPath;
-    std::string BoardProfileName = "NoInfo.ini";
-    uint8_t SetupFormType = 0;
     int ComPortIndex = 0;
     int BaudRateIndex = 3;
     bool AutoConnect = false;
-    bool SetupEditable() const override { return Data.SetupEditable; }
-    std::array<bool, 3> ShowCurrent{true, true, true};
-    std::array<std::string, 8> FaultNames;
+    bool SetupEditable() const override { return Session.Data.SetupEditable; }
     uint8_t ShownFaultBits = 0;
-    uint8_t RequestedDirection = 1;
 
     CSerial SerialPort;
-    TBoardLink Link;
-    TSequencer Sequencer;
-    // Round trips of the status polls since the connection was made.
-    TRoundTripMeter PollTimes;
-    // Status data replies taken since the program started.
-    uint64_t StatusReplies = 0;
+    // The connection's state, link and sequencer; this window is its view.
+    TBoardSession Session;
 
     // Milliseconds since the program started.
     int64_t NowMs() const { return m_clock.elapsed(); }
@@ -146,29 +127,16 @@ public:
     QLabel* HLVR_Logo = nullptr;
 
 
-    // --- TSequencerHost ----------------------------------------------------------------------
-    bool FrameReceived() const override;
-    void SetFrameReceived(bool received) override;
-    bool ReceiveFrame() override;
-    uint8_t IdentifyBoard(std::string& message) override;
-    uint8_t SendSpeedCommand(std::string& message) override;
-    uint8_t SendStopCommand(std::string& message) override;
-    uint8_t SendDirectionCommand(std::string& message) override;
-    uint8_t PollStatus(std::string& message) override;
-    uint8_t SendSetupBlock(std::string& message) override;
-    void CloseSerialPort() override;
-    void SetDemoIdentity() override;
-    uint8_t FirmwareVersion() const override;
-    uint16_t BoardChecksum() const override;
-    TDisplayedValues& Displayed() override { return Shown; }
+    // --- TSessionView -------------------------------------------------------------------------
     void SetRunModeCtrls() override;
     void SetStopModeCtrls() override;
-    void AbortSequence() override;
     void ShowStatusDisplay() override;
     void UpdateStatusBarText() override;
-    void LoadBoardProfile() override;
-    void ClearStatusHistory() override;
     void ShowSetupForm(bool show) override;
+    void ShowDisconnected() override;
+    void ReopenSetupForm() override;
+    void ConnectionEnded() override;
+    void ShowBoardDescription() override;
     void ShowConnectedControls() override;
     void StoreSetupAfterDownload() override;
     std::string SpeedEditText() const override;
@@ -177,26 +145,26 @@ public:
 
     // --- TSetupHost ----------------------------------------------------------------------
     std::string BoardProfilePath() const override;
-    std::string ControlTypeName() const override { return Board.ControlTypeName; }
-    bool Connected() const override { return Data.Connected; }
-    bool SetupValid() const override { return Data.SetupValid; }
-    void SetSetupFormCreated(bool created) override { Data.SetupFormCreated = created; }
-    int SpeedSetpoint() const override { return Data.SpeedSetpoint; }
-    void SetSpeedSetpoint(int rpm) override { Data.SpeedSetpoint = rpm; }
+    std::string ControlTypeName() const override { return Session.Board.ControlTypeName; }
+    bool Connected() const override { return Session.Data.Connected; }
+    bool SetupValid() const override { return Session.Data.SetupValid; }
+    void SetSetupFormCreated(bool created) override { Session.Data.SetupFormCreated = created; }
+    int SpeedSetpoint() const override { return Session.Data.SpeedSetpoint; }
+    void SetSpeedSetpoint(int rpm) override { Session.Data.SpeedSetpoint = rpm; }
     void SetSpeedMeterMaximum(int maxRpm) override;
     void SetSpeedMeterZones(int percent1, int percent2) override;
     void SetCurrentMeterScale(int phase, int maxTenths, const QString& maxLabel, const QString& midLabel) override;
     void SetSetupButtonActive(bool active) override;
-    void SetEncoderPPR(int ppr) override { Telemetry.EncoderPPR = ppr; }
-    void SetVelocityMode(int mode) override { Telemetry.VelocityMode = mode; }
-    void SetMotorPoles(int poles) override { Telemetry.MotorPoles = poles; }
-    void SetRpmFormulaType(int type) override { Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
-    uint8_t OscillatorMHz() const override { return Link.OscillatorMHz; }
-    uint8_t PwmTimerPreScaler() const override { return Board.PwmTimerPreScaler; }
-    uint8_t VelocityPulseDecimation() const override { return Board.VelocityPulseDecimation; }
-    uint8_t Timer5PreScaler() const override { return Board.Timer5PreScaler; }
+    void SetEncoderPPR(int ppr) override { Session.Telemetry.EncoderPPR = ppr; }
+    void SetVelocityMode(int mode) override { Session.Telemetry.VelocityMode = mode; }
+    void SetMotorPoles(int poles) override { Session.Telemetry.MotorPoles = poles; }
+    void SetRpmFormulaType(int type) override { Session.Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
+    uint8_t OscillatorMHz() const override { return Session.Link.OscillatorMHz; }
+    uint8_t PwmTimerPreScaler() const override { return Session.Board.PwmTimerPreScaler; }
+    uint8_t VelocityPulseDecimation() const override { return Session.Board.VelocityPulseDecimation; }
+    uint8_t Timer5PreScaler() const override { return Session.Board.Timer5PreScaler; }
     void SetTxPayload(const uint8_t* block, int length) override;
-    void SetSetupBlockLength(int length) override { Link.SetupBlockLength = length; }
+    void SetSetupBlockLength(int length) override { Session.Link.SetupBlockLength = length; }
     void SetDownloadedChecksum(int16_t checksum) override;
     void SetStatusText(int index, const std::string& text) override;
     void SetSpeedEditText(const QString& text) override;
@@ -222,7 +190,6 @@ private:
     void LoadSystemSettings();
     void CommitSpeed(int32_t value);
     void NoteCommand(const char* command);
-    void ApplyBoardDescription();
     void ShowPortError(const QString& detail);
     QString PortErrorDetail() const;
 

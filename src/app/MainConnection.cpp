@@ -24,8 +24,8 @@ const QString kPortErrorCaption = "COM Port Error";
 
 void TfrmMain::ConnectVrHyperButtonClick()
 {
-    if (Data.Connected) {
-        Data.AbortAfterStop = true;
+    if (Session.Data.Connected) {
+        Session.Data.AbortAfterStop = true;
         RequestStop();
         return;
     }
@@ -37,24 +37,24 @@ void TfrmMain::ConnectVrHyperButtonClick()
 void TfrmMain::OpenComPort()
 {
     SerialPort.Close();
-    if (Data.ComPortName.size() > kMaxPortNameLength) {
+    if (Session.Data.ComPortName.size() > kMaxPortNameLength) {
         Dialogs::Message(this, {kPortErrorCaption,
                                 QString("The serial port name \"%1\" is longer than %2 characters and cannot be used.")
-                                    .arg(QString::fromStdString(Data.ComPortName))
+                                    .arg(QString::fromStdString(Session.Data.ComPortName))
                                     .arg(kMaxPortNameLength),
                                 "Choose the port in COM Setup, or give it a shorter name (for example a symbolic "
                                 "link such as /dev/rotobench) in \"Com Port\" of Rotobench.ini.",
                                 Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
-        AbortSequence();
-    } else if (SerialPort.Open(Data.ComPortName, Data.BaudRate, 8, 'N', 1.0f)) {
+        Session.AbortSequence();
+    } else if (SerialPort.Open(Session.Data.ComPortName, Session.Data.BaudRate, 8, 'N', 1.0f)) {
         ComVrBlinkLed->setColorIndex(1);
         const uint8_t sync = 0x55;
         // The sync byte's write result is not checked: a port that takes no data fails the identify.
         SerialPort.Write(&sync, 1);
-        Data.RequestedAction = Action::Identify;
+        Session.Data.RequestedAction = Action::Identify;
     } else {
         ShowPortError(PortErrorDetail());
-        AbortSequence();
+        Session.AbortSequence();
     }
     UpdateStatusBarText();
 }
@@ -62,7 +62,7 @@ void TfrmMain::OpenComPort()
 QString TfrmMain::PortErrorDetail() const
 {
     return QString::fromStdString(
-        DescribePortError(Data.ComPortName, SerialPort.LastError(), SerialPort.LastErrorText()));
+        DescribePortError(Session.Data.ComPortName, SerialPort.LastError(), SerialPort.LastErrorText()));
 }
 
 void TfrmMain::ShowPortError(const QString& detail)
@@ -73,38 +73,27 @@ void TfrmMain::ShowPortError(const QString& detail)
                             detail, Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
 }
 
-void TfrmMain::AbortSequence()
+void TfrmMain::ShowDisconnected()
 {
-    SerialPort.Close();
     ComVrBlinkLed->setColorIndex(4);
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
     ComSetVrHyperButton->setEnabled(true);
-    Data.StatusText[0] = "Not Connected";
-    // Beside it, when the board took a speed and never acknowledged a stop since.
-    Data.StatusText[1] = Data.MotorMayBeRunning ? MotorMayBeRunningText : "";
-    Data.StatusText[2].clear();
-    // A board that is no longer connected cannot be stopped; the text above says so.
-    Data.StopRequested = false;
-    Link.ControlTypeCode = 0;
-    Link.DeviceTypeCode = 0;
-    Link.FirmwareVersion = 0;
-    Shown.SpeedValue = 0;
-    Shown.TemperatureValue = 25;
-    Shown.CurrentRValue = Shown.CurrentYValue = Shown.CurrentBValue = 0;
-    Shown.FaultBits = 0;
-    Data.SpeedSetpoint = 0;
     SpeedEdit->setText("0");
-    Data.Connected = false;
-    Data.SetupValid = false;
-    LoadBoardProfile();
+    ConnectVrHyperButton->setCaption("Connect");
+}
+
+void TfrmMain::ReopenSetupForm()
+{
     if (SetupVrPowerButton->isActive()) {
         ShowSetupForm(false);
         ShowSetupForm(true);
     }
-    ConnectVrHyperButton->setCaption("Connect");
-    Data.RequestedAction = Action::ShowStatus;
+}
+
+void TfrmMain::ConnectionEnded()
+{
     UpdateStatusBarText();
     emit connectionChanged(false);
 }
@@ -114,9 +103,7 @@ void TfrmMain::ShowConnectedControls()
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
     ComVrBlinkLed->setColorIndex(3);
-    // Link health counts from the moment the connection is made.
-    Link.ResetHealth();
-    PollTimes.Reset();
+    Session.ResetLinkHealth();
     emit connectionChanged(true);
 }
 
@@ -137,9 +124,9 @@ void TfrmMain::ComSetVrHyperButtonClick()
     m_frmComSet->exec();
     if (!m_frmComSet->Accepted)
         return;
-    Data.ComPortName = m_frmComSet->PortText.toStdString();
-    Data.BaudRate = m_frmComSet->RateText.toInt();
-    SettingsPath = SettingsFilePath(AppDirectory);
+    Session.Data.ComPortName = m_frmComSet->PortText.toStdString();
+    Session.Data.BaudRate = m_frmComSet->RateText.toInt();
+    SettingsPath = SettingsFilePath(Session.AppDirectory);
     ComPortIndex = m_frmComSet->PortIndex();
     BaudRateIndex = m_frmComSet->RateIndex();
     AutoConnect = m_frmComSet->AutoConnectChecked();

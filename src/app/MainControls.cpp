@@ -19,9 +19,9 @@ void TfrmMain::CommitSpeed(int32_t value)
         value = limit;
     if (value <= 0)
         value = 0;
-    Data.SpeedSetpoint = value;
+    Session.Data.SpeedSetpoint = value;
     SpeedEdit->setText(QString::number(value));
-    Data.RequestedAction = Action::Run;
+    Session.Data.RequestedAction = Action::Run;
     NoteCommand("run");
 }
 
@@ -32,7 +32,7 @@ void TfrmMain::NoteCommand(const char* command)
 
 void TfrmMain::RequestDownload()
 {
-    Data.RequestedAction = Action::Download;
+    Session.Data.RequestedAction = Action::Download;
     NoteCommand("download");
 }
 
@@ -52,7 +52,7 @@ void TfrmMain::SpeedEditKeyDown(int key)
 
 void TfrmMain::SpeedEditClick()
 {
-    if (BoxValue(SpeedEdit) != Data.SpeedSetpoint)
+    if (BoxValue(SpeedEdit) != Session.Data.SpeedSetpoint)
         CommitSpeed(BoxValue(SpeedEdit));
 }
 
@@ -70,14 +70,14 @@ void TfrmMain::OnCmdStop()
 
 void TfrmMain::RequestStop()
 {
-    Data.RequestedAction = Action::Stop;
-    Data.StopRequested = true;
+    Session.Data.RequestedAction = Action::Stop;
+    Session.Data.StopRequested = true;
 }
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
-    Data.RequestedAction = Action::Direction;
-    RequestedDirection = Shown.ForwardDirection ? 0 : 1;
+    Session.Data.RequestedAction = Action::Direction;
+    Session.RequestedDirection = Session.Shown.ForwardDirection ? 0 : 1;
     NoteCommand("direction");
 }
 
@@ -86,7 +86,7 @@ void TfrmMain::SetRunModeCtrls()
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(true);
     ChangeDirVrHyperButton->setEnabled(true);
-    Data.SetupEditable = false;
+    Session.Data.SetupEditable = false;
 }
 
 void TfrmMain::SetStopModeCtrls()
@@ -94,7 +94,7 @@ void TfrmMain::SetStopModeCtrls()
     RunVrHyperButton->setEnabled(true);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(true);
-    Data.SetupEditable = true;
+    Session.Data.SetupEditable = true;
 }
 
 void TfrmMain::ShowSetupForm(bool show)
@@ -167,47 +167,15 @@ void TfrmMain::StoreSetupAfterDownload()
     }
     // The store has shown its error. The board holds the setup all the same: the status bar
     // says that the profile does not, and the changes stay marked as unsaved.
-    Data.StatusText[2] = "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
+    Session.Data.StatusText[2] = "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
 }
 
 void TfrmMain::SetTxPayload(const uint8_t* block, int length)
 {
-    for (int i = 0; i < length && i < 64; ++i)
-        Link.TxPayload[i] = block[i];
-    if (length >= 0 && length < 64)
-        Link.TxPayload[length] = 0;
+    for (int i = 0; i < length && i < Protocol::MaxReplyData; ++i)
+        Session.Link.TxPayload[i] = block[i];
+    if (length >= 0 && length < Protocol::MaxReplyData)
+        Session.Link.TxPayload[length] = 0;
 }
 
-void TfrmMain::SetDownloadedChecksum(int16_t checksum) { Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }
-
-// Board link, as the sequencer reaches it.
-bool TfrmMain::FrameReceived() const { return Link.FrameReceived; }
-void TfrmMain::SetFrameReceived(bool received) { Link.FrameReceived = received; }
-bool TfrmMain::ReceiveFrame() { return Link.ReceiveFrame(); }
-uint8_t TfrmMain::IdentifyBoard(std::string& message) { return Link.IdentifyBoard(message); }
-uint8_t TfrmMain::SendSpeedCommand(std::string& message) { return Link.SendSpeedCommand(Data.SpeedSetpoint, message); }
-uint8_t TfrmMain::SendStopCommand(std::string& message) { return Link.SendStopCommand(message); }
-uint8_t TfrmMain::SendDirectionCommand(std::string& message)
-{
-    return Link.SendDirectionCommand(RequestedDirection, message);
-}
-uint8_t TfrmMain::PollStatus(std::string& message)
-{
-    if (Link.StatusStep.Step == 0)
-        PollTimes.NotePollStarted(NowMs());
-    const uint8_t result = Link.PollStatus(message);
-    if (result == LinkResult::Done)
-        PollTimes.NotePollAnswered(NowMs());
-    return result;
-}
-uint8_t TfrmMain::SendSetupBlock(std::string& message) { return Link.SendSetupBlock(message); }
-void TfrmMain::CloseSerialPort() { SerialPort.Close(); }
-uint8_t TfrmMain::FirmwareVersion() const { return Link.FirmwareVersion; }
-uint16_t TfrmMain::BoardChecksum() const { return Link.BoardChecksum; }
-
-void TfrmMain::SetDemoIdentity()
-{
-    Link.ControlTypeCode = 19;
-    Link.DeviceTypeCode = 1;
-    Link.FirmwareVersion = 0x10;
-}
+void TfrmMain::SetDownloadedChecksum(int16_t checksum) { Session.Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }

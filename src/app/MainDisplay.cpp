@@ -21,36 +21,36 @@ const QColor kNeedleColours[3] = {Qt::red, Qt::yellow, Qt::blue};
 
 void TfrmMain::ShowStatusDisplay()
 {
-    SpeedVrAngularMeter->setPosition(Shown.SpeedValue);
+    SpeedVrAngularMeter->setPosition(Session.Shown.SpeedValue);
     SpeedVrAngularMeter->setCaption(
-        QString::fromStdString(DisplayText::SpeedCaption(RPMLabel->text().toStdString(), Shown.SpeedValue)));
+        QString::fromStdString(DisplayText::SpeedCaption(RPMLabel->text().toStdString(), Session.Shown.SpeedValue)));
 
-    MotorVrThermoMeter->setValue(Shown.TemperatureValue);
-    TempValueLabel->setText(QString::number(Shown.TemperatureValue));
+    MotorVrThermoMeter->setValue(Session.Shown.TemperatureValue);
+    TempValueLabel->setText(QString::number(Session.Shown.TemperatureValue));
 
-    const int32_t currents[3] = {Shown.CurrentRValue, Shown.CurrentYValue, Shown.CurrentBValue};
+    const int32_t currents[3] = {Session.Shown.CurrentRValue, Session.Shown.CurrentYValue, Session.Shown.CurrentBValue};
     for (int phase = 0; phase < 3; ++phase) {
-        if (!ShowCurrent[phase])
+        if (!Session.ShowCurrent[phase])
             continue; // a meter not in use keeps its caption and needle
         TNeedleMeter* meter = CurrentMeters[phase].Meter;
         meter->setCaption(QString::fromStdString(DisplayText::CurrentCaption(currents[phase])));
         meter->setPosition(currents[phase]);
     }
 
-    DirectionLabel->setText(Shown.ForwardDirection ? "Forward" : "Reverse");
-    const int imageIndex = Shown.ForwardDirection ? 1 : 0;
+    DirectionLabel->setText(Session.Shown.ForwardDirection ? "Forward" : "Reverse");
+    const int imageIndex = Session.Shown.ForwardDirection ? 1 : 0;
     if (imageIndex != DirImageIndex) {
         DirImageIndex = imageIndex;
         DirVrBitmapImage->setPixmap(TGlyphs::icon(DirImageIndex == 1 ? "arrow-forward" : "arrow-reverse")
                                         .pixmap(QSize(36, 28), devicePixelRatioF()));
     }
 
-    if (Shown.FaultBits != ShownFaultBits) {
-        if (Shown.FaultBits != 0) {
+    if (Session.Shown.FaultBits != ShownFaultBits) {
+        if (Session.Shown.FaultBits != 0) {
             std::string names[8];
             for (int i = 0; i < 8; ++i)
-                names[i] = FaultNames[i];
-            FaultVrScrollText->setText(QString::fromStdString(DisplayText::FaultText(Shown.FaultBits, names)));
+                names[i] = Session.FaultNames[i];
+            FaultVrScrollText->setText(QString::fromStdString(DisplayText::FaultText(Session.Shown.FaultBits, names)));
             FaultVrBlinkLed->setColorIndex(2);
             FaultVrScrollText->setTextColor(QColor(255, 0, 0));
             SetStopModeCtrls();
@@ -59,45 +59,34 @@ void TfrmMain::ShowStatusDisplay()
             FaultVrScrollText->setText("No Fault");
             FaultVrScrollText->setTextColor(QColor(0, 128, 0));
         }
-        ShownFaultBits = Shown.FaultBits;
+        ShownFaultBits = Session.Shown.FaultBits;
     }
     emit displayUpdated();
 }
 
 void TfrmMain::UpdateStatusBarText()
 {
-    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Data.StatusText)));
+    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.Data.StatusText)));
 }
 
 void TfrmMain::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
-        Data.StatusText[index] = text;
+        Session.Data.StatusText[index] = text;
 }
 
-void TfrmMain::LoadBoardProfile()
+void TfrmMain::ShowBoardDescription()
 {
-    Board = ReadBoardDescription(AppDirectory, Link.ControlTypeCode, Link.DeviceTypeCode, Board);
-    ApplyBoardDescription();
-    if (!Board.Warning.empty())
-        Dialogs::Inform(this, "Board Profile", QString::fromStdString(Board.Warning), Dialogs::Icon::Warning);
-}
-
-void TfrmMain::ApplyBoardDescription()
-{
-    MotorLabelVrMatrix->setText(QString::fromStdString(Board.ControlTypeName));
-    RPMLabel->setText(QString::fromStdString(Board.RpmLabel));
-    int32_t TTelemetry::*const maxReceived[3] = {&TTelemetry::CurrentRMaxReceived, &TTelemetry::CurrentYMaxReceived,
-                                                 &TTelemetry::CurrentBMaxReceived};
+    const TBoardDescription& board = Session.Board;
+    MotorLabelVrMatrix->setText(QString::fromStdString(board.ControlTypeName));
+    RPMLabel->setText(QString::fromStdString(board.RpmLabel));
     for (int phase = 0; phase < 3; ++phase) {
-        const TPhaseDescription& description = Board.Phases[phase];
+        const TPhaseDescription& description = board.Phases[phase];
         TCurrentMeterControls& controls = CurrentMeters[phase];
-        ShowCurrent[phase] = description.Show;
         controls.Label->setEnabled(description.Show);
         if (description.Show) {
             controls.Label->setText(QString::fromStdString(description.Label));
             controls.Meter->setVisible(true);
-            Telemetry.*maxReceived[phase] = description.MaxReceived;
             controls.MaxScale->setVisible(true);
             controls.MidScale->setVisible(true);
             // Each zone is held against the other: both go to 0 first, so the new zones do
@@ -115,29 +104,9 @@ void TfrmMain::ApplyBoardDescription()
             controls.Meter->setTransparent(true);
         }
     }
-    SetupFormType = Board.SetupFormType;
-    Telemetry.TemperatureMaxReceived = Board.TemperatureMaxReceived;
-    Telemetry.TemperatureMaxValue = Board.TemperatureMaxValue;
-    Telemetry.TemperatureMinReceived = Board.TemperatureMinReceived;
-    Telemetry.TemperatureMinValue = Board.TemperatureMinValue;
-    MotorVrThermoMeter->setSetPoint(Board.TemperatureTripPoint);
-    BoardProfileName = Board.BoardProfileName;
-    Data.StatusRefreshRate = Board.StatusRefreshRate;
-    Telemetry.RpmFormulaType = Board.RpmFormulaType;
-    Telemetry.VelocityPulseDecimation = Board.VelocityPulseDecimation;
-    Telemetry.Timer5PreScaler = Board.Timer5PreScaler;
-    Telemetry.SetHistoryLength(Board.HistoryLength);
-    Telemetry.OscillatorMHz = Link.OscillatorMHz;
-    Data.DeviceName = Board.DeviceName;
-    for (int i = 0; i < 8; ++i)
-        FaultNames[i] = Board.FaultNames[i];
-    Data.DownloadedChecksum = Board.DownloadedChecksum;
-}
-
-void TfrmMain::ClearStatusHistory()
-{
-    Telemetry.ClearStatusHistory();
-    Telemetry.HistoryFull = false;
+    MotorVrThermoMeter->setSetPoint(board.TemperatureTripPoint);
+    if (!board.Warning.empty())
+        Dialogs::Inform(this, "Board Profile", QString::fromStdString(board.Warning), Dialogs::Icon::Warning);
 }
 
 void TfrmMain::SetSpeedMeterMaximum(int maxRpm) { SpeedVrAngularMeter->setMaximum(maxRpm); }

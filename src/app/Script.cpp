@@ -63,7 +63,7 @@ void TScriptRunner::Step()
     if (m_finished || m_index >= m_commands.size())
         return;
     const TScriptCommand& command = m_commands[m_index];
-    const TSequencerData& data = m_main.Data;
+    const TSequencerData& data = m_main.Session.Data;
     if (data.SequencerState != Action::PollStatus && !data.CommandMessage.empty())
         m_commandMessage = data.CommandMessage;
 
@@ -77,7 +77,7 @@ void TScriptRunner::Step()
         }
         // The sequencer clears this text at every step of a command; a text found from now on
         // is this command's.
-        m_main.Data.CommandMessage.clear();
+        m_main.Session.Data.CommandMessage.clear();
         m_commandMessage.clear();
         const TOutcome outcome = Issue(command);
         if (outcome.Kind != TOutcome::Pending) {
@@ -140,7 +140,7 @@ bool TScriptRunner::NeedsFreeRequestSlot(const TScriptCommand& command) const
 
 bool TScriptRunner::RequestSlotFree() const
 {
-    const TSequencerData& data = m_main.Data;
+    const TSequencerData& data = m_main.Session.Data;
     // Requests that stay in the slot and are carried out on every cycle until another comes:
     // the display refresh after an abort, and in demo mode run and stop.
     return data.RequestedAction == Action::Idle || data.RequestedAction == Action::ShowStatus ||
@@ -166,7 +166,7 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
     switch (command.Verb) {
     case TScriptVerb::Connect: return IssueConnect();
     case TScriptVerb::Disconnect:
-        if (!m_main.Data.Connected)
+        if (!m_main.Session.Data.Connected)
             return Done("not connected");
         m_main.ConnectVrHyperButton->click();
         return Pending();
@@ -194,7 +194,7 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
     switch (command.Verb) {
     case TScriptVerb::Connect: return AwaitConnect();
     case TScriptVerb::Disconnect:
-        return m_main.Data.Connected ? Pending() : Done(m_main.Data.StatusText[0]);
+        return m_main.Session.Data.Connected ? Pending() : Done(m_main.Session.Data.StatusText[0]);
     case TScriptVerb::Download: return AwaitDownload();
     case TScriptVerb::Run: return AwaitRun();
     case TScriptVerb::Stop: return AwaitStop();
@@ -213,43 +213,43 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
 
 bool TScriptRunner::IdentifyUnderWay() const
 {
-    return m_main.Data.RequestedAction == Action::Identify || m_main.Data.SequencerState == Action::Identify;
+    return m_main.Session.Data.RequestedAction == Action::Identify || m_main.Session.Data.SequencerState == Action::Identify;
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssueConnect()
 {
-    if (m_main.Data.Connected)
-        return Done("already " + m_main.Data.StatusText[0]);
+    if (m_main.Session.Data.Connected)
+        return Done("already " + m_main.Session.Data.StatusText[0]);
     // With "Auto Connect" the program has opened the port at start: wait for that identify.
     if (IdentifyUnderWay())
         return Pending();
     m_main.ConnectVrHyperButton->click();
-    if (!IdentifyUnderWay() && !m_main.Data.Connected)
-        return Failed(m_main.Data.StatusText[0] + " (the port \"" + m_main.Data.ComPortName + "\" did not open)");
+    if (!IdentifyUnderWay() && !m_main.Session.Data.Connected)
+        return Failed(m_main.Session.Data.StatusText[0] + " (the port \"" + m_main.Session.Data.ComPortName + "\" did not open)");
     return Pending();
 }
 
 TScriptRunner::TOutcome TScriptRunner::AwaitConnect() const
 {
-    if (m_main.Data.Connected)
-        return Done(m_main.Data.StatusText[0]);
+    if (m_main.Session.Data.Connected)
+        return Done(m_main.Session.Data.StatusText[0]);
     if (IdentifyUnderWay())
         return Pending();
-    return Failed(m_main.Data.StatusText[0]);
+    return Failed(m_main.Session.Data.StatusText[0]);
 }
 
 // --- Setup download ---------------------------------------------------------------------------
 
 TScriptRunner::TOutcome TScriptRunner::IssueDownload()
 {
-    if (!m_main.Data.Connected)
+    if (!m_main.Session.Data.Connected)
         return Failed("not connected");
     TSetupWindowBase* setup = m_main.ActiveSetupWindow();
     if (!setup)
         return Failed("there is no setup window");
     // The handler of the setup window's Download button, which is enabled while connected.
     setup->DownloadButtonClick();
-    if (m_main.Data.RequestedAction != Action::Download) {
+    if (m_main.Session.Data.RequestedAction != Action::Download) {
         if (!setup->DownloadRefusal().empty())
             return Failed(setup->DownloadRefusal());
         return Failed(setup->RangeErrorPending() ? "an entry of the setup window is outside its range"
@@ -260,7 +260,7 @@ TScriptRunner::TOutcome TScriptRunner::IssueDownload()
 
 TScriptRunner::TOutcome TScriptRunner::AwaitDownload() const
 {
-    const TSequencerData& data = m_main.Data;
+    const TSequencerData& data = m_main.Session.Data;
     if (!RequestDone(Action::Download))
         return Pending();
     if (!data.Connected)
@@ -284,9 +284,9 @@ bool TScriptRunner::StopMode() const
     return m_main.RunVrHyperButton->isEnabled() && !m_main.StopVrHyperButton->isEnabled();
 }
 
-bool TScriptRunner::RequestDone(uint8_t action) const
+bool TScriptRunner::RequestDone(Action action) const
 {
-    const TSequencerData& data = m_main.Data;
+    const TSequencerData& data = m_main.Session.Data;
     if (data.RequestedAction == action || data.SequencerState == action)
         return false;
     return !(action == Action::Run && data.SequencerState == Action::SetSpeed);
@@ -294,14 +294,14 @@ bool TScriptRunner::RequestDone(uint8_t action) const
 
 std::string TScriptRunner::CommandFailure(const std::string& fallback) const
 {
-    if (!m_main.Data.Connected)
-        return m_main.Data.StatusText[0];
+    if (!m_main.Session.Data.Connected)
+        return m_main.Session.Data.StatusText[0];
     return m_commandMessage.empty() ? fallback : m_commandMessage;
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssueRun(int rpm)
 {
-    const TSequencerData& data = m_main.Data;
+    const TSequencerData& data = m_main.Session.Data;
     if (!data.Connected)
         return Failed("not connected");
     const bool running = RunMode();
@@ -324,18 +324,18 @@ TScriptRunner::TOutcome TScriptRunner::AwaitRun() const
 {
     // In demo mode the request stays in the slot: run mode is the whole outcome.
     if (!RequestDone(Action::Run))
-        return m_main.Data.DemoMode && RunMode() ? Done("running at " + std::to_string(m_main.Data.SpeedSetpoint) + " RPM")
+        return m_main.Session.Data.DemoMode && RunMode() ? Done("running at " + std::to_string(m_main.Session.Data.SpeedSetpoint) + " RPM")
                                                  : Pending();
-    if (!m_main.Data.Connected || !m_commandMessage.empty())
+    if (!m_main.Session.Data.Connected || !m_commandMessage.empty())
         return Failed(CommandFailure(m_commandMessage));
     if (RunMode())
-        return Done("running at " + std::to_string(m_main.Data.SpeedSetpoint) + " RPM");
+        return Done("running at " + std::to_string(m_main.Session.Data.SpeedSetpoint) + " RPM");
     return Failed("the board did not take the speed");
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssueStop()
 {
-    if (!m_main.Data.Connected)
+    if (!m_main.Session.Data.Connected)
         return Failed("not connected");
     if (StopMode())
         return Done("already stopped");
@@ -348,7 +348,7 @@ TScriptRunner::TOutcome TScriptRunner::IssueStop()
 TScriptRunner::TOutcome TScriptRunner::AwaitStop() const
 {
     if (!RequestDone(Action::Stop))
-        return m_main.Data.DemoMode && StopMode() ? Done("stopped") : Pending();
+        return m_main.Session.Data.DemoMode && StopMode() ? Done("stopped") : Pending();
     if (StopMode())
         return Done("stopped");
     return Failed(CommandFailure("the board did not stop"));
@@ -356,10 +356,10 @@ TScriptRunner::TOutcome TScriptRunner::AwaitStop() const
 
 TScriptRunner::TOutcome TScriptRunner::IssueDirection()
 {
-    if (!m_main.Data.Connected)
+    if (!m_main.Session.Data.Connected)
         return Failed("not connected");
     if (!m_main.ChangeDirVrHyperButton->isEnabled())
-        return Failed(m_main.Data.SetupValid ? "the Direction button is disabled"
+        return Failed(m_main.Session.Data.SetupValid ? "the Direction button is disabled"
                                              : "the Direction button is disabled until the setup is downloaded");
     m_main.ChangeDirVrHyperButton->click();
     return Pending();
@@ -369,9 +369,9 @@ TScriptRunner::TOutcome TScriptRunner::AwaitDirection() const
 {
     if (!RequestDone(Action::Direction))
         return Pending();
-    if (!m_commandMessage.empty() || !m_main.Data.Connected)
+    if (!m_commandMessage.empty() || !m_main.Session.Data.Connected)
         return Failed(CommandFailure(m_commandMessage));
-    return Done(std::string("the board took the direction ") + (m_main.RequestedDirection ? "forward" : "reverse"));
+    return Done(std::string("the board took the direction ") + (m_main.Session.RequestedDirection ? "forward" : "reverse"));
 }
 
 // --- Setup and pattern windows ---------------------------------------------------------------

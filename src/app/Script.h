@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/Sequencer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -84,7 +85,7 @@ private:
     bool StopMode() const;
     bool IdentifyUnderWay() const;
     // True once the sequencer has carried out (or dropped) the request for action.
-    bool RequestDone(uint8_t action) const;
+    bool RequestDone(Action action) const;
     // The failure text of the command just carried out, or the reason the connection ended.
     std::string CommandFailure(const std::string& fallback) const;
     QWidget* WindowOf(const TScriptCommand& command) const;

@@ -2,7 +2,7 @@
 
 #include "config/ConfigFile.h"
 
-using namespace Action;
+using enum Action;
 
 namespace {
 // Start of the status bar's text for a stop the board did not acknowledge.
@@ -44,11 +44,11 @@ void TSequencer::Tick()
     }
 }
 
-void TSequencer::Finish(uint8_t next)
+void TSequencer::Finish(Action next)
 {
     m_data.SequencerState = next;
     // A Stop pressed while this command was under way stays in the slot.
-    m_data.RequestedAction = m_data.StopRequested ? uint8_t(Stop) : uint8_t(Idle);
+    m_data.RequestedAction = m_data.StopRequested ? Stop : Idle;
 }
 
 void TSequencer::IdleTick()
@@ -60,7 +60,7 @@ void TSequencer::IdleTick()
     }
     ++m_data.RefreshCounter;
     // A Stop goes first, even when a later request has taken its place in the slot.
-    m_data.SequencerState = m_data.StopRequested ? uint8_t(Stop) : m_data.RequestedAction;
+    m_data.SequencerState = m_data.StopRequested ? Stop : m_data.RequestedAction;
 }
 
 void TSequencer::SetSpeedTick()
@@ -71,21 +71,21 @@ void TSequencer::SetSpeedTick()
     }
     TDisplayedValues& shown = m_host.Displayed();
     if (m_data.DemoMode) {
-        shown.SpeedValue = TextToInt(m_host.SpeedEditText());
+        shown.SpeedValue = TextToInt(m_view.SpeedEditText());
         shown.TemperatureValue = 50;
         shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 30;
         m_data.MotorMayBeRunning = true;
-        m_host.SetRunModeCtrls();
+        m_view.SetRunModeCtrls();
         m_data.SequencerState = ShowStatus;
         return;
     }
-    const uint8_t result = m_host.SendSpeedCommand(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendSpeedCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
     // Also without an acknowledge: the request may have reached the board and started the motor.
     m_data.MotorMayBeRunning = true;
-    if (result == 0) {
-        m_host.SetRunModeCtrls();
+    if (result == LinkResult::Done) {
+        m_view.SetRunModeCtrls();
         m_data.RefreshCounter = 0;
     }
     // A failed set-speed is silent: the controls keep their state.
@@ -106,26 +106,26 @@ void TSequencer::StopTick()
         m_data.StopRequested = false;
         m_data.MotorMayBeRunning = false;
         m_data.SequencerState = ShowStatus;
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
         if (m_data.AbortAfterStop) {
             m_host.AbortSequence();
             m_data.AbortAfterStop = false;
         }
         return;
     }
-    const uint8_t result = m_host.SendStopCommand(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendStopCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
     m_data.StopRequested = false;
     m_data.SequencerState = Idle;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         m_data.MotorMayBeRunning = false;
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
         m_data.RefreshCounter = 0;
         m_data.RequestedAction = Idle;
         if (m_data.StatusText[2].rfind(kStopErrorPrefix, 0) == 0) {
             m_data.StatusText[2].clear();
-            m_host.UpdateStatusBarText();
+            m_view.UpdateStatusBarText();
         }
         // The flag stays set until the next identify clears it.
         if (m_data.AbortAfterStop)
@@ -140,7 +140,7 @@ void TSequencer::StopTick()
     m_data.RequestedAction = Idle;
     // A stop that got no acknowledge must not pass in silence: the motor may still run.
     m_data.StatusText[2] = kStopErrorPrefix + m_data.CommandMessage;
-    m_host.UpdateStatusBarText();
+    m_view.UpdateStatusBarText();
 }
 
 void TSequencer::DirectionTick()
@@ -155,8 +155,8 @@ void TSequencer::DirectionTick()
         Finish(Idle);
         return;
     }
-    const uint8_t result = m_host.SendDirectionCommand(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendDirectionCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
     // Success or failure alike: a failed direction command is not shown.
     m_data.RefreshCounter = 0;
@@ -168,24 +168,24 @@ void TSequencer::IdentifyTick()
     if (m_data.DemoMode) {
         m_host.SetDemoIdentity();
         if (m_data.SetupFormCreated) {
-            const std::string speed = m_host.SetupMotorSpeedText();
-            m_host.SetSpeedEditText(speed);
+            const std::string speed = m_view.SetupMotorSpeedText();
+            m_view.SetSpeedEditText(speed);
             m_data.SpeedSetpoint = TextToInt(speed);
         }
         IdentifySucceeded();
         return;
     }
-    const uint8_t result = m_host.IdentifyBoard(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.IdentifyBoard(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         IdentifySucceeded();
         return;
     }
     m_host.CloseSerialPort();
     m_host.AbortSequence();
     m_data.StatusText[0] = m_data.CommandMessage;
-    m_host.UpdateStatusBarText();
+    m_view.UpdateStatusBarText();
     Finish(Idle);
 }
 
@@ -198,29 +198,29 @@ void TSequencer::IdentifySucceeded()
     m_host.LoadBoardProfile();
     if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
         m_data.SetupValid = true;
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
     } else {
         m_data.SetupValid = false;
         m_data.SetupEditable = true;
     }
     m_host.ClearStatusHistory();
-    m_host.ShowConnectedControls();
+    m_view.ShowConnectedControls();
     m_data.StatusText[0] = "Connected to " + m_data.DeviceName + " on " + m_data.ComPortName + " at " +
                            std::to_string(m_data.BaudRate) + "bps.";
     const uint8_t firmware = m_host.FirmwareVersion();
     m_data.StatusText[1] =
         "Firmware Version: " + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
-    m_host.ShowSetupForm(true);
-    m_host.UpdateStatusBarText();
+    m_view.ShowSetupForm(true);
+    m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     Finish(ShowStatus);
 }
 
 void TSequencer::ShowStatusTick()
 {
-    m_host.ShowStatusDisplay();
+    m_view.ShowStatusDisplay();
     if (m_host.Displayed().FaultBits != 0 && m_data.RequestedAction == Idle)
-        m_host.SetStopModeCtrls();
+        m_view.SetStopModeCtrls();
     m_data.SequencerState = Idle;
 }
 
@@ -234,15 +234,15 @@ void TSequencer::DownloadTick()
         DownloadSucceeded();
         return;
     }
-    const uint8_t result = m_host.SendSetupBlock(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.SendSetupBlock(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         DownloadSucceeded();
         return;
     }
     m_data.StatusText[2] = "Download Error. " + m_data.CommandMessage;
-    m_host.UpdateStatusBarText();
+    m_view.UpdateStatusBarText();
     Finish(Idle);
 }
 
@@ -252,11 +252,11 @@ void TSequencer::DownloadSucceeded()
     // The board has the setup: Download is over before the profile is written, so that no
     // failure of the store can send the setup again.
     Finish(Idle);
-    m_host.StoreSetupAfterDownload();
-    m_host.UpdateStatusBarText();
+    m_view.StoreSetupAfterDownload();
+    m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     m_data.SetupValid = true;
-    m_host.SetStopModeCtrls();
+    m_view.SetStopModeCtrls();
 }
 
 void TSequencer::PollStatusTick()
@@ -270,10 +270,10 @@ void TSequencer::PollStatusTick()
         m_data.SequencerState = ShowStatus;
         return;
     }
-    const uint8_t result = m_host.PollStatus(m_data.CommandMessage);
-    if (result == 1)
+    const LinkResult result = m_host.PollStatus(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
         return;
-    if (result == 0) {
+    if (result == LinkResult::Done) {
         m_data.StatusRetryCount = 0;
         m_data.SequencerState = ShowStatus;
         return;

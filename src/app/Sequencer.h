@@ -3,15 +3,17 @@
 // Handlers only write a request into the single slot `RequestedAction`; the sequencer takes
 // it up on an idle tick, runs the matching command operation one step per tick and reacts
 // to its outcome. Between requests it polls the board's status. It owns no port, clock or
-// window: everything it touches goes through TSequencerHost, so tests drive it tick by tick.
+// window: everything it touches goes through TSequencerHost and TSequencerView, so tests drive
+// it tick by tick.
 #pragma once
+
+#include "link/BoardLink.h"
 
 #include <cstdint>
 #include <string>
 
 // Values of `SequencerState` and `RequestedAction`.
-namespace Action {
-enum : uint8_t {
+enum class Action : uint8_t {
     Idle = 0,
     SetSpeed = 1,
     Stop = 2,
@@ -22,12 +24,11 @@ enum : uint8_t {
     Download = 7,
     PollStatus = 8,
 };
-} // namespace Action
 
 // The values the sequencer shares with the main window.
 struct TSequencerData {
-    uint8_t SequencerState = Action::Idle;
-    uint8_t RequestedAction = Action::Idle;
+    Action SequencerState = Action::Idle;
+    Action RequestedAction = Action::Idle;
     int32_t RefreshCounter = 0;
     int32_t StatusRefreshRate = 10;
     // Wider than its limit, so that a limit of 255 is passed instead of wrapping to 0.
@@ -64,7 +65,8 @@ struct TDisplayedValues {
     uint8_t FaultBits = 0;
 };
 
-// What the sequencer needs of the board link and of the main window.
+// What the sequencer needs of the board session: the link, the shared values and the
+// session's own reactions (the abort, the board description).
 class TSequencerHost {
 public:
     virtual ~TSequencerHost() = default;
@@ -73,27 +75,33 @@ public:
     virtual bool FrameReceived() const = 0;
     virtual void SetFrameReceived(bool received) = 0;
     virtual bool ReceiveFrame() = 0;
-    virtual uint8_t IdentifyBoard(std::string& message) = 0;
-    virtual uint8_t SendSpeedCommand(std::string& message) = 0;
-    virtual uint8_t SendStopCommand(std::string& message) = 0;
-    virtual uint8_t SendDirectionCommand(std::string& message) = 0;
-    virtual uint8_t PollStatus(std::string& message) = 0;
-    virtual uint8_t SendSetupBlock(std::string& message) = 0;
+    virtual LinkResult IdentifyBoard(std::string& message) = 0;
+    virtual LinkResult SendSpeedCommand(std::string& message) = 0;
+    virtual LinkResult SendStopCommand(std::string& message) = 0;
+    virtual LinkResult SendDirectionCommand(std::string& message) = 0;
+    virtual LinkResult PollStatus(std::string& message) = 0;
+    virtual LinkResult SendSetupBlock(std::string& message) = 0;
     virtual void CloseSerialPort() = 0;
     // Demo mode's stand-in for an identify reply: control type 19, device type 1, firmware 0x10.
     virtual void SetDemoIdentity() = 0;
     virtual uint8_t FirmwareVersion() const = 0;
     virtual uint16_t BoardChecksum() const = 0;
 
-    // Main window.
     virtual TDisplayedValues& Displayed() = 0;
-    virtual void SetRunModeCtrls() = 0;
-    virtual void SetStopModeCtrls() = 0;
     virtual void AbortSequence() = 0;
-    virtual void ShowStatusDisplay() = 0;
-    virtual void UpdateStatusBarText() = 0;
     virtual void LoadBoardProfile() = 0;
     virtual void ClearStatusHistory() = 0;
+};
+
+// What the sequencer needs of the window that shows it.
+class TSequencerView {
+public:
+    virtual ~TSequencerView() = default;
+
+    virtual void SetRunModeCtrls() = 0;
+    virtual void SetStopModeCtrls() = 0;
+    virtual void ShowStatusDisplay() = 0;
+    virtual void UpdateStatusBarText() = 0;
     virtual void ShowSetupForm(bool show) = 0;
     // Connected look: COM Setup disabled, Connect reads "Abort", LED steady green.
     virtual void ShowConnectedControls() = 0;
@@ -106,7 +114,10 @@ public:
 
 class TSequencer {
 public:
-    TSequencer(TSequencerData& data, TSequencerHost& host) : m_data(data), m_host(host) {}
+    TSequencer(TSequencerData& data, TSequencerHost& host, TSequencerView& view)
+        : m_data(data), m_host(host), m_view(view)
+    {
+    }
 
     // One 10 ms tick. A tick that starts while another is still running (a modal box opened
     // inside a tick runs a nested event loop) returns at once instead of re-entering.
@@ -127,9 +138,10 @@ private:
     void PollStatusTick();
     void IdentifySucceeded();
     void DownloadSucceeded();
-    void Finish(uint8_t next); // next state, with the request slot back to Idle
+    void Finish(Action next); // next state, with the request slot back to Idle
 
     TSequencerData& m_data;
     TSequencerHost& m_host;
+    TSequencerView& m_view;
     bool m_inTick = false;
 };

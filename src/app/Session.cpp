@@ -100,33 +100,33 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
     };
     auto printed = std::make_shared<TPrinted>();
     printed->Clock.start();
-    printed->StatusReplies = frmMain.StatusReplies;
+    printed->StatusReplies = frmMain.Session.StatusReplies;
     // The display also refreshes without news (after a disconnect, every other idle tick):
     // a line then only when it shows something new.
     QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [printed, &frmMain, &out] {
-        const bool reply = frmMain.StatusReplies != printed->StatusReplies;
-        if (!out || (!reply && printed->Any && SameValues(printed->Shown, frmMain.Shown)))
+        const bool reply = frmMain.Session.StatusReplies != printed->StatusReplies;
+        if (!out || (!reply && printed->Any && SameValues(printed->Shown, frmMain.Session.Shown)))
             return;
-        printed->StatusReplies = frmMain.StatusReplies;
-        printed->Shown = frmMain.Shown;
+        printed->StatusReplies = frmMain.Session.StatusReplies;
+        printed->Shown = frmMain.Session.Shown;
         printed->Any = true;
-        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Shown}) << std::endl;
+        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Session.Shown}) << std::endl;
     });
     // The link's health since the connection was made, when it ends.
     QObject::connect(&frmMain, &TfrmMain::connectionChanged, &frmMain, [&frmMain, &out](bool connected) {
         if (connected || !out)
             return;
         PrintLinkHealth(frmMain, out);
-        if (frmMain.Data.MotorMayBeRunning)
-            out << "warning: not connected, and no stop was acknowledged: " << TfrmMain::MotorMayBeRunningText
+        if (frmMain.Session.Data.MotorMayBeRunning)
+            out << "warning: not connected, and no stop was acknowledged: " << TBoardSession::MotorMayBeRunningText
                 << std::endl;
     });
 }
 
 void PrintLinkHealth(const TfrmMain& frmMain, std::ostream& out)
 {
-    const TLinkHealthFigures figures = MakeLinkHealthFigures(frmMain.Link.Health, frmMain.Link.Receiver.Drops,
-                                                             frmMain.PollTimes, frmMain.Data.StatusRefreshRate,
+    const TLinkHealthFigures figures = MakeLinkHealthFigures(frmMain.Session.Link.Health, frmMain.Session.Link.Receiver.Drops,
+                                                             frmMain.Session.PollTimes, frmMain.Session.Data.StatusRefreshRate,
                                                              frmMain.NowMs());
     out << "link health:\n" << figures.Text() << std::flush;
 }

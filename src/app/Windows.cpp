@@ -28,12 +28,12 @@ void TWindows::ConnectHistory()
     TfrmHistory* history = frmHistory.get();
     main->AttachHistory(history);
     QObject::connect(main, &TfrmMain::displayUpdated, history, [main, history] {
-        const TDisplayedValues& shown = main->Shown;
+        const TDisplayedValues& shown = main->Session.Shown;
         history->AddSample({shown.SpeedValue, shown.TemperatureValue,
                             {shown.CurrentRValue, shown.CurrentYValue, shown.CurrentBValue}, shown.ForwardDirection,
                             shown.FaultBits});
-        history->SetLinkHealth(MakeLinkHealthFigures(main->Link.Health, main->Link.Receiver.Drops, main->PollTimes,
-                                                     main->Data.StatusRefreshRate, main->NowMs()));
+        history->SetLinkHealth(MakeLinkHealthFigures(main->Session.Link.Health, main->Session.Link.Receiver.Drops, main->Session.PollTimes,
+                                                     main->Session.Data.StatusRefreshRate, main->NowMs()));
     });
     QObject::connect(main, &TfrmMain::operatorCommand, history, &TfrmHistory::AddMarker);
     QObject::connect(main, &TfrmMain::connectionChanged, history, [history](bool connected) {

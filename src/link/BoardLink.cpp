@@ -24,12 +24,12 @@ void TBoardLink::ResetHealth()
     Receiver.Drops.Reset();
 }
 
-uint8_t TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data,
+LinkResult TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data,
                                int count, bool expectData)
 {
     message.clear();
-    if (step.Step == 0) {
-        step.Step = 2;
+    if (step.Step == StepState::Idle) {
+        step.Step = StepState::TransactionUnderWay;
         FrameReceived = false;
         step.Command = command;
         // Counted in a local, so that the optimiser sees a data-less command copy nothing.
@@ -39,20 +39,20 @@ uint8_t TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t
             std::copy(data, data + length, step.Data);
         // A fresh command starts a fresh transaction, so an exchange left pending by an
         // aborted connection can neither skip this request's send nor take its answers.
-        Transaction.State = 0;
+        Transaction.State = TransactionState::New;
     }
-    uint8_t result = LinkResult::InternalError;
-    if (step.Step == 2)
+    LinkResult result = LinkResult::InternalError;
+    if (step.Step == StepState::TransactionUnderWay)
         result = RunTransaction(Transaction, message, Protocol::DataReplyWaitTicks, step.Command, step.Data,
                                 step.Count, expectData);
     if (result != LinkResult::Pending)
-        step.Step = 0;
+        step.Step = StepState::Idle;
     return result;
 }
 
-uint8_t TBoardLink::IdentifyBoard(std::string& message)
+LinkResult TBoardLink::IdentifyBoard(std::string& message)
 {
-    const uint8_t result = RunCommand(IdentifyStep, message, Protocol::Identify, Protocol::IdentificationText,
+    const LinkResult result = RunCommand(IdentifyStep, message, Protocol::Identify, Protocol::IdentificationText,
                                       Protocol::IdentificationTextLength, true);
     if (result != LinkResult::Done)
         return result;
@@ -68,7 +68,7 @@ uint8_t TBoardLink::IdentifyBoard(std::string& message)
     return LinkResult::Done;
 }
 
-uint8_t TBoardLink::SendSpeedCommand(int32_t speedSetpoint, std::string& message)
+LinkResult TBoardLink::SendSpeedCommand(int32_t speedSetpoint, std::string& message)
 {
     const uint8_t data[Protocol::SetSpeedDataLength] = {static_cast<uint8_t>(speedSetpoint),
                                                          static_cast<uint8_t>(speedSetpoint >> 8),
@@ -76,20 +76,20 @@ uint8_t TBoardLink::SendSpeedCommand(int32_t speedSetpoint, std::string& message
     return RunCommand(SpeedStep, message, Protocol::SetSpeed, data, Protocol::SetSpeedDataLength, false);
 }
 
-uint8_t TBoardLink::SendStopCommand(std::string& message)
+LinkResult TBoardLink::SendStopCommand(std::string& message)
 {
     return RunCommand(StopStep, message, Protocol::Stop, nullptr, 0, false);
 }
 
-uint8_t TBoardLink::SendDirectionCommand(uint8_t requestedDirection, std::string& message)
+LinkResult TBoardLink::SendDirectionCommand(uint8_t requestedDirection, std::string& message)
 {
     const uint8_t data[Protocol::DirectionDataLength] = {requestedDirection};
     return RunCommand(DirectionStep, message, Protocol::Direction, data, Protocol::DirectionDataLength, false);
 }
 
-uint8_t TBoardLink::PollStatus(std::string& message)
+LinkResult TBoardLink::PollStatus(std::string& message)
 {
-    const uint8_t result = RunCommand(StatusStep, message, Protocol::Status, nullptr, 0, true);
+    const LinkResult result = RunCommand(StatusStep, message, Protocol::Status, nullptr, 0, true);
     if (result != LinkResult::Done)
         return result;
     if (Reply.Command != Protocol::Status) {
@@ -102,7 +102,7 @@ uint8_t TBoardLink::PollStatus(std::string& message)
     return LinkResult::Done;
 }
 
-uint8_t TBoardLink::SendSetupBlock(std::string& message)
+LinkResult TBoardLink::SendSetupBlock(std::string& message)
 {
     // RunCommand cuts a block length beyond the 64 bytes of TxPayload to them.
     static_assert(sizeof TxPayload == sizeof DownloadStep.Data);

@@ -18,36 +18,45 @@
 #include <string>
 
 // Results of the transaction and the command operations.
-namespace LinkResult {
-inline constexpr uint8_t Done = 0;
-inline constexpr uint8_t Pending = 1;
-// The transaction record held a state that no input can produce.
-inline constexpr uint8_t InternalError = 2;
-// Acknowledged, but no data reply came in time: "No Response".
-inline constexpr uint8_t NoDataReply = 3;
-// No answer in time ("No Response"), or wrong answers used up the retries ("Invalid Response").
-inline constexpr uint8_t NoAnswer = 4;
-// The status data reply had another code: "Invalid response (%d) received."
-inline constexpr uint8_t WrongStatusReply = 5;
-// The request frame could not be written: "Transmit error."
-inline constexpr uint8_t TransmitError = 6;
-// The identify data reply had another code; the message stays empty.
-inline constexpr uint8_t WrongIdentifyReply = 7;
-}
+enum class LinkResult : uint8_t {
+    Done = 0,
+    Pending = 1,
+    // The transaction record held a state that no input can produce.
+    InternalError = 2,
+    // Acknowledged, but no data reply came in time: "No Response".
+    NoDataReply = 3,
+    // No answer in time ("No Response"), or wrong answers used up the retries ("Invalid Response").
+    NoAnswer = 4,
+    // The status data reply had another code: "Invalid response (%d) received."
+    WrongStatusReply = 5,
+    // The request frame could not be written: "Transmit error."
+    TransmitError = 6,
+    // The identify data reply had another code; the message stays empty.
+    WrongIdentifyReply = 7,
+};
 
-// Progress of one request: 0 new, 1 waiting for the data reply, 2 send (again),
-// 3 waiting for the acknowledge.
+// Progress of one request.
+enum class TransactionState : uint8_t {
+    New = 0,
+    AwaitDataReply = 1,
+    SendRequest = 2, // send again after a wrong answer
+    AwaitAcknowledge = 3,
+};
+
 struct TTransaction {
-    uint8_t State = 0;
+    TransactionState State = TransactionState::New;
     int32_t RetriesLeft = 0;
     int32_t TicksLeft = 0;
 };
 
-// Progress of one command operation: Step 0 idle, 2 transaction under way. The request's
+// Progress of one command operation.
+enum class StepState : uint8_t { Idle = 0, TransactionUnderWay = 2 };
+
+// One command operation's progress and request. The request's
 // data is copied in when the command starts, so every resend carries the command's own
 // bytes whatever another command or the setup window writes meanwhile.
 struct TCommandStep {
-    uint8_t Step = 0;
+    StepState Step = StepState::Idle;
     uint8_t Command = 0;
     uint8_t Data[Protocol::MaxReplyData] = {};
     int Count = 0;
@@ -77,22 +86,22 @@ public:
 
     // One step of a request/response exchange (see TTransaction). Call again with the same
     // arguments while the result is Pending.
-    uint8_t RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks, uint8_t command,
+    LinkResult RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks, uint8_t command,
                            const uint8_t* data, int count, bool expectData);
 
     // The command operations. The request data is taken on the first call only, so every
     // resend carries the same bytes.
-    uint8_t IdentifyBoard(std::string& message);
+    LinkResult IdentifyBoard(std::string& message);
     // Data: set-point bits 0..7, bits 8..15, set-point / 60 (revolutions per second).
-    uint8_t SendSpeedCommand(int32_t speedSetpoint, std::string& message);
-    uint8_t SendStopCommand(std::string& message);
+    LinkResult SendSpeedCommand(int32_t speedSetpoint, std::string& message);
+    LinkResult SendStopCommand(std::string& message);
     // requestedDirection: 1 forward, 0 reverse.
-    uint8_t SendDirectionCommand(uint8_t requestedDirection, std::string& message);
+    LinkResult SendDirectionCommand(uint8_t requestedDirection, std::string& message);
     // On an accepted status data reply, hands Reply.Data to OnStatusReply.
-    uint8_t PollStatus(std::string& message);
+    LinkResult PollStatus(std::string& message);
     // Sends TxPayload[0 .. SetupBlockLength - 1], filled beforehand by the setup window and
     // copied when the download starts.
-    uint8_t SendSetupBlock(std::string& message);
+    LinkResult SendSetupBlock(std::string& message);
 
     void ResetHealth();
 
@@ -126,7 +135,7 @@ public:
 
 private:
     // The common form of every command operation.
-    uint8_t RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data, int count,
+    LinkResult RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data, int count,
                        bool expectData);
 
     ISerialPort& m_port;

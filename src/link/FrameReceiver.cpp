@@ -4,17 +4,7 @@
 
 namespace {
 
-enum : uint8_t {
-    WaitStart = 0,
-    WaitHeaderEscape = 1,
-    WaitHeaderStart = 2,
-    WaitLength = 3,
-    WaitCommand = 4,
-    WaitData = 5,
-    WaitChecksum = 6,
-    WaitTrailerEscape = 7,
-    WaitTrailerEnd = 8,
-};
+using enum ReceiverState;
 
 // A clock that ran backwards cannot time the frame, so it counts as stale rather than
 // holding the receiver in the frame for good.

@@ -22,6 +22,19 @@ struct TFrameDrops {
     void Reset() { *this = TFrameDrops{}; }
 };
 
+// Where the receiver stands in a frame.
+enum class ReceiverState : uint8_t {
+    WaitStart = 0,
+    WaitHeaderEscape = 1,
+    WaitHeaderStart = 2,
+    WaitLength = 3,
+    WaitCommand = 4,
+    WaitData = 5,
+    WaitChecksum = 6,
+    WaitTrailerEscape = 7,
+    WaitTrailerEnd = 8,
+};
+
 class TFrameReceiver {
 public:
     // clockMs: a monotonic millisecond clock, 64 bits wide so that it never wraps.
@@ -36,7 +49,7 @@ public:
     void DropStaleFrame();
     bool AcceptByte(uint8_t byte, TReply& reply);
 
-    uint8_t RxState = 0;
+    ReceiverState RxState = ReceiverState::WaitStart;
     bool RxEscape = false;
     uint8_t RxChecksum = 0;
     uint8_t RxIndex = 0;

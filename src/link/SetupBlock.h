@@ -5,6 +5,8 @@
 // reports back after identify. Values too wide for their bytes keep their low bits.
 #pragma once
 
+#include "link/Protocol.h"
+
 #include <cstdint>
 
 // Which setup window builds the block: the brushless one fills every byte, the brush one
@@ -57,7 +59,7 @@ struct TSetupBlockInput {
     uint8_t Timer5PreScaler = 1;
 };
 
-constexpr int SetupBlockLength = 43;
+constexpr int SetupBlockLength = Protocol::SetupBlockLength;
 
 // Fills out[0..42] (all of it: unused bytes are 0) and returns the checksum that it put
 // into bytes 0 and 1.

@@ -7,13 +7,15 @@
 // the speed value into RPM by the formula the board profile (or a setup window) selects.
 #pragma once
 
+#include "link/Protocol.h"
+
 #include <cstdint>
 
 class TTelemetry {
 public:
     static constexpr int ChannelCount = 6;
     static constexpr int MaxHistoryLength = 255;
-    static constexpr int StatusReplyLength = 8;
+    static constexpr int StatusReplyLength = Protocol::StatusReplyLength;
 
     // Speed value formulas selected by "RPM Formula Type".
     enum : uint8_t {

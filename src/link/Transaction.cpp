@@ -4,12 +4,7 @@
 
 namespace {
 
-enum : uint8_t {
-    New = 0,
-    AwaitDataReply = 1,
-    SendRequest = 2,
-    AwaitAcknowledge = 3,
-};
+using enum TransactionState;
 
 const char* const NoResponseText = "No Response";
 const char* const InvalidResponseText = "Invalid Response";
@@ -17,10 +12,10 @@ const char* const TransmitErrorText = "Transmit error.";
 
 }
 
-uint8_t TBoardLink::RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks,
+LinkResult TBoardLink::RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks,
                                    uint8_t command, const uint8_t* data, int count, bool expectData)
 {
-    uint8_t result = LinkResult::InternalError;
+    LinkResult result = LinkResult::InternalError;
     switch (transaction.State) {
     case New:
     case SendRequest: {

@@ -33,13 +33,13 @@ TEST_F(MainWindowTest, ConnectIdentifiesTheBoardAndPollsItsStatus)
     EXPECT_EQ(Main().StatusBarVrScrollText->text().toStdString(),
               "  Connected to HX7720MCU0 on " + port + " at 9600bps.  Firmware Version: 1.0  ");
     EXPECT_TRUE(ReadFile("Rotobench.ini").contains("[Control Type]\n0x13=Information Not Available\n"));
-    EXPECT_FALSE(Main().Data.SetupValid) << "a fresh profile does not know the board's setup";
+    EXPECT_FALSE(Main().Session.Data.SetupValid) << "a fresh profile does not know the board's setup";
     EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
 
-    const uint32_t before = Main().Link.Health.RequestsSent;
+    const uint32_t before = Main().Session.Link.Health.RequestsSent;
     Tick(15 * 10);
-    EXPECT_GE(Main().Link.Health.RequestsSent - before, 7u) << "a poll about every 15 ticks";
-    EXPECT_EQ(Main().Data.StatusRetryCount, 0);
+    EXPECT_GE(Main().Session.Link.Health.RequestsSent - before, 7u) << "a poll about every 15 ticks";
+    EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
 }
 
 TEST_F(MainWindowTest, ConnectWhileConnectedStopsThenDisconnects)
@@ -47,11 +47,11 @@ TEST_F(MainWindowTest, ConnectWhileConnectedStopsThenDisconnects)
     StartBoard();
     Start();
     ASSERT_TRUE(Connect());
-    TickUntil([this] { return Main().Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
     Main().ConnectVrHyperButtonClick();
-    EXPECT_TRUE(Main().Data.AbortAfterStop);
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Stop);
-    ASSERT_TRUE(TickUntil([this] { return !Main().Data.Connected; }));
+    EXPECT_TRUE(Main().Session.Data.AbortAfterStop);
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Stop);
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
     EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_TRUE(Main().ComSetVrHyperButton->isEnabled());
@@ -64,9 +64,9 @@ TEST_F(MainWindowTest, SilentBoardEndsTheIdentifyWithNoResponse)
     StartBoard({"--silent"});
     Start();
     Tick(119);
-    EXPECT_EQ(Main().Data.SequencerState, Action::Identify) << "still waiting on the 119th tick";
-    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Idle; }, 10));
-    EXPECT_FALSE(Main().Data.Connected);
+    EXPECT_EQ(Main().Session.Data.SequencerState, Action::Identify) << "still waiting on the 119th tick";
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }, 10));
+    EXPECT_FALSE(Main().Session.Data.Connected);
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  No Response    ");
     EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
     EXPECT_FALSE(Main().SerialPort.IsOpen());
@@ -78,9 +78,9 @@ TEST_F(MainWindowTest, SixFailedPollsInARowAbortTheConnection)
     Start();
     ASSERT_TRUE(Connect());
     board->Pause();
-    const uint32_t timeOutsBefore = Main().Link.Health.TimeOuts;
-    ASSERT_TRUE(TickUntil([this] { return !Main().Data.Connected; }, 6 * 140));
-    EXPECT_EQ(Main().Link.Health.TimeOuts - timeOutsBefore, 6u);
+    const uint32_t timeOutsBefore = Main().Session.Link.Health.TimeOuts;
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 6 * 140));
+    EXPECT_EQ(Main().Session.Link.Health.TimeOuts - timeOutsBefore, 6u);
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
     board->Resume();
 }
@@ -91,25 +91,25 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
     WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(Main().Data.SetupValid);
+    ASSERT_TRUE(Main().Session.Data.SetupValid);
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
 
     Main().SetSpeedEditText(std::string("1500"));
     Main().OnCmdRun();
-    ASSERT_TRUE(TickUntil([this] { return Main().Shown.SpeedValue >= 1450; }, 1500));
-    EXPECT_LE(Main().Shown.SpeedValue, 1550);
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue >= 1450; }, 1500));
+    EXPECT_LE(Main().Session.Shown.SpeedValue, 1550);
     EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().StopVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().Data.SetupEditable);
+    EXPECT_FALSE(Main().Session.Data.SetupEditable);
 
     Main().ChangeDirVrHyperButtonClick();
-    EXPECT_EQ(Main().RequestedDirection, 0);
-    ASSERT_TRUE(TickUntil([this] { return Main().Shown.SpeedValue < 200; }, 3000)) << "through zero";
-    ASSERT_TRUE(TickUntil([this] { return !Main().Shown.ForwardDirection && Main().Shown.SpeedValue >= 1450; }, 3000));
+    EXPECT_EQ(Main().Session.RequestedDirection, 0);
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue < 200; }, 3000)) << "through zero";
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Shown.ForwardDirection && Main().Session.Shown.SpeedValue >= 1450; }, 3000));
     EXPECT_EQ(Main().DirectionLabel->text(), "Reverse");
 
     Main().OnCmdStop();
-    ASSERT_TRUE(TickUntil([this] { return Main().Shown.SpeedValue == 0 && Main().RunVrHyperButton->isEnabled(); },
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue == 0 && Main().RunVrHyperButton->isEnabled(); },
                           3000));
     EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
 }
@@ -137,18 +137,18 @@ TEST_F(MainWindowTest, StopPressedWhileASetSpeedIsPendingReachesTheBoard)
     WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
     Main().SetSpeedEditText(std::string("1500"));
     Main().OnCmdRun();
-    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::SetSpeed; }));
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::SetSpeed; }));
     Main().OnCmdStop();
-    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Stop; }, 300))
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Stop; }, 300))
         << "the stop follows the set-speed";
-    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState != Action::Stop; }, 300));
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState != Action::Stop; }, 300));
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "stop mode";
-    EXPECT_FALSE(Main().Data.MotorMayBeRunning);
+    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
     Tick(1500);
-    EXPECT_LT(Main().Shown.SpeedValue, 300) << "the board stopped the motor it had just started";
+    EXPECT_LT(Main().Session.Shown.SpeedValue, 300) << "the board stopped the motor it had just started";
 }
 
 TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRun)
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRu
     ASSERT_TRUE(TickUntil([this] { return Main().StopVrHyperButton->isEnabled(); }));
     board->Pause();
     Main().ConnectVrHyperButtonClick();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Data.Connected; }, 1500));
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 1500));
     board->Resume();
     EXPECT_EQ(Main().StatusBarVrScrollText->text(),
               "  Not Connected  The motor may still be running.  Stop Error. No Response");
@@ -190,11 +190,11 @@ TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)
             uint8_t buffer[256];
             if (read(master, buffer, sizeof buffer) > 0 && write(master, wrong.Bytes, wrong.Size) == wrong.Size)
                 ++answers;
-            return Main().Data.SequencerState != Action::Identify && Main().Data.RequestedAction != Action::Identify;
+            return Main().Session.Data.SequencerState != Action::Identify && Main().Session.Data.RequestedAction != Action::Identify;
         },
         3000);
     EXPECT_TRUE(ended) << "still resending after " << answers << " wrong answers";
-    EXPECT_EQ(Main().Data.StatusText[0], "Invalid Response");
+    EXPECT_EQ(Main().Session.Data.StatusText[0], "Invalid Response");
     close(slave);
     close(master);
 }
@@ -203,12 +203,12 @@ TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
 {
     ConnectBrushBoard();
     ASSERT_TRUE(windows->frmSetup1->isVisible());
-    ASSERT_TRUE(TickUntil([this] { return Main().Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
     windows->frmSetup1->SetControlsChanged(true);
     messages.clear();
 
     Main().ConnectVrHyperButtonClick();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Data.Connected; }));
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
     EXPECT_FALSE(windows->frmSetup1->isVisible()) << "the window that was open is closed";
     EXPECT_TRUE(windows->frmSetup->isVisible()) << "and the one of the unidentified board opens";
     const bool asked = std::any_of(messages.begin(), messages.end(), [](const Dialogs::MessageRequest& m) {
@@ -230,8 +230,8 @@ TEST_F(MainWindowTest, DemoModeSimulatesTheBoardOnAnOpenPort)
     WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n").arg(name));
     Start({"rotobench", "-d"});
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(Main().Data.StatusText[0], std::string("Connected to HX7720MCU0 on ") + name + " at 9600bps.");
-    EXPECT_EQ(Main().Data.StatusText[1], "Firmware Version: 1.0");
+    EXPECT_EQ(Main().Session.Data.StatusText[0], std::string("Connected to HX7720MCU0 on ") + name + " at 9600bps.");
+    EXPECT_EQ(Main().Session.Data.StatusText[1], "Firmware Version: 1.0");
     close(slave);
     close(master);
 }

@@ -50,12 +50,12 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
         {"DownAtZeroStays", "0", [](TfrmMain& m) { m.SpeedVrUpDownDownClick(); }, "0", 0},
     };
     for (const auto& c : cases) {
-        Main().Data.RequestedAction = Action::Idle;
+        Main().Session.Data.RequestedAction = Action::Idle;
         Main().SetSpeedEditText(c.typed);
         c.action(Main());
         EXPECT_EQ(Main().SpeedEdit->text(), c.shown) << c.name;
-        EXPECT_EQ(Main().Data.SpeedSetpoint, c.setpoint) << c.name;
-        EXPECT_EQ(Main().Data.RequestedAction, Action::Run) << c.name;
+        EXPECT_EQ(Main().Session.Data.SpeedSetpoint, c.setpoint) << c.name;
+        EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Run) << c.name;
     }
 }
 
@@ -63,14 +63,14 @@ TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
 {
     Main().SetSpeedEditText(QString("1500"));
     Main().OnCmdRun();
-    Main().Data.RequestedAction = Action::Idle;
+    Main().Session.Data.RequestedAction = Action::Idle;
     Main().SpeedEditClick();
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
     Main().SpeedEditKeyDown(Qt::Key_5);
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
     Main().SetSpeedEditText(QString("1600"));
     Main().SpeedEditClick();
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Run);
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Run);
 }
 
 TEST_F(ControlsTest, RightClickInTheSpeedBoxAsksForNothing)
@@ -80,7 +80,7 @@ TEST_F(ControlsTest, RightClickInTheSpeedBoxAsksForNothing)
     QMouseEvent press(QEvent::MouseButtonPress, at, Main().SpeedEdit->mapToGlobal(at), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(Main().SpeedEdit, &press);
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(ControlsTest, PastedLettersNeverReachTheSpeedBox)
@@ -97,18 +97,18 @@ TEST_F(ControlsTest, ClearedBoxShowsZeroAtOnce)
 {
     Main().SpeedEdit->clear();
     EXPECT_EQ(Main().SpeedEdit->text(), "0");
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
 {
-    Main().Shown.ForwardDirection = false;
+    Main().Session.Shown.ForwardDirection = false;
     Main().ChangeDirVrHyperButtonClick();
-    EXPECT_EQ(Main().RequestedDirection, 1);
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Direction);
-    Main().Shown.ForwardDirection = true;
+    EXPECT_EQ(Main().Session.RequestedDirection, 1);
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Direction);
+    Main().Session.Shown.ForwardDirection = true;
     Main().ChangeDirVrHyperButtonClick();
-    EXPECT_EQ(Main().RequestedDirection, 0);
+    EXPECT_EQ(Main().Session.RequestedDirection, 0);
 }
 
 TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
@@ -117,12 +117,12 @@ TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
     EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().StopVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().ChangeDirVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().Data.SetupEditable);
+    EXPECT_FALSE(Main().Session.Data.SetupEditable);
     Main().SetStopModeCtrls();
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().ChangeDirVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().Data.SetupEditable);
+    EXPECT_TRUE(Main().Session.Data.SetupEditable);
 }
 
 TEST_F(ControlsTest, SetupButtonOpensThenClosesTheSetupWindow)
@@ -160,24 +160,24 @@ TEST_F(ControlsTest, CurrentMeterZonesDependOnTheLoadedProfileAlone)
 {
     WriteSettings("[System]\nAuto Connect=0\n[Information Not Available]\nCurrent-R Green Zone_%=30\n"
                   "Current-R Yellow Zone_%=60\n");
-    Main().LoadBoardProfile();
+    Main().Session.LoadBoardProfile();
     ASSERT_EQ(Main().CurrentMeters[0].Meter->percent1(), 30);
     ASSERT_EQ(Main().CurrentMeters[0].Meter->percent2(), 60);
     WriteSettings("[System]\nAuto Connect=0\n");
-    Main().LoadBoardProfile();
+    Main().Session.LoadBoardProfile();
     EXPECT_EQ(Main().CurrentMeters[0].Meter->percent1(), 60) << "the default, not held against the old 60";
     EXPECT_EQ(Main().CurrentMeters[0].Meter->percent2(), 20);
 }
 
 TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 {
-    Main().Shown.SpeedValue = 0;
+    Main().Session.Shown.SpeedValue = 0;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().SpeedVrAngularMeter->caption(), "RPM|00000");
-    Main().Shown.SpeedValue = 123456;
-    Main().Shown.CurrentRValue = 35;
-    Main().Shown.TemperatureValue = 61;
-    Main().Shown.ForwardDirection = false;
+    Main().Session.Shown.SpeedValue = 123456;
+    Main().Session.Shown.CurrentRValue = 35;
+    Main().Session.Shown.TemperatureValue = 61;
+    Main().Session.Shown.ForwardDirection = false;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().SpeedVrAngularMeter->caption(), "RPM|123456");
     EXPECT_EQ(Main().SpeedVrAngularMeter->position(), 123456);
@@ -191,10 +191,10 @@ TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 
 TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 {
-    Main().ShowCurrent[1] = false;
+    Main().Session.ShowCurrent[1] = false;
     Main().CurrentMeters[1].Meter->setCaption("1.0 Amps");
     Main().CurrentMeters[1].Meter->setPosition(10);
-    Main().Shown.CurrentYValue = 77;
+    Main().Session.Shown.CurrentYValue = 77;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().CurrentMeters[1].Meter->caption(), "1.0 Amps");
     EXPECT_EQ(Main().CurrentMeters[1].Meter->position(), 10);
@@ -203,7 +203,7 @@ TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
 {
     Main().SetRunModeCtrls();
-    Main().Shown.FaultBits = 0x05;
+    Main().Session.Shown.FaultBits = 0x05;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.  Undefined.");
     EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 2);
@@ -213,10 +213,10 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().FaultVrScrollText->text(), "unchanged") << "the same byte does not rebuild the text";
 
-    Main().Shown.FaultBits = 0x04;
+    Main().Session.Shown.FaultBits = 0x04;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.");
-    Main().Shown.FaultBits = 0;
+    Main().Session.Shown.FaultBits = 0;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().FaultVrScrollText->text(), "No Fault");
     EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(0, 128, 0));

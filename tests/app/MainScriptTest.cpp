@@ -87,7 +87,7 @@ TEST_F(MainScriptTest, RunIsRefusedWhileTheBoardHoldsAnotherSetup)
     ASSERT_TRUE(RunScript("connect; run 1500"));
     EXPECT_EQ(runner->ExitCode(), 1);
     EXPECT_NE(runner->FailureText().find("download it first"), std::string::npos) << runner->FailureText();
-    EXPECT_EQ(Main().Data.RequestedAction, Action::Idle) << "nothing was asked of the board";
+    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle) << "nothing was asked of the board";
 }
 
 TEST_F(MainScriptTest, DownloadFailureReportsTheStatusBarText)
@@ -97,7 +97,7 @@ TEST_F(MainScriptTest, DownloadFailureReportsTheStatusBarText)
     ASSERT_TRUE(RunScript("connect"));
     ASSERT_EQ(runner->ExitCode(), 0) << err.str();
     EXPECT_FALSE(endedProgram) << "without quit the program goes on";
-    TickUntil([this] { return Main().Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
     board->Pause();
     ASSERT_TRUE(RunScript("download; quit"));
     board->Resume();
@@ -114,7 +114,7 @@ TEST_F(MainScriptTest, StoredValueOutsideItsRangeFailsTheDownload)
     EXPECT_EQ(runner->ExitCode(), 1);
     EXPECT_EQ(runner->FailureText(),
               "The setup was not downloaded: \"Motor Speed\" is 65000, outside its range of 100 to 8000.");
-    EXPECT_FALSE(Main().Data.SetupValid) << "the board was sent nothing";
+    EXPECT_FALSE(Main().Session.Data.SetupValid) << "the board was sent nothing";
 }
 
 TEST_F(MainScriptTest, DownloadThatCannotBeStoredEndsTheRunWithTheReason)
@@ -123,7 +123,7 @@ TEST_F(MainScriptTest, DownloadThatCannotBeStoredEndsTheRunWithTheReason)
     Start();
     ASSERT_TRUE(RunScript("connect"));
     ASSERT_EQ(runner->ExitCode(), 0) << err.str();
-    TickUntil([this] { return Main().Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
     {
         TFullDisk full;
         ASSERT_TRUE(RunScript("download; quit"));
@@ -157,10 +157,10 @@ TEST_F(MainScriptTest, TelemetryPrintsALinePerStatusReplyAndAfterADisconnectOnly
     ASSERT_TRUE(RunScript("connect"));
     Tick(20);
     const long linesConnected = lines();
-    const uint64_t repliesConnected = Main().StatusReplies;
+    const uint64_t repliesConnected = Main().Session.StatusReplies;
     Tick(300);
-    EXPECT_GE(Main().StatusReplies - repliesConnected, 10u);
-    EXPECT_NEAR(lines() - linesConnected, static_cast<long>(Main().StatusReplies - repliesConnected), 1);
+    EXPECT_GE(Main().Session.StatusReplies - repliesConnected, 10u);
+    EXPECT_NEAR(lines() - linesConnected, static_cast<long>(Main().Session.StatusReplies - repliesConnected), 1);
 
     ASSERT_TRUE(RunScript("disconnect"));
     Tick(20);

@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, DemoSwitchIsReadUpToTheFirstEmptyArgument)
     };
     for (const auto& c : cases) {
         TfrmMain frmMain(c.arguments);
-        EXPECT_EQ(frmMain.Data.DemoMode, c.demo) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(frmMain.Session.Data.DemoMode, c.demo) << c.arguments.join(' ').toStdString();
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, MissingPortShowsThePortErrorAndStaysDisconnected)
     EXPECT_TRUE(messages[0].detail.contains("/dev/rb-missing"));
     EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
-    EXPECT_FALSE(Main().Data.Connected);
+    EXPECT_FALSE(Main().Session.Data.Connected);
 }
 
 TEST_F(MainWindowTest, PortNameLongerThanNineteenCharactersIsRefusedNotCut)
@@ -108,8 +108,8 @@ TEST_F(MainWindowTest, ComSettingsOkWritesTheFiveKeysAndCancelNothing)
     EXPECT_TRUE(afterOk.contains("Com Port Index=2\n"));
     EXPECT_TRUE(afterOk.contains("Baud Rate Index=4\n"));
     EXPECT_TRUE(afterOk.contains("Auto Connect=0\n"));
-    EXPECT_EQ(Main().Data.ComPortName, "COM3");
-    EXPECT_EQ(Main().Data.BaudRate, 19200);
+    EXPECT_EQ(Main().Session.Data.ComPortName, "COM3");
+    EXPECT_EQ(Main().Session.Data.BaudRate, 19200);
 
     QTimer::singleShot(0, [&] {
         dialog.COMPortComboBox->setCurrentIndex(5);

@@ -100,7 +100,7 @@ protected:
     void Tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
-            Main().Sequencer.Timer1Timer();
+            Main().Session.Sequencer.Timer1Timer();
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -117,7 +117,7 @@ protected:
         return condition();
     }
 
-    bool Connect() { return TickUntil([this] { return Main().Data.Connected; }); }
+    bool Connect() { return TickUntil([this] { return Main().Session.Data.Connected; }); }
 
     QTemporaryDir folder;
     QString previousFolder;

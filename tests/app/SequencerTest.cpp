@@ -1,5 +1,8 @@
-// The sequencer's transition table, row by row, driven tick by tick with a scripted host.
+// The sequencer's transition table, row by row, driven tick by tick on the board session with a
+// scripted link and a recording view.
+#include "app/BoardSession.h"
 #include "app/Sequencer.h"
+#include "link/SerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -12,70 +15,29 @@
 
 namespace {
 
-using namespace Action;
+using enum Action;
 
-class FakeHost : public TSequencerHost {
+// A line that takes every byte and never answers; the scripted operations below stand in
+// for every exchange.
+class SilentPort : public ISerialPort {
 public:
-    explicit FakeHost(TSequencerData& data) : m_data(data) {}
+    bool Write(const uint8_t*, int) override { return true; }
+    int BytesWaiting() override { return 0; }
+    int Read(uint8_t*, int) override { return 0; }
+};
 
+// The view: records its calls and holds the speed boxes' texts.
+class FakeView : public TSessionView {
+public:
     std::vector<std::string> calls;
-    std::map<std::string, std::deque<uint8_t>> results; // per operation; an empty queue answers 0
-    std::string failureText = "No Response";
-    bool frameReceived = false;
-    int framesArriving = 0;
-    uint16_t boardChecksum = 0;
-    uint8_t firmware = 0x10;
     std::string speedEdit = "0";
     std::string setupMotorSpeed = "1500";
-    TDisplayedValues shown;
     std::function<void()> onStore; // what storing the downloaded setup does besides being called
 
-    bool FrameReceived() const override { return frameReceived; }
-    void SetFrameReceived(bool received) override { frameReceived = received; }
-    bool ReceiveFrame() override
-    {
-        if (framesArriving == 0)
-            return false;
-        --framesArriving;
-        return true;
-    }
-    uint8_t IdentifyBoard(std::string& m) override { return Run("IdentifyBoard", m); }
-    uint8_t SendSpeedCommand(std::string& m) override { return Run("SendSpeedCommand", m); }
-    uint8_t SendStopCommand(std::string& m) override { return Run("SendStopCommand", m); }
-    uint8_t SendDirectionCommand(std::string& m) override { return Run("SendDirectionCommand", m); }
-    uint8_t PollStatus(std::string& m) override { return Run("PollStatus", m); }
-    uint8_t SendSetupBlock(std::string& m) override { return Run("SendSetupBlock", m); }
-    void CloseSerialPort() override { calls.push_back("CloseSerialPort"); }
-    void SetDemoIdentity() override { calls.push_back("SetDemoIdentity"); }
-    uint8_t FirmwareVersion() const override { return firmware; }
-    uint16_t BoardChecksum() const override { return boardChecksum; }
-
-    TDisplayedValues& Displayed() override { return shown; }
-    void SetRunModeCtrls() override
-    {
-        calls.push_back("SetRunModeCtrls");
-        m_data.SetupEditable = false;
-    }
-    void SetStopModeCtrls() override
-    {
-        calls.push_back("SetStopModeCtrls");
-        m_data.SetupEditable = true;
-    }
-    // Mirrors what the main window's abort does to the shared values.
-    void AbortSequence() override
-    {
-        calls.push_back("AbortSequence");
-        m_data.Connected = false;
-        m_data.SetupValid = false;
-        m_data.StatusText[0] = "Not Connected";
-        m_data.StatusText[1].clear();
-        m_data.StatusText[2].clear();
-        m_data.RequestedAction = ShowStatus;
-    }
+    void SetRunModeCtrls() override { calls.push_back("SetRunModeCtrls"); }
+    void SetStopModeCtrls() override { calls.push_back("SetStopModeCtrls"); }
     void ShowStatusDisplay() override { calls.push_back("ShowStatusDisplay"); }
     void UpdateStatusBarText() override { calls.push_back("UpdateStatusBarText"); }
-    void LoadBoardProfile() override { calls.push_back("LoadBoardProfile"); }
-    void ClearStatusHistory() override { calls.push_back("ClearStatusHistory"); }
     void ShowSetupForm(bool show) override { calls.push_back(show ? "ShowSetupForm(true)" : "ShowSetupForm(false)"); }
     void ShowConnectedControls() override { calls.push_back("ShowConnectedControls"); }
     void StoreSetupAfterDownload() override
@@ -87,6 +49,11 @@ public:
     std::string SpeedEditText() const override { return speedEdit; }
     void SetSpeedEditText(const std::string& text) override { speedEdit = text; }
     std::string SetupMotorSpeedText() const override { return setupMotorSpeed; }
+    // The abort's and the profile's look is the window's business; the table follows the calls above.
+    void ShowDisconnected() override {}
+    void ReopenSetupForm() override {}
+    void ConnectionEnded() override {}
+    void ShowBoardDescription() override {}
 
     int Count(const std::string& call) const
     {
@@ -96,27 +63,97 @@ public:
         return n;
     }
 
+protected:
+    SilentPort m_port;
+};
+
+// The program's board session with its link scripted: each of the six operations answers
+// from its queue. The abort, the profile and the demo identity are the session's own.
+class FakeHost : public FakeView, public TBoardSession {
+public:
+    FakeHost()
+        : TBoardSession(m_port, [] { return int64_t{0}; }, [] {}, static_cast<FakeView&>(*this))
+    {
+        // The profile holds what the test set.
+        DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription& previous) {
+            TBoardDescription board = previous;
+            board.StatusRefreshRate = Data.StatusRefreshRate;
+            board.DownloadedChecksum = Data.DownloadedChecksum;
+            board.DeviceName = Data.DeviceName;
+            board.HistoryLength = Telemetry.HistoryLength;
+            return board;
+        };
+    }
+
+    std::map<std::string, std::deque<uint8_t>> results; // per operation; an empty queue answers 0
+    std::string failureText = "No Response";
+    bool frameReceived = false;
+    int framesArriving = 0;
+    uint16_t boardChecksum = 0;
+    uint8_t firmware = 0x10;
+    TDisplayedValues& shown = Shown;
+
+    bool FrameReceived() const override { return frameReceived; }
+    void SetFrameReceived(bool received) override { frameReceived = received; }
+    bool ReceiveFrame() override
+    {
+        if (framesArriving == 0)
+            return false;
+        --framesArriving;
+        return true;
+    }
+    LinkResult IdentifyBoard(std::string& m) override { return Run("IdentifyBoard", m); }
+    LinkResult SendSpeedCommand(std::string& m) override { return Run("SendSpeedCommand", m); }
+    LinkResult SendStopCommand(std::string& m) override { return Run("SendStopCommand", m); }
+    LinkResult SendDirectionCommand(std::string& m) override { return Run("SendDirectionCommand", m); }
+    LinkResult PollStatus(std::string& m) override { return Run("PollStatus", m); }
+    LinkResult SendSetupBlock(std::string& m) override { return Run("SendSetupBlock", m); }
+    void CloseSerialPort() override { calls.push_back("CloseSerialPort"); }
+    uint8_t FirmwareVersion() const override { return firmware; }
+    uint16_t BoardChecksum() const override { return boardChecksum; }
+
+    void SetDemoIdentity() override
+    {
+        calls.push_back("SetDemoIdentity");
+        TBoardSession::SetDemoIdentity();
+    }
+    void AbortSequence() override
+    {
+        calls.push_back("AbortSequence");
+        TBoardSession::AbortSequence();
+    }
+    void LoadBoardProfile() override
+    {
+        calls.push_back("LoadBoardProfile");
+        TBoardSession::LoadBoardProfile();
+    }
+    void ClearStatusHistory() override
+    {
+        calls.push_back("ClearStatusHistory");
+        TBoardSession::ClearStatusHistory();
+    }
+
 private:
-    uint8_t Run(const std::string& op, std::string& message)
+    // The queues hold the results' protocol values, so that the table rows stay short.
+    LinkResult Run(const std::string& op, std::string& message)
     {
         calls.push_back(op);
         auto& queue = results[op];
-        uint8_t result = 0;
+        auto result = LinkResult::Done;
         if (!queue.empty()) {
-            result = queue.front();
+            result = static_cast<LinkResult>(queue.front());
             queue.pop_front();
         }
-        message = result > 1 ? failureText : "";
+        const bool failed = result != LinkResult::Done && result != LinkResult::Pending;
+        message = failed ? failureText : "";
         return result;
     }
-
-    TSequencerData& m_data;
 };
 
 struct SequencerFixture : ::testing::Test {
-    TSequencerData data;
-    FakeHost host{data};
-    TSequencer sequencer{data, host};
+    FakeHost host;
+    TSequencerData& data = host.Data;
+    TSequencer& sequencer = host.Sequencer;
 
     void Tick(int n = 1)
     {
@@ -128,15 +165,15 @@ struct SequencerFixture : ::testing::Test {
 // One row of the table: the state before the tick, the operation's result, and what follows.
 struct Row {
     const char* name;
-    uint8_t state;
+    Action state;
     std::function<void(TSequencerData&, FakeHost&)> given;
     std::vector<uint8_t> results; // results of the state's operation, in order
-    uint8_t nextState;
-    uint8_t requestAfter;
+    Action nextState;
+    Action requestAfter;
     std::vector<std::string> calls; // exactly these calls, in order
 };
 
-const char* OperationOf(uint8_t state)
+const char* OperationOf(Action state)
 {
     switch (state) {
     case SetSpeed: return "SendSpeedCommand";
@@ -161,7 +198,7 @@ TEST_P(TransitionTable, RowIsFollowed)
 {
     const Row& row = GetParam();
     data.SequencerState = row.state;
-    data.RequestedAction = row.state == ShowStatus ? uint8_t(Idle) : row.state;
+    data.RequestedAction = row.state == ShowStatus ? Idle : row.state;
     if (row.given)
         row.given(data, host);
     host.results[OperationOf(row.state)] = {row.results.begin(), row.results.end()};
@@ -191,14 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"SetStopModeCtrls"}},
         Row{"StopDemoThenAbort", Stop,
             [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; d.AbortAfterStop = true; }, {}, ShowStatus,
-            ShowStatus, {"SetStopModeCtrls", "AbortSequence"}},
+            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
         Row{"StopDone", Stop, Connected, {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls"}},
         Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
-            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence"}},
+            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
         Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
         Row{"StopFailedIsShown", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand", "UpdateStatusBarText"}},
         Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
-            Idle, Idle, {"SendStopCommand", "AbortSequence", "UpdateStatusBarText"}},
+            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
         Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
         Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
             {}},
@@ -217,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
              "UpdateStatusBarText"}},
         Row{"IdentifyPending", Identify, nullptr, {1}, Identify, Identify, {"IdentifyBoard"}},
         Row{"IdentifyFailed", Identify, nullptr, {4}, Idle, Idle,
-            {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "UpdateStatusBarText"}},
+            {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
         Row{"ShowStatus", ShowStatus, nullptr, {}, Idle, Idle, {"ShowStatusDisplay"}},
         Row{"ShowStatusWithFaultAndNoRequest", ShowStatus, [](auto&, auto& h) { h.shown.FaultBits = 1; }, {}, Idle,
             Idle, {"ShowStatusDisplay", "SetStopModeCtrls"}},
@@ -239,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PollFailedCounted", PollStatus, Connected, {4}, PollStatus, PollStatus, {"PollStatus"}},
         Row{"PollFailedAboveLimitAborts", PollStatus,
             [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
-            {"PollStatus", "AbortSequence"}},
-        Row{"StateOutsideTableDoesNothing", 9, nullptr, {}, 9, 9, {}}),
+            {"PollStatus", "AbortSequence", "LoadBoardProfile"}},
+        Row{"StateOutsideTableDoesNothing", Action(9), nullptr, {}, Action(9), Action(9), {}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 TEST_F(SequencerFixture, IdentifySuccessWritesConnectionTexts)
@@ -370,7 +407,7 @@ TEST_F(SequencerFixture, IdlePollsOnEveryEleventhTickWithDefaultRate)
     host.results["PollStatus"] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<int> pollStarts;
     for (int tick = 1; tick <= 40; ++tick) {
-        const uint8_t before = data.SequencerState;
+        const Action before = data.SequencerState;
         Tick();
         if (before == Idle && data.SequencerState == PollStatus)
             pollStarts.push_back(tick);
@@ -458,7 +495,7 @@ TEST_F(SequencerFixture, StopPressedWhileAnotherCommandIsPendingIsCarriedOutAfte
 {
     const struct {
         const char* name;
-        uint8_t pending;
+        Action pending;
         uint8_t result; // how the pending command ends
     } cases[] = {
         {"SetSpeedDone", SetSpeed, 0},
@@ -547,7 +584,6 @@ TEST_F(SequencerFixture, RunWhileDisconnectedIsDroppedWithinTwoTicks)
 // A host whose abort re-enters the sequencer, as a modal box opened inside a tick would.
 class ReentrantHost : public FakeHost {
 public:
-    using FakeHost::FakeHost;
     TSequencer* sequencer = nullptr;
     void AbortSequence() override
     {
@@ -558,13 +594,12 @@ public:
 
 TEST(SequencerReentry, TickInsideATickIsHeldBack)
 {
-    TSequencerData data;
-    ReentrantHost host(data);
-    TSequencer sequencer(data, host);
-    host.sequencer = &sequencer;
+    ReentrantHost host;
+    TSequencerData& data = host.Data;
+    host.sequencer = &host.Sequencer;
     data.SequencerState = Identify;
     host.results["IdentifyBoard"] = {4, 4};
-    sequencer.Timer1Timer();
+    host.Sequencer.Timer1Timer();
     EXPECT_EQ(host.Count("IdentifyBoard"), 1);
 }
 

@@ -84,19 +84,19 @@ TEST(LinkHealthFigures, GathersTheCountersAndTheRates)
 
 // The sequencer on a real link whose board answers every request at once (acknowledge and
 // data queued together), the fastest a poll can go.
-class TInstantBoardHost : public TSequencerHost {
+class TInstantBoardHost : public TSequencerHost, public TSequencerView {
 public:
     explicit TInstantBoardHost(LinkTest::TLinkBench& bench) : m_bench(bench) {}
 
     bool FrameReceived() const override { return m_bench.Link.FrameReceived; }
     void SetFrameReceived(bool received) override { m_bench.Link.FrameReceived = received; }
     bool ReceiveFrame() override { return m_bench.Link.ReceiveFrame(); }
-    uint8_t PollStatus(std::string& message) override { return m_bench.Link.PollStatus(message); }
-    uint8_t IdentifyBoard(std::string&) override { return 0; }
-    uint8_t SendSpeedCommand(std::string&) override { return 0; }
-    uint8_t SendStopCommand(std::string&) override { return 0; }
-    uint8_t SendDirectionCommand(std::string&) override { return 0; }
-    uint8_t SendSetupBlock(std::string&) override { return 0; }
+    LinkResult PollStatus(std::string& message) override { return m_bench.Link.PollStatus(message); }
+    LinkResult IdentifyBoard(std::string&) override { return LinkResult::Done; }
+    LinkResult SendSpeedCommand(std::string&) override { return LinkResult::Done; }
+    LinkResult SendStopCommand(std::string&) override { return LinkResult::Done; }
+    LinkResult SendDirectionCommand(std::string&) override { return LinkResult::Done; }
+    LinkResult SendSetupBlock(std::string&) override { return LinkResult::Done; }
     void CloseSerialPort() override {}
     void SetDemoIdentity() override {}
     uint8_t FirmwareVersion() const override { return 0x10; }
@@ -137,7 +137,7 @@ TEST_P(FastestPollRate, MatchesTheSequencerPollingABoardThatAnswersAtOnce)
     TSequencerData data;
     data.Connected = true;
     data.StatusRefreshRate = refreshRate;
-    TSequencer sequencer(data, host);
+    TSequencer sequencer(data, host, host);
 
     std::vector<int> pollTicks;
     for (int tick = 0; tick < 400; ++tick) {

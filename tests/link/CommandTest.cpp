@@ -31,7 +31,7 @@ const Bytes StatusData = {1, 0x80, 0x40, 0, 0x82, 0x10, 0x27, 0};
 
 class Command : public ::testing::Test {
 protected:
-    uint8_t Run(const std::function<uint8_t(std::string&)>& operation) { return bench.RunToEnd(operation); }
+    LinkResult Run(const std::function<LinkResult(std::string&)>& operation) { return bench.RunToEnd(operation); }
 
     TReply OnlyRequest()
     {
@@ -68,7 +68,7 @@ TEST_F(Command, IdentifyReplyWithAnotherCodeIsSevenWithAnEmptyMessageAndChangesN
     EXPECT_EQ(bench.Message, "");
     EXPECT_EQ(link.ControlTypeCode, 0);
     EXPECT_EQ(link.BoardChecksum, 0);
-    EXPECT_EQ(link.IdentifyStep.Step, 0);
+    EXPECT_EQ(link.IdentifyStep.Step, StepState::Idle);
 }
 
 TEST_F(Command, StatusReplyIsHandedOn)
@@ -128,7 +128,7 @@ TEST_F(Command, ResendsRepeatTheSpeedBytesBuiltAtTheStart)
     };
     int32_t setpoint = 3000;
     EXPECT_EQ(Run([&](std::string& m) {
-                  const uint8_t result = link.SendSpeedCommand(setpoint, m);
+                  const LinkResult result = link.SendSpeedCommand(setpoint, m);
                   setpoint = 59;
                   return result;
               }),
@@ -145,7 +145,7 @@ TEST_F(Command, ResendsCarryTheirOwnDataWhenADownloadIsHandedOverMeanwhile)
 {
     struct TCase {
         const char* Name;
-        std::function<uint8_t(TBoardLink&, std::string&)> Operation;
+        std::function<LinkResult(TBoardLink&, std::string&)> Operation;
         Bytes Data;
     };
     const TCase cases[] = {
@@ -223,7 +223,7 @@ TEST_F(Command, FailureTextsComeFromTheTransaction)
 {
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::NoAnswer);
     EXPECT_EQ(bench.Message, "No Response");
-    EXPECT_EQ(link.StopStep.Step, 0);
+    EXPECT_EQ(link.StopStep.Step, StepState::Idle);
     // The next call clears the message before it starts.
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::Done);
@@ -237,7 +237,7 @@ TEST_F(Command, FreshCommandStartsAFreshTransactionAfterAnAbandonedOne)
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     for (int tick = 0; tick < 2; ++tick)
         EXPECT_EQ(bench.Tick([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Pending);
-    ASSERT_EQ(link.Transaction.State, 1);
+    ASSERT_EQ(link.Transaction.State, TransactionState::AwaitDataReply);
 
     // The next command sends its own request and takes only its own answers.
     bench.Answer = BoardAnswering(Protocol::Identify, IdentifyData, Protocol::Status, StatusData);

@@ -44,12 +44,12 @@ public:
     {
     }
 
-    uint8_t Tick(const std::function<uint8_t(std::string&)>& operation)
+    LinkResult Tick(const std::function<LinkResult(std::string&)>& operation)
     {
         NowMs += 10;
         if (!Link.FrameReceived && Link.ReceiveFrame())
             Link.FrameReceived = true;
-        const uint8_t result = operation(Message);
+        const LinkResult result = operation(Message);
         const std::vector<TReply> requests = DecodeAll(Port.Written);
         for (size_t i = m_answered; i < requests.size(); ++i) {
             if (Answer)
@@ -60,10 +60,10 @@ public:
     }
 
     // Ticks until the operation is no longer pending; Ticks counts the calls.
-    uint8_t RunToEnd(const std::function<uint8_t(std::string&)>& operation)
+    LinkResult RunToEnd(const std::function<LinkResult(std::string&)>& operation)
     {
         Ticks = 0;
-        uint8_t result = LinkResult::Pending;
+        LinkResult result = LinkResult::Pending;
         while (result == LinkResult::Pending && Ticks < 10000) {
             result = Tick(operation);
             ++Ticks;

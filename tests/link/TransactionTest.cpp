@@ -12,7 +12,7 @@ const uint8_t StatusCode = Protocol::Status;
 
 class Transaction : public ::testing::Test {
 protected:
-    uint8_t Run(uint8_t command, bool expectData)
+    LinkResult Run(uint8_t command, bool expectData)
     {
         return bench.RunToEnd([&](std::string& message) {
             return bench.Link.RunTransaction(bench.Link.Transaction, message, 120, command, nullptr, 0, expectData);
@@ -29,7 +29,7 @@ TEST_F(Transaction, AcknowledgeEndsARequestWithoutDataOnTheTickAfterTheSend)
     EXPECT_EQ(bench.Ticks, 2);
     EXPECT_EQ(bench.Requests().size(), 1u);
     EXPECT_FALSE(bench.Link.FrameReceived);
-    EXPECT_EQ(bench.Link.Transaction.State, 0);
+    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
 }
 
 TEST_F(Transaction, DataReplyEndsTheExchangeOneTickLaterAndIsLeftInReply)
@@ -52,7 +52,7 @@ TEST_F(Transaction, SilentBoardGivesNoResponseOnTheHundredTwentiethCallAfterOneS
     EXPECT_EQ(bench.Ticks, 121);
     EXPECT_EQ(bench.Message, "No Response");
     EXPECT_EQ(bench.Requests().size(), 1u);
-    EXPECT_EQ(bench.Link.Transaction.State, 0);
+    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
     EXPECT_EQ(bench.Link.Health.TimeOuts, 1u);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Transaction, RetrySettingsOfOneOrLessAllowOneSendOnly)
         TLinkBench local;
         local.Link.MaxCommandRetries = retries;
         local.Answer = [](const TReply&) { return Encode(7, {}); };
-        const uint8_t result = local.RunToEnd([&](std::string& message) {
+        const LinkResult result = local.RunToEnd([&](std::string& message) {
             return local.Link.RunTransaction(local.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
         });
         EXPECT_EQ(result, LinkResult::NoAnswer);
@@ -134,7 +134,7 @@ TEST_F(Transaction, FrameWaitingBeforeTheRequestIsDiscardedButQueuedBytesAreKept
     queued.Link.FrameReceived = true;
     queued.Link.Reply = bench.Link.Reply;
     queued.Port.Queue(Acknowledge(StopCode));
-    const uint8_t result = queued.RunToEnd([&](std::string& message) {
+    const LinkResult result = queued.RunToEnd([&](std::string& message) {
         return queued.Link.RunTransaction(queued.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
     });
     EXPECT_EQ(result, LinkResult::Done);
@@ -148,18 +148,18 @@ TEST_F(Transaction, FailedWriteReportsTransmitErrorInTheSameCall)
     }),
               LinkResult::TransmitError);
     EXPECT_EQ(bench.Message, "Transmit error.");
-    EXPECT_EQ(bench.Link.Transaction.State, 0);
+    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
     EXPECT_EQ(bench.Link.Health.TransmitErrors, 1u);
 }
 
 TEST_F(Transaction, StateOutsideTheTableIsAnInternalErrorAndStartsAfresh)
 {
-    bench.Link.Transaction.State = 9;
+    bench.Link.Transaction.State = TransactionState(9);
     std::string message = "kept";
     EXPECT_EQ(bench.Link.RunTransaction(bench.Link.Transaction, message, 120, StopCode, nullptr, 0, false),
               LinkResult::InternalError);
     EXPECT_EQ(message, "kept");
-    EXPECT_EQ(bench.Link.Transaction.State, 0);
+    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
     EXPECT_TRUE(bench.Port.Written.empty());
 }
 

@@ -35,7 +35,7 @@ private:
 
 class TInProcessRig {
 public:
-    static constexpr int32_t TickMs = 10;
+    static constexpr int32_t TickMs = LinkTiming::TickMs;
 
     explicit TInProcessRig(const TBoardBehaviour& behaviour = {});
     TInProcessRig(const TInProcessRig&) = delete;

@@ -1,33 +1,80 @@
 #include "SequencerRig.h"
 
-#include "app/StatusReply.h"
-
 #include <algorithm>
 #include <utility>
 
+void TNullSessionView::SetRunModeCtrls() { Session->Data.SetupEditable = false; }
+void TNullSessionView::SetStopModeCtrls() { Session->Data.SetupEditable = true; }
+
+void TNullSessionView::StoreSetupAfterDownload()
+{
+    ++m_counters.Downloads;
+    ProfileChecksum = BlockChecksum;
+    Session->Data.DownloadedChecksum = ProfileChecksum;
+}
+
+std::string TNullSessionView::SpeedEditText() const { return std::to_string(Session->Data.SpeedSetpoint); }
+
+void TNullSessionView::SetSpeedEditText(const std::string& text)
+{
+    Session->Data.SpeedSetpoint = TSequencer::TextToInt(text);
+}
+
+namespace {
+
+// The rig's board: the telemetry's own scaling and the usual refresh rate, with the checksum
+// the rig's stand-in profile remembers.
+TBoardDescription RigBoardDescription(uint16_t profileChecksum)
+{
+    const TTelemetry defaults;
+    TBoardDescription board;
+    const int32_t maxReceived[3] = {defaults.CurrentRMaxReceived, defaults.CurrentYMaxReceived,
+                                    defaults.CurrentBMaxReceived};
+    for (int phase = 0; phase < 3; ++phase) {
+        board.Phases[phase].Show = true;
+        board.Phases[phase].MaxReceived = maxReceived[phase];
+    }
+    board.TemperatureMaxReceived = defaults.TemperatureMaxReceived;
+    board.TemperatureMaxValue = defaults.TemperatureMaxValue;
+    board.TemperatureMinReceived = defaults.TemperatureMinReceived;
+    board.TemperatureMinValue = defaults.TemperatureMinValue;
+    board.StatusRefreshRate = TSequencerData{}.StatusRefreshRate;
+    board.RpmFormulaType = defaults.RpmFormulaType;
+    board.VelocityPulseDecimation = defaults.VelocityPulseDecimation;
+    board.Timer5PreScaler = defaults.Timer5PreScaler;
+    board.HistoryLength = defaults.HistoryLength;
+    board.DeviceName = "Simulated board";
+    board.DownloadedChecksum = profileChecksum;
+    return board;
+}
+
+} // namespace
+
 TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs, std::function<bool()> openPort,
                              std::function<void()> closePort)
-    : Link(port, std::move(clockMs))
-    , Sequencer(Data, *this)
+    : Session(port, [clock = std::move(clockMs)] { return static_cast<int64_t>(clock()); }, std::move(closePort),
+              m_view)
     , m_port(port)
     , m_openPort(std::move(openPort))
-    , m_closePort(std::move(closePort))
 {
-    // As the main window does: status replies feed the telemetry and the shown values.
-    Link.OnStatusReply = [this](const uint8_t* data) {
-        ++Counters.StatusReplies;
-        ApplyStatusReply(Telemetry, Shown, data);
+    m_view.Session = &Session;
+    Session.DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription&) {
+        return RigBoardDescription(m_view.ProfileChecksum);
     };
-    Data.DeviceName = "Simulated board";
+    auto applyReply = Session.Link.OnStatusReply;
+    Session.Link.OnStatusReply = [this, applyReply = std::move(applyReply)](const uint8_t* data) {
+        ++Counters.StatusReplies;
+        applyReply(data);
+    };
     Data.ComPortName = "loopback";
-    LoadBoardProfile();
+    Session.LoadBoardProfile();
 }
 
 bool TSequencerRig::Connect()
 {
-    m_closePort();
+    Session.CloseSerialPort();
     if (!m_openPort()) {
-        AbortSequence();
+        Session.AbortSequence();
         return false;
     }
     const uint8_t sync = 0x55;
@@ -55,82 +102,17 @@ void TSequencerRig::RequestStop() { Data.RequestedAction = Action::Stop; }
 
 void TSequencerRig::RequestDirection()
 {
-    RequestedDirection = Shown.ForwardDirection ? 0 : 1;
+    Session.RequestedDirection = Shown.ForwardDirection ? 0 : 1;
     Data.RequestedAction = Action::Direction;
 }
 
 void TSequencerRig::RequestDownload(const TSetupBlockInput& input)
 {
     uint8_t block[SetupBlockLength] = {};
-    m_blockChecksum = BuildSetupBlock(input, block);
+    m_view.BlockChecksum = BuildSetupBlock(input, block);
     std::copy(block, block + SetupBlockLength, Link.TxPayload);
     Data.RequestedAction = Action::Download;
 }
-
-uint8_t TSequencerRig::IdentifyBoard(std::string& message)
-{
-    const uint8_t result = Link.IdentifyBoard(message);
-    if (result == LinkResult::Done)
-        ++Counters.Connects;
-    return result;
-}
-
-uint8_t TSequencerRig::SendSpeedCommand(std::string& message)
-{
-    return Link.SendSpeedCommand(Data.SpeedSetpoint, message);
-}
-
-uint8_t TSequencerRig::SendDirectionCommand(std::string& message)
-{
-    return Link.SendDirectionCommand(RequestedDirection, message);
-}
-
-uint8_t TSequencerRig::SendSetupBlock(std::string& message)
-{
-    const uint8_t result = Link.SendSetupBlock(message);
-    if (result == LinkResult::Done)
-        ++Counters.Downloads;
-    return result;
-}
-
-void TSequencerRig::SetDemoIdentity()
-{
-    Link.ControlTypeCode = 19;
-    Link.DeviceTypeCode = 1;
-    Link.FirmwareVersion = 0x10;
-}
-
-// Mirrors what the main window's abort does to the shared values.
-void TSequencerRig::AbortSequence()
-{
-    ++Counters.Aborts;
-    m_closePort();
-    Data.StatusText[0] = "Not Connected";
-    Data.StatusText[1].clear();
-    Data.StatusText[2].clear();
-    Link.ControlTypeCode = 0;
-    Link.DeviceTypeCode = 0;
-    Link.FirmwareVersion = 0;
-    Shown = TDisplayedValues{};
-    Data.SpeedSetpoint = 0;
-    Data.Connected = false;
-    Data.SetupValid = false;
-    LoadBoardProfile();
-    Data.RequestedAction = Action::ShowStatus;
-}
-
-void TSequencerRig::LoadBoardProfile()
-{
-    Data.DownloadedChecksum = m_profileChecksum;
-    Telemetry.OscillatorMHz = Link.OscillatorMHz;
-}
-
-void TSequencerRig::StoreSetupAfterDownload()
-{
-    m_profileChecksum = m_blockChecksum;
-    Data.DownloadedChecksum = m_profileChecksum;
-}
-
 TSetupBlockInput SoakSetup()
 {
     TSetupBlockInput input;

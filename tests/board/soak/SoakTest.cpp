@@ -282,7 +282,7 @@ TEST(DownloadDuringSetSpeed, SetSpeedResentAfterADownloadClickCarriesTheOperator
     };
     bench.Rig.RequestRun(1200);
     // Until the set-speed has gone out and waits for its acknowledge.
-    for (int tick = 0; tick < 1000 && bench.Rig.Link.SpeedStep.Step == 0; ++tick)
+    for (int tick = 0; tick < 1000 && bench.Rig.Link.SpeedStep.Step == StepState::Idle; ++tick)
         bench.Tick();
     ASSERT_EQ(bench.Rig.Data.SequencerState, Action::SetSpeed);
     ASSERT_FALSE(answeredWrongly);

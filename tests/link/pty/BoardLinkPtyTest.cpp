@@ -15,7 +15,7 @@
 
 namespace {
 
-using Operation = std::function<uint8_t(std::string&)>;
+using Operation = std::function<LinkResult(std::string&)>;
 
 class LinkAgainstBoard : public ::testing::Test {
 protected:
@@ -30,12 +30,12 @@ protected:
 
     // Ticks as the sequencer does until the operation ends; the board gets its turn
     // between ticks. Ticks are a few milliseconds apart instead of 10.
-    uint8_t Run(const Operation& operation)
+    LinkResult Run(const Operation& operation)
     {
         for (int tick = 0; tick < 2000; ++tick) {
             if (!link.FrameReceived && link.ReceiveFrame())
                 link.FrameReceived = true;
-            const uint8_t result = operation(message);
+            const LinkResult result = operation(message);
             if (result != LinkResult::Pending)
                 return result;
             server->Turn(0);

@@ -26,12 +26,12 @@ protected:
     }
     void TearDown() override { std::filesystem::remove(statePath); }
 
-    uint8_t Run(TBoardLink& link, const std::function<uint8_t(std::string&)>& operation)
+    LinkResult Run(TBoardLink& link, const std::function<LinkResult(std::string&)>& operation)
     {
         for (int tick = 0; tick < 1000; ++tick) {
             if (!link.FrameReceived && link.ReceiveFrame())
                 link.FrameReceived = true;
-            const uint8_t result = operation(message);
+            const LinkResult result = operation(message);
             if (result != LinkResult::Pending)
                 return result;
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -91,7 +91,7 @@ TEST_F(BoardProgramTest, HangUpEndsTheLineWithoutHangingThePort)
     ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
 
     // A poll under way when the line ends waits in vain; the next one cannot be sent.
-    uint8_t result = LinkResult::Done;
+    LinkResult result = LinkResult::Done;
     for (int poll = 0; poll < 200 && result != LinkResult::TransmitError; ++poll) {
         result = Run(link, [&](std::string& m) { return link.PollStatus(m); });
         ASSERT_TRUE(result == LinkResult::Done || result == LinkResult::NoAnswer || result == LinkResult::TransmitError)

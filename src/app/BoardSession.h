@@ -1,0 +1,94 @@
+// TBoardSession: one connection's worth of program state without any window. It owns the
+// shared sequencer values, the shown values, the telemetry, the board link, the round-trip
+// meter and the sequencer, and it is the sequencer's host. Whatever shows the session (the
+// main window, or nothing in the soak rig and the benchmarks) is its TSessionView.
+#pragma once
+
+#include "app/Sequencer.h"
+#include "config/BoardProfile.h"
+#include "history/LinkHealth.h"
+#include "link/BoardLink.h"
+#include "link/SerialPort.h"
+#include "link/Telemetry.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The sequencer's view plus what the session shows of an abort and of a board description.
+class TSessionView : public TSequencerView {
+public:
+    // Disconnected look: LED red, run/stop/direction off, COM Setup on, speed box 0, "Connect".
+    virtual void ShowDisconnected() = 0;
+    // An open setup window is reopened, so that it shows the board description now in use.
+    virtual void ReopenSetupForm() = 0;
+    // The abort is over: status bar text, and whoever watches the connection is told.
+    virtual void ConnectionEnded() = 0;
+    // Instruments and labels of the session's board description; its warning, if any.
+    virtual void ShowBoardDescription() = 0;
+};
+
+class TBoardSession : public TSequencerHost {
+public:
+    // Shown beside "Not Connected" after a disconnect while the motor may still run.
+    static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
+
+    // The port is the caller's; closePort closes it. clockMs counts milliseconds.
+    TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs, std::function<void()> closePort,
+                  TSessionView& view);
+
+    // Reads the board description for the identified board (none: the default one) and applies it.
+    void LoadBoardProfile() override;
+    // Ends the connection: port closed, shown values and identity cleared, default profile.
+    void AbortSequence() override;
+    // Link health counts from the moment the connection is made.
+    void ResetLinkHealth();
+
+    TSequencerData Data;
+    TDisplayedValues Shown;
+    TTelemetry Telemetry;
+    TBoardDescription Board;
+    TBoardLink Link;
+    // Round trips of the status polls since the connection was made.
+    TRoundTripMeter PollTimes;
+    // Status data replies taken since the session started.
+    uint64_t StatusReplies = 0;
+    uint8_t RequestedDirection = 1;
+    // The board description's values the session keeps in use.
+    std::string AppDirectory;
+    std::string BoardProfileName = "NoInfo.ini";
+    uint8_t SetupFormType = 0;
+    std::array<bool, 3> ShowCurrent{true, true, true};
+    std::array<std::string, 8> FaultNames;
+    // Where the board description comes from: by default the settings and board profile files
+    // in AppDirectory. The rigs that run the session without files give their own.
+    std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode,
+                                    const TBoardDescription& previous)>
+        DescribeBoard;
+    TSequencer Sequencer;
+
+    // --- TSequencerHost ----------------------------------------------------------------------
+    bool FrameReceived() const override { return Link.FrameReceived; }
+    void SetFrameReceived(bool received) override { Link.FrameReceived = received; }
+    bool ReceiveFrame() override { return Link.ReceiveFrame(); }
+    LinkResult IdentifyBoard(std::string& message) override { return Link.IdentifyBoard(message); }
+    LinkResult SendSpeedCommand(std::string& message) override;
+    LinkResult SendStopCommand(std::string& message) override { return Link.SendStopCommand(message); }
+    LinkResult SendDirectionCommand(std::string& message) override;
+    LinkResult PollStatus(std::string& message) override;
+    LinkResult SendSetupBlock(std::string& message) override { return Link.SendSetupBlock(message); }
+    void CloseSerialPort() override { m_closePort(); }
+    void SetDemoIdentity() override;
+    uint8_t FirmwareVersion() const override { return Link.FirmwareVersion; }
+    uint16_t BoardChecksum() const override { return Link.BoardChecksum; }
+    TDisplayedValues& Displayed() override { return Shown; }
+    void ClearStatusHistory() override;
+
+private:
+    void ApplyBoardDescription();
+
+    std::function<int64_t()> m_clockMs;
+    std::function<void()> m_closePort;
+    TSessionView& m_view;
+};
