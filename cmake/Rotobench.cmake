@@ -1,3 +1,7 @@
+# What every test runs with under the sanitizers: Qt and the platform libraries keep
+# allocations to the end, so leaks are not looked for; undefined behaviour stops the test.
+set(RB_TEST_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # rotobench_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [TIMEOUT <s>])
 # One test executable per layer; GUI tests get a QApplication (tests/support) and run offscreen.
 function(rotobench_add_test name)
@@ -17,5 +21,5 @@ function(rotobench_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${RB_TEST_SANITIZER_ENV}")
 endfunction()
