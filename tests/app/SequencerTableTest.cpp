@@ -1,0 +1,231 @@
+// The sequencer's transition table, row by row, and what its rows write for the operator.
+#include "SequencerBench.h"
+
+#include <stdexcept>
+
+namespace {
+
+using namespace sequencer_test;
+using enum Action;
+
+// One row of the table: the state before the tick, the operation's result, and what follows.
+struct Row {
+    const char* name;
+    Action state;
+    std::function<void(TSequencerData&, FakeHost&)> given;
+    std::vector<uint8_t> results; // results of the state's operation, in order
+    Action nextState;
+    Action requestAfter;
+    std::vector<std::string> calls; // exactly these calls, in order
+};
+
+class TransitionTable : public SequencerFixture, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(TransitionTable, RowIsFollowed)
+{
+    const Row& row = GetParam();
+    data.SequencerState = row.state;
+    data.RequestedAction = row.state == ShowStatus ? Idle : row.state;
+    if (row.given)
+        row.given(data, host);
+    host.results[OperationOf(row.state)] = {row.results.begin(), row.results.end()};
+    Tick();
+    EXPECT_EQ(data.SequencerState, row.nextState);
+    EXPECT_EQ(data.RequestedAction, row.requestAfter);
+    EXPECT_EQ(host.calls, row.calls);
+}
+
+const std::vector<std::string> kIdentifySuccess = {
+    "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
+    "ShowSetupForm(true)", "UpdateStatusBarText"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TransitionTable,
+    ::testing::Values(
+        Row{"RunPassesToSetSpeed", Run, nullptr, {}, SetSpeed, Run, {}},
+        Row{"SetSpeedNotConnected", SetSpeed, nullptr, {}, Idle, Idle, {}},
+        Row{"SetSpeedSetupInvalid", SetSpeed, [](auto& d, auto&) { d.Connected = true; }, {}, Idle, Idle, {}},
+        Row{"SetSpeedDemo", SetSpeed, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus,
+            SetSpeed, {"SetRunModeCtrls"}},
+        Row{"SetSpeedDone", SetSpeed, Connected, {0}, Idle, Idle, {"SendSpeedCommand", "SetRunModeCtrls"}},
+        Row{"SetSpeedPending", SetSpeed, Connected, {1}, SetSpeed, SetSpeed, {"SendSpeedCommand"}},
+        Row{"SetSpeedFailedSilently", SetSpeed, Connected, {4}, Idle, Idle, {"SendSpeedCommand"}},
+        Row{"StopNotConnected", Stop, nullptr, {}, Idle, Idle, {}},
+        Row{"StopDemo", Stop, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus, Stop,
+            {"SetStopModeCtrls"}},
+        Row{"StopDemoThenAbort", Stop,
+            [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; d.AbortAfterStop = true; }, {}, ShowStatus,
+            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
+        Row{"StopDone", Stop, Connected, {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls"}},
+        Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
+            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
+        Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
+        Row{"StopFailedIsShown", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand", "UpdateStatusBarText"}},
+        Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
+            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
+        Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
+        Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
+            {}},
+        Row{"DirectionDone", Direction, Connected, {0}, Idle, Idle, {"SendDirectionCommand"}},
+        Row{"DirectionPending", Direction, Connected, {1}, Direction, Direction, {"SendDirectionCommand"}},
+        Row{"DirectionFailedSilently", Direction, Connected, {4}, Idle, Idle, {"SendDirectionCommand"}},
+        Row{"IdentifyDemo", Identify, [](auto& d, auto&) { d.DemoMode = true; }, {}, ShowStatus, Idle,
+            {"SetDemoIdentity", "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
+             "ShowSetupForm(true)", "UpdateStatusBarText"}},
+        Row{"IdentifyDone", Identify, nullptr, {0}, ShowStatus, Idle,
+            {"IdentifyBoard", "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
+             "ShowSetupForm(true)", "UpdateStatusBarText"}},
+        Row{"IdentifyChecksumMismatch", Identify, [](auto&, auto& h) { h.boardChecksum = 0x1234; }, {0}, ShowStatus,
+            Idle,
+            {"IdentifyBoard", "LoadBoardProfile", "ClearStatusHistory", "ShowConnectedControls", "ShowSetupForm(true)",
+             "UpdateStatusBarText"}},
+        Row{"IdentifyPending", Identify, nullptr, {1}, Identify, Identify, {"IdentifyBoard"}},
+        Row{"IdentifyFailed", Identify, nullptr, {4}, Idle, Idle,
+            {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
+        Row{"ShowStatus", ShowStatus, nullptr, {}, Idle, Idle, {"ShowStatusDisplay"}},
+        Row{"ShowStatusWithFaultAndNoRequest", ShowStatus, [](auto&, auto& h) { h.shown.FaultBits = 1; }, {}, Idle,
+            Idle, {"ShowStatusDisplay", "SetStopModeCtrls"}},
+        Row{"ShowStatusWithFaultAndRequest", ShowStatus,
+            [](auto& d, auto& h) { h.shown.FaultBits = 1; d.RequestedAction = Run; }, {}, Idle, Run,
+            {"ShowStatusDisplay"}},
+        Row{"DownloadNotConnected", Download, nullptr, {}, Idle, Idle, {}},
+        Row{"DownloadDemo", Download, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
+            {"StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}},
+        Row{"DownloadDone", Download, Connected, {0}, Idle, Idle,
+            {"SendSetupBlock", "StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}},
+        Row{"DownloadPending", Download, Connected, {1}, Download, Download, {"SendSetupBlock"}},
+        Row{"DownloadFailed", Download, Connected, {3}, Idle, Idle, {"SendSetupBlock", "UpdateStatusBarText"}},
+        Row{"PollNotConnected", PollStatus, nullptr, {}, Idle, PollStatus, {}},
+        Row{"PollDemo", PollStatus, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus,
+            PollStatus, {}},
+        Row{"PollDone", PollStatus, Connected, {0}, ShowStatus, PollStatus, {"PollStatus"}},
+        Row{"PollPending", PollStatus, Connected, {1}, PollStatus, PollStatus, {"PollStatus"}},
+        Row{"PollFailedCounted", PollStatus, Connected, {4}, PollStatus, PollStatus, {"PollStatus"}},
+        Row{"PollFailedAboveLimitAborts", PollStatus,
+            [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
+            {"PollStatus", "AbortSequence", "LoadBoardProfile"}},
+        Row{"StateOutsideTableDoesNothing", Action(9), nullptr, {}, Action(9), Action(9), {}}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST_F(SequencerFixture, IdentifySuccessWritesConnectionTexts)
+{
+    data.DeviceName = "HX7720MCU0";
+    data.ComPortName = "COM1";
+    data.BaudRate = 9600;
+    data.SequencerState = Identify;
+    host.firmware = 0x1A;
+    Tick();
+    EXPECT_TRUE(data.Connected);
+    EXPECT_TRUE(data.SetupValid);
+    EXPECT_EQ(data.StatusText[0], "Connected to HX7720MCU0 on COM1 at 9600bps.");
+    EXPECT_EQ(data.StatusText[1], "Firmware Version: 1.10");
+}
+
+TEST_F(SequencerFixture, IdentifyMismatchLeavesRunDisabledAndSetupEditable)
+{
+    data.SequencerState = Identify;
+    data.SetupEditable = false;
+    data.DownloadedChecksum = 1;
+    host.boardChecksum = 2;
+    Tick();
+    EXPECT_TRUE(data.Connected);
+    EXPECT_FALSE(data.SetupValid);
+    EXPECT_TRUE(data.SetupEditable);
+    EXPECT_EQ(host.Count("SetStopModeCtrls"), 0);
+}
+
+TEST_F(SequencerFixture, FailedIdentifyShowsItsTextNotNotConnected)
+{
+    data.SequencerState = Identify;
+    host.results["IdentifyBoard"] = {4};
+    Tick();
+    EXPECT_EQ(data.StatusText[0], "No Response");
+    EXPECT_FALSE(data.Connected);
+}
+
+TEST_F(SequencerFixture, DemoIdentifyTakesTheSetupWindowsMotorSpeed)
+{
+    data.DemoMode = true;
+    data.SetupFormCreated = true;
+    data.SequencerState = Identify;
+    host.setupMotorSpeed = "2750";
+    Tick();
+    EXPECT_EQ(host.speedEdit, "2750");
+    EXPECT_EQ(data.SpeedSetpoint, 2750);
+}
+
+TEST_F(SequencerFixture, FailedDownloadShowsErrorAndKeepsSetupValid)
+{
+    Connected(data, host);
+    data.SetupValid = false;
+    data.SequencerState = Download;
+    host.results["SendSetupBlock"] = {3};
+    Tick();
+    EXPECT_EQ(data.StatusText[2], "Download Error. No Response");
+    EXPECT_FALSE(data.SetupValid);
+    EXPECT_TRUE(data.Connected);
+}
+
+TEST_F(SequencerFixture, SuccessfulDownloadClearsTextAndAllowsRunning)
+{
+    Connected(data, host);
+    data.SetupValid = false;
+    data.StatusText[2] = "Downloading Setup Parameters...";
+    data.SequencerState = Download;
+    Tick();
+    EXPECT_EQ(data.StatusText[2], "");
+    EXPECT_TRUE(data.SetupValid);
+}
+
+TEST_F(SequencerFixture, StoreThatThrowsAfterADownloadNeverSendsTheSetupAgain)
+{
+    Connected(data, host);
+    data.SequencerState = Download;
+    data.RequestedAction = Download;
+    host.onStore = [] { throw std::runtime_error("Unable to read 13.ini"); };
+    EXPECT_THROW(Tick(), std::runtime_error);
+    EXPECT_EQ(data.SequencerState, Idle);
+    EXPECT_EQ(data.RequestedAction, Idle);
+    Tick(50);
+    EXPECT_EQ(host.Count("SendSetupBlock"), 1);
+    EXPECT_EQ(host.Count("StoreSetupAfterDownload"), 1);
+}
+
+TEST_F(SequencerFixture, DemoSetSpeedSimulatesTheBoard)
+{
+    Connected(data, host);
+    data.DemoMode = true;
+    host.speedEdit = "1200";
+    data.SequencerState = SetSpeed;
+    Tick();
+    EXPECT_EQ(host.shown.SpeedValue, 1200);
+    EXPECT_EQ(host.shown.TemperatureValue, 50);
+    EXPECT_EQ(host.shown.CurrentRValue, 30);
+    EXPECT_EQ(host.shown.CurrentBValue, 30);
+}
+
+TEST_F(SequencerFixture, DemoRunFollowsTheSpeedBoxOnEveryCycle)
+{
+    Connected(data, host);
+    data.DemoMode = true;
+    data.RequestedAction = Action::Run;
+    data.StatusRefreshRate = 1000; // keep polls out of the way
+    host.speedEdit = "100";
+    Tick(4); // Idle -> Run -> SetSpeed -> ShowStatus
+    EXPECT_EQ(host.shown.SpeedValue, 100);
+    host.speedEdit = "200";
+    Tick(4);
+    EXPECT_EQ(host.shown.SpeedValue, 200);
+    EXPECT_EQ(data.RequestedAction, Action::Run);
+}
+
+TEST_F(SequencerFixture, DemoDirectionTogglesAtOnce)
+{
+    Connected(data, host);
+    data.DemoMode = true;
+    data.SequencerState = Direction;
+    Tick();
+    EXPECT_FALSE(host.shown.ForwardDirection);
+}
+
+} // namespace
