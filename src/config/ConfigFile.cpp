@@ -265,10 +265,7 @@ void TConfigFile::Commit()
     if (pending.empty())
         return;
 
-    const std::string target = FileReplace::WriteTarget(m_path);
-    if (target.empty() || !FileReplace::MayWrite(target))
-        throw TConfigWriteError("Unable to write to " + m_path);
-    FileReplace::TFileReplacement replacement(target);
+    FileReplace::TFileReplacement replacement(m_path);
     if (!replacement.Opened())
         throw TConfigWriteError("Unable to write to " + m_path);
     // Read again under the lock: what another writer stored meanwhile is kept.
