@@ -204,21 +204,17 @@ namespace {
 // spelling, or adds the key. Further keys of the same name stay (after it, in their order).
 void SetFirst(CSimpleIniAdapter& ini, const std::string& section, const std::string& key, const std::string& value)
 {
+    // The names come once each, in the spelling of the first key that bears them.
     CSimpleIniA::TNamesDepend keys;
     ini.GetAllKeys(section.c_str(), keys);
-    keys.sort(CSimpleIniA::Entry::LoadOrder());
-    std::string spelling;
-    int copies = 0;
-    for (const CSimpleIniA::Entry& entry : keys) {
-        if (strcasecmp(entry.pItem, key.c_str()) != 0)
-            continue;
-        if (copies++ == 0)
-            spelling = entry.pItem;
-    }
-    if (copies == 0) {
+    const auto named = std::find_if(keys.begin(), keys.end(), [&](const CSimpleIniA::Entry& entry) {
+        return strcasecmp(entry.pItem, key.c_str()) == 0;
+    });
+    if (named == keys.end()) {
         ini.SetValue(section.c_str(), key.c_str(), value.c_str());
         return;
     }
+    const std::string spelling = named->pItem;
     CSimpleIniA::TNamesDepend values;
     ini.GetAllValues(section.c_str(), spelling.c_str(), values);
     values.sort(CSimpleIniA::Entry::LoadOrder());
@@ -269,10 +265,7 @@ void TConfigFile::Commit()
     if (pending.empty())
         return;
 
-    const std::string target = FileReplace::WriteTarget(m_path);
-    if (target.empty() || !FileReplace::MayWrite(target))
-        throw TConfigWriteError("Unable to write to " + m_path);
-    FileReplace::TFileReplacement replacement(target);
+    FileReplace::TFileReplacement replacement(m_path);
     if (!replacement.Opened())
         throw TConfigWriteError("Unable to write to " + m_path);
     // Read again under the lock: what another writer stored meanwhile is kept.

@@ -73,8 +73,8 @@ void SyncDirectory(const fs::path& directory)
     ::close(fd);
 }
 
-} // namespace
-
+// The file a write to path must change: path itself, or the end of its chain of symbolic
+// links. Empty when the chain loops.
 std::string WriteTarget(const std::string& path)
 {
     fs::path current(path);
@@ -90,6 +90,8 @@ std::string WriteTarget(const std::string& path)
     return {};
 }
 
+// False when the existing file target must not be written: the user may not write it, or
+// it carries no write permission for anybody.
 bool MayWrite(const std::string& target)
 {
     struct stat info {};
@@ -98,8 +100,12 @@ bool MayWrite(const std::string& target)
     return (info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
 }
 
-TFileReplacement::TFileReplacement(const std::string& target) : m_target(target)
+} // namespace
+
+TFileReplacement::TFileReplacement(const std::string& path) : m_target(WriteTarget(path))
 {
+    if (m_target.empty() || !MayWrite(m_target))
+        return;
     // The lock lives on the file's inode, and a replace brings a new one: a writer that
     // waited on the old inode looks again until the inode it locked is the file's.
     for (;;) {

@@ -297,6 +297,7 @@ void TfrmHistory::FlushTimerTimeout()
 
 void TfrmHistory::RecordingFailed()
 {
+    m_flushTimer.stop(); // a flush due later would find the recording over and report it again
     ShowRecorderState(); // the button goes off and the reason shows
     emit recordingFailed(RecordingError());
 }

@@ -114,8 +114,8 @@ bool TTelemetryRecorder::WriteBuffer()
         if (written <= 0) {
             const int error = written < 0 ? errno : ENOSPC;
             // Keep the whole rows that made it; the torn one goes.
-            const std::size_t lastRowEnd = m_buffer.rfind('\n', done == 0 ? std::string::npos : done - 1);
-            const uint64_t whole = m_fileBytes + (done == 0 || lastRowEnd == std::string::npos ? 0 : lastRowEnd + 1);
+            const std::size_t lastRowEnd = done == 0 ? std::string::npos : m_buffer.rfind('\n', done - 1);
+            const uint64_t whole = m_fileBytes + (lastRowEnd == std::string::npos ? 0 : lastRowEnd + 1);
             if (::ftruncate(m_fd, static_cast<off_t>(whole)) != 0) {
                 // The file keeps a torn last row; the failure reported below says why it ends.
             }

@@ -226,6 +226,9 @@ TEST_F(HistoryWindowTest, ARecordingThatFailsMidRunIsReportedOnce)
     ASSERT_GT(lines.size(), 1);
     EXPECT_EQ(lines.back().count(','), lines.front().count(',')) << "the last row is whole";
 
+    // A flush that was due when the recording failed finds it over and reports nothing more.
+    SpinEvents(static_cast<int>(TTelemetryRecorder::FlushIntervalMs) + 200);
+    EXPECT_EQ(failures.size(), 1u);
     window.StopRecording(); // stopping what already ended reports nothing more
     EXPECT_EQ(failures.size(), 1u);
 }
