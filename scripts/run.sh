@@ -24,13 +24,9 @@ demo="${ROTOBENCH_DEMO_DIR:-$root/demo}"
 mkdir -p "$demo"
 
 # The board lives exactly as long as this script: whatever way it ends, the board ends too.
-board_pid=""
-cleanup() {
-  if [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null; then
-    wait "$board_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
+# shellcheck source=scripts/board.sh
+. "$root/scripts/board.sh"
+trap stop_board EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -58,27 +54,11 @@ set_system_key() {
   ' "$file" > "$tmp" && mv "$tmp" "$file"
 }
 
-# The board prints the path of its pseudo-terminal on its first line.
 read -r -a board_options <<< "${ROTOBENCH_BOARD_OPTIONS:-}"
-"$bin/board/rotobench-board" --state "$demo/board-state.ini" "${board_options[@]}" > "$demo/board.log" 2>&1 &
-board_pid=$!
-port=""
-for _ in $(seq 50); do
-  port=$(head -n 1 "$demo/board.log" 2>/dev/null || true)
-  case "$port" in /dev/*) break ;; esac
-  if ! kill -0 "$board_pid" 2>/dev/null; then
-    cat "$demo/board.log" >&2
-    echo "run.sh: the simulated board did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-case "$port" in
-  /dev/*) echo "Simulated board on $port" ;;
-  *) echo "run.sh: the simulated board named no port (see $demo/board.log)" >&2; exit 1 ;;
-esac
+start_board "$bin" "$demo" "${board_options[@]}"
+echo "Simulated board on $board_port"
 touch "$demo/Rotobench.ini"
-set_system_key "$demo/Rotobench.ini" "Com Port" "$port"
+set_system_key "$demo/Rotobench.ini" "Com Port" "$board_port"
 set_system_key "$demo/Rotobench.ini" "Auto Connect" "1"
 
 cd "$demo"

@@ -12,11 +12,10 @@ fi
 bin="$(cd "$build" && pwd)/src"
 shots="$root/docs/screenshots"
 work=$(mktemp -d)
-board_pid=""
+# shellcheck source=scripts/board.sh
+. "$root/scripts/board.sh"
 cleanup() {
-  if [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null; then
-    wait "$board_pid" 2>/dev/null || true
-  fi
+  stop_board
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,19 +24,8 @@ trap cleanup EXIT
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-"$bin/board/rotobench-board" --state "$work/board-state.ini" > "$work/board.log" 2>&1 &
-board_pid=$!
-port=""
-for _ in $(seq 50); do
-  port=$(head -n 1 "$work/board.log" 2>/dev/null || true)
-  case "$port" in /dev/*) break ;; esac
-  sleep 0.1
-done
-case "$port" in
-  /dev/*) ;;
-  *) cat "$work/board.log" >&2; echo "screenshots.sh: the simulated board did not start" >&2; exit 1 ;;
-esac
-printf '[System]\nCom Port=%s\nAuto Connect=0\n' "$port" > "$work/Rotobench.ini"
+start_board "$bin" "$work"
+printf '[System]\nCom Port=%s\nAuto Connect=0\n' "$board_port" > "$work/Rotobench.ini"
 
 # One unattended session; every failure of a command ends it with a non-zero exit code.
 session() {

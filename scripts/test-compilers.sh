@@ -6,7 +6,6 @@
 # build/plain-g++ and build/plain-clang++.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(rb_config rb_link rb_board rotobench-board rb_setup_core rb_history_core rb_app_core rb_pattern_core)
 
 for compiler in g++ clang++; do
   dir="$root/build/plain-$compiler"
@@ -17,5 +16,5 @@ for compiler in g++ clang++; do
   echo "Building the plain layers with $compiler -Wall -Wextra -Werror $flags"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DROTOBENCH_TESTS=OFF >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build "$dir" --parallel "$(nproc)" --target rotobench_plain
 done

@@ -1,13 +1,11 @@
 #include "pattern/core/PatternFile.h"
 
 #include "config/ConfigFile.h"
+#include "config/FileReplace.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -17,65 +15,9 @@ namespace fs = std::filesystem;
 constexpr const char* PatternSection = "Pattern";
 constexpr const char* RepeatKey = "Repeat";
 
-// A read of a missing key fills the settings file with the default. Our default is a lone
-// blank, which no value read from a file can be: the INI reader trims values.
+// A read of a missing key returns the caller's default. Ours is a lone blank, which no
+// value read from a file can be: the INI reader trims values.
 const std::string AbsentValue = " ";
-
-// A newly made, empty file of our own, removed again unless it is kept.
-class TScratchFile {
-public:
-    TScratchFile(const fs::path& directory, const std::string& stem)
-    {
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
-            const fs::path candidate = directory / (stem + "." + std::to_string(entropy()) + ".part");
-            // "x": made here or not at all, so no other file is ever taken over.
-            if (std::FILE* file = std::fopen(candidate.string().c_str(), "wx")) {
-                std::fclose(file);
-                m_path = candidate;
-            }
-        }
-    }
-    ~TScratchFile()
-    {
-        if (m_path.empty())
-            return;
-        std::error_code ignored; // a scratch file left behind is untidy, not wrong
-        fs::remove(m_path, ignored);
-    }
-    TScratchFile(const TScratchFile&) = delete;
-    TScratchFile& operator=(const TScratchFile&) = delete;
-
-    bool Made() const { return !m_path.empty(); }
-    const fs::path& Path() const { return m_path; }
-    // Moves the file to target in one step; false when the file system refused.
-    bool MoveTo(const fs::path& target)
-    {
-        std::error_code failed;
-        fs::rename(m_path, target, failed);
-        if (failed)
-            return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    fs::path m_path;
-};
-
-std::optional<std::string> ReadWholeFile(const std::string& path)
-{
-    std::error_code unknown; // a file whose kind cannot be told is not read
-    if (!fs::is_regular_file(path, unknown))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return data;
-}
 
 // Reads one profile section; values that cannot be read are added to problems.
 class TProfileReader {
@@ -132,38 +74,60 @@ private:
     throw TPatternFileError(text);
 }
 
+// The file's text, as the settings files are written: two blank lines between sections and
+// "key=value" lines.
+std::string PatternText(const TSpeedPattern& pattern)
+{
+    std::string text;
+    const auto section = [&text](const std::string& name) {
+        text += (text.empty() ? "[" : "\n\n[") + name + "]\n";
+    };
+    const auto entry = [&text](const std::string& key, const std::string& value) {
+        text += key + "=" + value + "\n";
+    };
+    section(PatternSection);
+    entry(RepeatKey, pattern.RepeatLine);
+    for (int index = 0; index < ProfileCount; ++index) {
+        if (!pattern.Profiles[index])
+            continue;
+        const TSpeedProfile& profile = *pattern.Profiles[index];
+        section(ProfileName(index));
+        entry(ProfileEntry::StartSpeed, std::to_string(profile.StartSpeed));
+        entry(ProfileEntry::EndSpeed, std::to_string(profile.EndSpeed));
+        entry(ProfileEntry::AccelerationTime, SecondsText(profile.AccelerationTenths));
+        entry(ProfileEntry::DecelerationTime, SecondsText(profile.DecelerationTenths));
+        entry(ProfileEntry::RunTime, SecondsText(profile.RunTenths));
+        entry(ProfileEntry::IdleTime, SecondsText(profile.IdleTenths));
+        entry(ProfileEntry::Direction, RotationText(profile.Rotation));
+    }
+    return text;
+}
+
 } // namespace
 
 TSpeedPattern LoadPatternFile(const std::string& path)
 {
-    // Reading through the settings-file rules would write defaults into the pattern file;
-    // a private copy takes them instead.
-    const std::optional<std::string> data = ReadWholeFile(path);
-    if (!data)
+    // A missing file would read as empty, and a directory too: neither is a pattern.
+    std::error_code unknown; // a file whose kind cannot be told is not read
+    if (!fs::is_regular_file(path, unknown))
         throw TPatternFileError("Unable to read " + path);
-    TScratchFile copy(fs::temp_directory_path(), "rotobench-pattern");
-    if (!copy.Made())
-        throw TPatternFileError("Unable to read " + path + ": no room for a working copy");
-    {
-        std::ofstream out(copy.Path(), std::ios::binary | std::ios::trunc);
-        out << *data;
-        if (!out.flush())
-            throw TPatternFileError("Unable to read " + path + ": no room for a working copy");
-    }
 
     TSpeedPattern pattern;
     std::vector<std::string> problems;
     try {
         TConfigFile ini;
-        ini.Open(copy.Path().string());
+        ini.Open(path);
+        // The defaults that reads of absent keys write back are held and never committed,
+        // so the pattern file is left as it was.
+        ini.BeginUpdate();
         pattern.RepeatLine = ini.ReadString(PatternSection, RepeatKey, AbsentValue);
         if (pattern.RepeatLine == AbsentValue)
             problems.push_back(std::string("[") + PatternSection + "] \"" + RepeatKey + "\" is missing");
         for (int index = 0; index < ProfileCount; ++index)
             pattern.Profiles[index] = TProfileReader(ini, index, problems).Read();
-    } catch (const std::runtime_error& failure) {
-        // The copy could not be read as INI text, or not written with the absent keys.
-        throw TPatternFileError("Unable to read " + path + ": " + failure.what());
+    } catch (const TConfigReadError& failure) {
+        // Its text already names the file: "Unable to read <path>", with the cause if known.
+        throw TPatternFileError(failure.what());
     }
     if (problems.empty())
         problems = CheckRepeatLine(pattern);
@@ -174,34 +138,11 @@ TSpeedPattern LoadPatternFile(const std::string& path)
 
 void SavePatternFile(const std::string& path, const TSpeedPattern& pattern)
 {
-    const fs::path target(path);
-    const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    // Written beside the target and moved over it, so no reader ever sees half a pattern
-    // and no section of an older file survives.
-    TScratchFile scratch(directory, target.filename().string());
-    if (!scratch.Made())
+    // Replaced whole, so no section of an older file survives and no reader sees half a pattern.
+    const std::string target = FileReplace::WriteTarget(path);
+    if (target.empty() || !FileReplace::MayWrite(target))
         throw TPatternFileError("Unable to write to " + path);
-    try {
-        TConfigFile ini;
-        ini.Open(scratch.Path().string());
-        ini.WriteString(PatternSection, RepeatKey, pattern.RepeatLine);
-        for (int index = 0; index < ProfileCount; ++index) {
-            if (!pattern.Profiles[index])
-                continue;
-            const TSpeedProfile& profile = *pattern.Profiles[index];
-            const std::string section = ProfileName(index);
-            ini.WriteString(section, ProfileEntry::StartSpeed, std::to_string(profile.StartSpeed));
-            ini.WriteString(section, ProfileEntry::EndSpeed, std::to_string(profile.EndSpeed));
-            ini.WriteString(section, ProfileEntry::AccelerationTime, SecondsText(profile.AccelerationTenths));
-            ini.WriteString(section, ProfileEntry::DecelerationTime, SecondsText(profile.DecelerationTenths));
-            ini.WriteString(section, ProfileEntry::RunTime, SecondsText(profile.RunTenths));
-            ini.WriteString(section, ProfileEntry::IdleTime, SecondsText(profile.IdleTenths));
-            ini.WriteString(section, ProfileEntry::Direction, RotationText(profile.Rotation));
-        }
-    } catch (const std::runtime_error&) {
-        // TConfigFile's text names the scratch file; the operator knows only the target.
-        throw TPatternFileError("Unable to write to " + path);
-    }
-    if (!scratch.MoveTo(target))
+    FileReplace::TFileReplacement replacement(target);
+    if (!replacement.Opened() || !replacement.Replace(PatternText(pattern)))
         throw TPatternFileError("Unable to write to " + path);
 }
