@@ -15,7 +15,7 @@
 
 namespace SetupLayout {
 
-TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue, const QString& text)
+TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue)
 {
     auto* edit = new TNumericEdit;
     edit->setAlignment(Qt::AlignCenter);
@@ -23,16 +23,14 @@ TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue, const QS
     edit->setDecimals(decimals);
     edit->setMaxLength(maxLength);
     edit->setMaxValue(maxValue);
-    edit->setText(text);
     edit->setFixedWidth(72);
     return edit;
 }
 
-TCheckLed* PairLed(const QString& caption, bool checked)
+TCheckLed* PairLed(const QString& caption)
 {
     auto* led = new TCheckLed(caption);
     led->setRadioStyle(true);
-    led->setChecked(checked);
     return led;
 }
 

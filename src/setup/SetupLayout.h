@@ -15,9 +15,9 @@ class TNumericEdit;
 namespace SetupLayout {
 
 // A numeric entry: centred, Escape restores, its typing limits and form text.
-TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue, const QString& text);
+TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue);
 // A check LED in radio style, so that it forms an exclusive pair with its container's other LED.
-TCheckLed* PairLed(const QString& caption, bool checked);
+TCheckLed* PairLed(const QString& caption);
 QFrame* Panel(const QString& objectName);
 QLabel* Heading(const QString& text);
 // A group box with a grid for rows of caption, control and unit.

@@ -10,8 +10,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <string_view>
 
 namespace {
 const char* const RestoreSection = "Restore";
@@ -27,24 +31,24 @@ bool OwnEnabled(const QWidget* control) { return !control->testAttribute(Qt::WA_
 std::vector<TSetupRow> TSetupWindowBase::MotorHeadRows() const
 {
     using namespace SetupRows;
-    return {Text("Motor Type", "Brushless DC Motor", MotorTypeEdit),
+    return {Initially(m_FormTexts.MotorType, Text("Motor Type", "Brushless DC Motor", MotorTypeEdit)),
             Enabled("Motor Voltage Entry Enabled", MotorVoltageEdit),
-            Text("Motor Voltage", "200", MotorVoltageEdit),
+            Initially(m_FormTexts.MotorVoltage, Text("Motor Voltage", "200", MotorVoltageEdit)),
             Enabled("Motor Current Entry Enabled", MotorCurrentEdit),
-            Text("Motor Current", "5", MotorCurrentEdit)};
+            Initially(m_FormTexts.MotorCurrent, Text("Motor Current", "5", MotorCurrentEdit))};
 }
 
 std::vector<TSetupRow> TSetupWindowBase::MotorSpeedRows() const
 {
     using namespace SetupRows;
-    return {Enabled("Motor Speed Entry Enabled", MotorSpeedEdit), Text("Motor Speed", "1500", MotorSpeedEdit)};
+    return {Enabled("Motor Speed Entry Enabled", MotorSpeedEdit), Initially("2500", Text("Motor Speed", "1500", MotorSpeedEdit))};
 }
 
 std::vector<TSetupRow> TSetupWindowBase::FeedbackRows() const
 {
     using namespace SetupRows;
     return {Enabled("Feedback Type Selection Enabled", FeedBackTypeCheckListBox),
-            ListItem("Feedback Type None", "1", FeedBackTypeCheckListBox, 0),
+            Initially("0", ListItem("Feedback Type None", "1", FeedBackTypeCheckListBox, 0)),
             ListItem("Feedback Type Optical Encoder", "0", FeedBackTypeCheckListBox, 1),
             ListItem("Feedback Type Hall Sensor", "0", FeedBackTypeCheckListBox, 2),
             Enabled("PPR Entry Enabled", EncoderPPREdit),
@@ -52,7 +56,7 @@ std::vector<TSetupRow> TSetupWindowBase::FeedbackRows() const
             Enabled("Hall Sensor Phase Angle Selection Enabled", HallSensor60Phase, HallSensor120Phase),
             // The remembered setup and the factory setup disagree on this default; with both
             // keys missing the later row wins either way and 120 ends checked.
-            Led("Hall Sensor Phase Angle 60", "1", HallSensor60Phase, "0"),
+            Initially("0", Led("Hall Sensor Phase Angle 60", "1", HallSensor60Phase, "0")),
             Led("Hall Sensor Phase Angle 120", "1", HallSensor120Phase),
             Enabled("Velocity Mode Selection Enabled", VelocityModeX2, VelocityModeX4),
             Led("Velocity Mode X2", "0", VelocityModeX2),
@@ -67,7 +71,7 @@ std::vector<TSetupRow> TSetupWindowBase::LimitsAndSpeedLoopRows() const
             Enabled("System Current Limit Entry Enabled", CurrentLimitEdit),
             Text("System Current Limit", "6.3", CurrentLimitEdit),
             Enabled("System Speed Limit Entry Enabled", SpeedLimitEdit),
-            Text("System Speed Limit", "7000", SpeedLimitEdit),
+            Initially("2500", Text("System Speed Limit", "7000", SpeedLimitEdit)),
             Enabled("Speed Loop Kp Entry Enabled", SpeedLoopKPEdit),
             Text("Speed Loop Kp", "0.713", SpeedLoopKPEdit),
             Enabled("Speed Loop Ki Entry Enabled", SpeedLoopKIEdit),
@@ -150,6 +154,39 @@ void TSetupWindowBase::ApplyRow(TConfigFile& file, const char* section, const TS
     case TRowKind::UnitLabel:
         break; // written only: loading a setup never takes them back
     }
+}
+
+void TSetupWindowBase::ShowInitialEntries()
+{
+    for (const TSetupRow& row : m_Rows) {
+        const std::string text = row.InitialText ? row.InitialText : row.RestoreDefault;
+        const QSignalBlocker quiet(row.Control);
+        switch (row.Kind) {
+        case TRowKind::Text: static_cast<QLineEdit*>(row.Control)->setText(QString::fromStdString(text)); break;
+        case TRowKind::Led: static_cast<TCheckLed*>(row.Control)->setChecked(ConfigText::ParseInteger(text) != 0); break;
+        case TRowKind::ListItem: SetListCheck(row.Item, ConfigText::ParseInteger(text) != 0); break;
+        case TRowKind::Radio: static_cast<QRadioButton*>(row.Control)->setChecked(ConfigText::ParseInteger(text) != 0); break;
+        case TRowKind::Index: static_cast<QComboBox*>(row.Control)->setCurrentIndex(ConfigText::ParseInteger(text)); break;
+        case TRowKind::Position: {
+            auto* bar = static_cast<QAbstractSlider*>(row.Control);
+            bar->setValue(ConfigText::ParseInteger(text));
+            static_cast<TNumericEdit*>(row.Partner)->setValue(bar->value());
+            break;
+        }
+        case TRowKind::Enabled:   // every control starts enabled; FormActivate decides
+        case TRowKind::Checksum:  // written only
+        case TRowKind::UnitLabel: // the ranges fill it
+            break;
+        }
+    }
+}
+
+const char* TSetupWindowBase::RestoreDefaultOf(const char* key) const
+{
+    for (const TSetupRow& row : m_Rows)
+        if (std::string_view(row.Key) == key)
+            return row.RestoreDefault;
+    return "";
 }
 
 void TSetupWindowBase::ApplyRows(TConfigFile& file, const char* section, bool factory)

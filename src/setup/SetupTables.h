@@ -36,6 +36,9 @@ struct TSetupRow {
     QWidget* Partner = nullptr;
     int Item = 0;
     const char* StoreKey = nullptr; // spelling StoreSetup writes; nullptr: Key
+    // What the form shows before its first restore, where that differs on purpose from
+    // RestoreDefault; nullptr: RestoreDefault.
+    const char* InitialText = nullptr;
 };
 
 namespace SetupRows {
@@ -66,6 +69,12 @@ inline TSetupRow Index(const char* key, const char* def, QWidget* list)
 inline TSetupRow Position(const char* key, const char* def, QWidget* bar, QWidget* edit, const char* storeKey = nullptr)
 {
     return {TRowKind::Position, key, def, nullptr, bar, edit, 0, storeKey};
+}
+// The row with the form's own initial entry.
+inline TSetupRow Initially(const char* text, TSetupRow row)
+{
+    row.InitialText = text;
+    return row;
 }
 inline TSetupRow Checksum() { return {TRowKind::Checksum, "Downloaded Value CheckSum", "0"}; }
 inline TSetupRow UnitLabel(const char* key, QWidget* label) { return {TRowKind::UnitLabel, key, "", nullptr, label}; }

@@ -19,15 +19,15 @@ TSetupWindowBase::TSetupWindowBase(TSetupHost& host, const TFormDefaults& form, 
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_Host(host)
+      m_Host(host), m_FormTexts(form)
 {
     setWindowTitle(QStringLiteral("Rotobench - Setup"));
-    BuildSharedControls(form);
+    BuildSharedControls();
 }
 
 TSetupWindowBase::~TSetupWindowBase() = default;
 
-void TSetupWindowBase::BuildSharedControls(const TFormDefaults& form)
+void TSetupWindowBase::BuildSharedControls()
 {
     using namespace SetupLayout;
     LeftHalfPanel = Panel(QStringLiteral("LeftHalfPanel"));
@@ -43,14 +43,14 @@ void TSetupWindowBase::BuildSharedControls(const TFormDefaults& form)
     GroupBoxHS = Group(QStringLiteral("GroupBoxHS"));
     GroupBoxX2X4 = Group(QStringLiteral("GroupBoxX2X4"));
 
-    MotorTypeEdit = new QLineEdit(QString::fromLatin1(form.MotorType));
+    MotorTypeEdit = new QLineEdit;
     MotorTypeEdit->setReadOnly(true);
     MotorTypeEdit->setFocusPolicy(Qt::ClickFocus);
     MotorTypeEdit->setStyleSheet(QStringLiteral("background-color: #d4d0c8;"));
-    MotorVoltageEdit = NumericEdit(0, 3, 350, QString::fromLatin1(form.MotorVoltage));
+    MotorVoltageEdit = NumericEdit(0, 3, 350);
     LabelVoltageType = new QLabel(QStringLiteral("DC"));
-    MotorCurrentEdit = NumericEdit(1, 3, 10, QString::fromLatin1(form.MotorCurrent));
-    MotorSpeedEdit = NumericEdit(0, 5, 99999, QStringLiteral("2500"));
+    MotorCurrentEdit = NumericEdit(1, 3, 10);
+    MotorSpeedEdit = NumericEdit(0, 5, 99999);
 
     FeedBackTypeCheckListBox = new QListWidget;
     FeedBackTypeCheckListBox->setObjectName(QStringLiteral("FeedBackTypeCheckListBox"));
@@ -61,18 +61,18 @@ void TSetupWindowBase::BuildSharedControls(const TFormDefaults& form)
     }
     FeedBackTypeCheckListBox->setFixedSize(130, 58);
 
-    HallSensor60Phase = PairLed(QStringLiteral("60"), false);
-    HallSensor120Phase = PairLed(QStringLiteral("120"), true);
-    EncoderPPREdit = NumericEdit(0, 4, 9999, QStringLiteral("1024"));
-    VelocityModeX2 = PairLed(QStringLiteral("X2"), false);
-    VelocityModeX4 = PairLed(QStringLiteral("X4"), true);
+    HallSensor60Phase = PairLed(QStringLiteral("60"));
+    HallSensor120Phase = PairLed(QStringLiteral("120"));
+    EncoderPPREdit = NumericEdit(0, 4, 9999);
+    VelocityModeX2 = PairLed(QStringLiteral("X2"));
+    VelocityModeX4 = PairLed(QStringLiteral("X4"));
 
-    VoltageLimitEdit = NumericEdit(0, 3, 450, QStringLiteral("400"));
-    CurrentLimitEdit = NumericEdit(1, 3, 10, QStringLiteral("6.3"));
-    SpeedLimitEdit = NumericEdit(0, 5, 99999, QStringLiteral("2500"));
-    SpeedLoopKPEdit = NumericEdit(3, 5, 10, QStringLiteral("0.713"));
-    SpeedLoopKIEdit = NumericEdit(3, 5, 10, QStringLiteral("0.613"));
-    SpeedLoopKDEdit = NumericEdit(3, 5, 10, QStringLiteral("0.172"));
+    VoltageLimitEdit = NumericEdit(0, 3, 450);
+    CurrentLimitEdit = NumericEdit(1, 3, 10);
+    SpeedLimitEdit = NumericEdit(0, 5, 99999);
+    SpeedLoopKPEdit = NumericEdit(3, 5, 10);
+    SpeedLoopKIEdit = NumericEdit(3, 5, 10);
+    SpeedLoopKDEdit = NumericEdit(3, 5, 10);
 
     LoadButton = new QPushButton(QStringLiteral("Load"));
     SaveButton = new QPushButton(QStringLiteral("Save"));
@@ -95,6 +95,7 @@ void TSetupWindowBase::BuildSharedControls(const TFormDefaults& form)
 void TSetupWindowBase::FinishConstruction(const QSize& clientSize)
 {
     setFixedSize(clientSize);
+    ShowInitialEntries();
     ConnectEntryRules();
     m_UnreadValues = ValueControls();
     m_ProfilePath.clear();
@@ -109,10 +110,10 @@ void TSetupWindowBase::ConstructFromProfile()
         TConfigFile profile;
         profile.Open(m_ProfilePath);
         profile.BeginUpdate();
-        SpeedLimitEdit->setText(QString::fromStdString(profile.ReadString("Restore", "System Speed Limit", "7000")));
-        MotorSpeedEdit->setText(QString::fromStdString(profile.ReadString("Restore", "Motor Speed", "1500")));
+        SpeedLimitEdit->setText(QString::fromStdString(profile.ReadString("Restore", "System Speed Limit", RestoreDefaultOf("System Speed Limit"))));
+        MotorSpeedEdit->setText(QString::fromStdString(profile.ReadString("Restore", "Motor Speed", RestoreDefaultOf("Motor Speed"))));
         CurrentLimitEdit->setText(
-            QString::fromStdString(profile.ReadString("Restore", "System Current Limit", "6.3")));
+            QString::fromStdString(profile.ReadString("Restore", "System Current Limit", RestoreDefaultOf("System Current Limit"))));
         profile.Commit();
         m_Values.SpeedLimit = SetupText::ToInteger(SpeedLimitEdit->text().toStdString());
         m_Host.SetSpeedEditText(MotorSpeedEdit->text());

@@ -31,7 +31,7 @@ class TConfigFile;
 class TNumericEdit;
 struct TSetupBlockInput;
 
-// The form's own texts, which differ between the configurations.
+// The form's initial motor texts, which differ between the configurations.
 struct TFormDefaults {
     const char* MotorType = "";
     const char* MotorVoltage = "";
@@ -191,10 +191,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildSharedControls(const TFormDefaults& form);
+    void BuildSharedControls();
     void ApplyRows(TConfigFile& file, const char* section, bool factory);
     void ApplyRow(TConfigFile& file, const char* section, const TSetupRow& row, bool factory);
     void StoreRow(TConfigFile& file, const TSetupRow& row);
+    // The form's entries before the first restore: each row's initial text, set quietly.
+    void ShowInitialEntries();
+    // The "Restore" default of the row of key.
+    const char* RestoreDefaultOf(const char* key) const;
     // Steps after the rows of a restore or a default: values from the texts, then the meters.
     void FinishLoad();
     void ReadRanges(TConfigFile& file);
@@ -212,6 +216,7 @@ private:
     // The highest speed limit any motor speed of the ranges gives.
     double HighestSpeedLimit() const;
 
+    TFormDefaults m_FormTexts;
     std::string m_ProfilePath;
     bool m_MotorVoltageType = true;
     bool m_VoltageLimitType = true;

@@ -14,11 +14,10 @@
 #include <QPushButton>
 
 namespace {
-QComboBox* DropDown(const QStringList& items, int index)
+QComboBox* DropDown(const QStringList& items)
 {
     auto* list = new QComboBox;
     list->addItems(items);
-    list->setCurrentIndex(index);
     return list;
 }
 
@@ -44,22 +43,22 @@ void TfrmSetup::BuildControls()
 {
     using namespace SetupLayout;
     GroupBox3 = Group(QStringLiteral("GroupBox3"));
-    MotorFreq50Chk = PairLed(QStringLiteral("50"), false);
-    MotorFreq60Chk = PairLed(QStringLiteral("60Hz"), true);
-    MotorPolesComboBox = DropDown({"2", "4", "6", "8", "10", "12", "14", "16", "18", "20"}, 0);
-    MFMFilterComboBox = DropDown({"Filter Disabled", "1:1", "1:2", "1:4", "1:16", "1:32", "1:64", "1:128"}, 0);
-    CurrentLoopKPEdit = NumericEdit(3, 5, 10, QStringLiteral("0.615"));
-    CurrentLoopKIEdit = NumericEdit(3, 5, 10, QStringLiteral("0.376"));
-    CurrentLoopKDEdit = NumericEdit(3, 5, 10, QStringLiteral("0.542"));
-    AccelRateEdit = NumericEdit(0, 3, 350, QStringLiteral("120"));
+    MotorFreq50Chk = PairLed(QStringLiteral("50"));
+    MotorFreq60Chk = PairLed(QStringLiteral("60Hz"));
+    MotorPolesComboBox = DropDown({"2", "4", "6", "8", "10", "12", "14", "16", "18", "20"});
+    MFMFilterComboBox = DropDown({"Filter Disabled", "1:1", "1:2", "1:4", "1:16", "1:32", "1:64", "1:128"});
+    CurrentLoopKPEdit = NumericEdit(3, 5, 10);
+    CurrentLoopKIEdit = NumericEdit(3, 5, 10);
+    CurrentLoopKDEdit = NumericEdit(3, 5, 10);
+    AccelRateEdit = NumericEdit(0, 3, 350);
     AclRateLabel = Unit(QStringLiteral("RPS/sec"));
-    DecelRateEdit = NumericEdit(0, 3, 350, QStringLiteral("40"));
+    DecelRateEdit = NumericEdit(0, 3, 350);
     DclRateLabel = Unit(QStringLiteral("RPS/sec"));
-    InputVoltageEdit = NumericEdit(0, 3, 350, QStringLiteral("110"));
-    InputVoltageTypeComboBox = DropDown({"AC", "DC"}, 0);
-    PWMfrequencyComboBox = DropDown({"4", "8", "10", "16", "20", "30"}, 4);
-    PWMEdgeAlignChk = PairLed(QStringLiteral("Edge"), true);
-    PWMCenterAlignChk = PairLed(QStringLiteral("Center"), false);
+    InputVoltageEdit = NumericEdit(0, 3, 350);
+    InputVoltageTypeComboBox = DropDown({"AC", "DC"});
+    PWMfrequencyComboBox = DropDown({"4", "8", "10", "16", "20", "30"});
+    PWMEdgeAlignChk = PairLed(QStringLiteral("Edge"));
+    PWMCenterAlignChk = PairLed(QStringLiteral("Center"));
     VF_Curve_Button = new QPushButton(QStringLiteral("V/F Curve"));
 }
 
@@ -139,7 +138,7 @@ void TfrmSetup::BuildTables()
                        Index("PWM Frequency", "4", PWMfrequencyComboBox),
                        Enabled("PWM Alignment Selection Enabled", PWMEdgeAlignChk, PWMCenterAlignChk),
                        Led("Edge Algined PWM", "1", PWMEdgeAlignChk),
-                       Led("Center Aligned PWM", "1", PWMCenterAlignChk),
+                       Initially("0", Led("Center Aligned PWM", "1", PWMCenterAlignChk)),
                        Enabled("V/F Curve Entry Enabled", VF_Curve_Button, nullptr, "0"),
                        Checksum(),
                        UnitLabel("System Acceleration Rate Unit", AclRateLabel),

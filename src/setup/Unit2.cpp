@@ -15,21 +15,19 @@
 #include <QVBoxLayout>
 
 namespace {
-QComboBox* FourLineList(const QStringList& items, int index)
+QComboBox* FourLineList(const QStringList& items)
 {
     auto* list = new QComboBox;
     list->addItems(items);
     list->setMaxVisibleItems(4);
-    list->setCurrentIndex(index);
     return list;
 }
 
-TTrackBar* Bar(int maximum, int position)
+TTrackBar* Bar(int maximum)
 {
     auto* bar = new TTrackBar(Qt::Horizontal);
     bar->setRange(0, maximum);
     bar->setSingleStep(1);
-    bar->setValue(position);
     return bar;
 }
 } // namespace
@@ -48,18 +46,18 @@ TfrmSetup1::TfrmSetup1(TSetupHost& host, QWidget* parent)
 void TfrmSetup1::BuildControls()
 {
     using namespace SetupLayout;
-    StepsRevEdit = NumericEdit(0, 3, 350, QStringLiteral("64"));
-    OscFreq = FourLineList({"4", "8"}, 1);
-    PWMFreqBar = Bar(31, 20);
-    PWMFreqEdit = NumericEdit(0, 5, 100, QStringLiteral("20"));
-    PWMDutyCycleBar = Bar(100, 50);
-    PWMDutyCycleEdit = NumericEdit(0, 5, 100, QStringLiteral("50"));
+    StepsRevEdit = NumericEdit(0, 3, 350);
+    OscFreq = FourLineList({"4", "8"});
+    PWMFreqBar = Bar(31);
+    PWMFreqEdit = NumericEdit(0, 5, 100);
+    PWMDutyCycleBar = Bar(100);
+    PWMDutyCycleEdit = NumericEdit(0, 5, 100);
     StepperModePanel = Panel(QStringLiteral("StepperModePanel"));
     FullStepBtn = new QRadioButton(QStringLiteral("Full Step"));
     HalfStepBtn = new QRadioButton(QStringLiteral("Half Step"));
     MicroStepBtn = new QRadioButton(QStringLiteral("Micro Step"));
-    FullStepBtn->setChecked(true);
-    MicroStepSel = FourLineList({"4", "8", "16", "32"}, 2);
+    MicroStepSel = FourLineList({"4", "8", "16", "32"});
+    MicroStepSel->setCurrentIndex(2); // no key remembers it
 }
 
 void TfrmSetup1::LayOut()
