@@ -1,5 +1,6 @@
 #include "config/ConfigFile.h"
 
+#include "base/Invariant.h"
 #include "config/FileReplace.h"
 #include "config/FileText.h"
 
@@ -20,16 +21,6 @@
 
 #include <strings.h>
 #include <utility>
-
-// Use before Open is a programming error; no input can reach it.
-#define CONFIG_ASSERT(expr)                                                                   \
-    do {                                                                                      \
-        if (!(expr)) {                                                                        \
-            std::fprintf(stderr, "Assertion failed: %s, file ConfigFile, line %d\n", #expr, \
-                         __LINE__);                                                           \
-            std::abort();                                                                     \
-        }                                                                                     \
-    } while (0)
 
 // Keys that a file holds twice are all kept (a user's line is never dropped); reads and
 // writes use the first, as the INI functions of the format's origin do.
@@ -238,7 +229,7 @@ void TConfigFile::Apply(const std::vector<TPendingWrite>& writes)
 // The file as it is now, with the writes held by an update on top.
 void TConfigFile::Load()
 {
-    CONFIG_ASSERT(m_pINI);
+    RB_INVARIANT(m_pINI);
     LoadFresh(*m_pINI, m_path);
     Apply(m_pending);
 }
@@ -252,13 +243,13 @@ void TConfigFile::Hold(TPendingWrite write)
 
 void TConfigFile::BeginUpdate()
 {
-    CONFIG_ASSERT(m_pINI);
+    RB_INVARIANT(m_pINI);
     m_updating = true;
 }
 
 void TConfigFile::Commit()
 {
-    CONFIG_ASSERT(m_pINI);
+    RB_INVARIANT(m_pINI);
     m_updating = false;
     // Whatever happens below, the held writes belong to this attempt only.
     const std::vector<TPendingWrite> pending = std::exchange(m_pending, {});
@@ -310,6 +301,6 @@ double TConfigFile::ReadFloat(const std::string& section, const std::string& key
 
 void TConfigFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    CONFIG_ASSERT(m_pINI);
+    RB_INVARIANT(m_pINI);
     Hold({section, key, value, false});
 }

@@ -1,7 +1,8 @@
 #include "history/TrendBuffer.h"
 
+#include "base/Invariant.h"
+
 #include <algorithm>
-#include <cassert>
 
 double TTrendSample::Value(TTrendSeries series) const
 {
@@ -54,13 +55,13 @@ void TTrendBuffer::AddMarker(TTrendMarker marker)
 
 const TTrendSample& TTrendBuffer::At(std::size_t index) const
 {
-    assert(index < m_count);
+    RB_INVARIANT(index < m_count);
     return m_samples[(m_first + index) % m_samples.size()];
 }
 
 const TTrendMarker& TTrendBuffer::MarkerAt(std::size_t index) const
 {
-    assert(index < m_markerCount);
+    RB_INVARIANT(index < m_markerCount);
     return m_markers[(m_firstMarker + index) % m_markers.size()];
 }
 

@@ -34,6 +34,16 @@ TEST(TrendBuffer, WrapsAndKeepsExactlyTheNewestSamples)
     EXPECT_EQ(buffer.MarkerAt(3).Text, "m5");
 }
 
+// A read past the count is a caller's fault: it ends the program with the place named, in
+// release builds too, instead of reading a stale slot.
+TEST(TrendBufferDeathTest, AReadPastTheCountEndsTheProgramNamingThePlace)
+{
+    TTrendBuffer buffer(8, 4);
+    buffer.Add(SampleAt(0, 1));
+    EXPECT_DEATH(buffer.At(1), "Assertion failed: index < m_count, file TrendBuffer, line [0-9]+");
+    EXPECT_DEATH(buffer.MarkerAt(0), "Assertion failed: index < m_markerCount, file TrendBuffer");
+}
+
 TEST(TrendBuffer, DefaultCapacityHoldsTenMinutesAtTheFastestPollRate)
 {
     // Refresh rate 1: a poll every 6 ticks of 10 ms.

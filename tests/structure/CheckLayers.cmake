@@ -6,15 +6,16 @@ cmake_minimum_required(VERSION 3.25)
 
 # Which other layers each layer may include. Qt is a matter of the targets, not of the table:
 # the plain targets are given by the build.
-set(may_include_config "")
-set(may_include_link "")
-set(may_include_board link)
-set(may_include_widgets "")
-set(may_include_setup config link widgets)
-set(may_include_pattern config link widgets)
-set(may_include_about widgets)
-set(may_include_history link widgets)
-set(may_include_app config link widgets setup pattern about history)
+set(may_include_base "")
+set(may_include_config base)
+set(may_include_link base)
+set(may_include_board base link)
+set(may_include_widgets base)
+set(may_include_setup base config link widgets)
+set(may_include_pattern base config link widgets)
+set(may_include_about base widgets)
+set(may_include_history base link widgets)
+set(may_include_app base config link widgets setup pattern about history)
 
 # Message boxes and file dialogs are opened only behind the dialog seam.
 set(seam_headers QMessageBox QFileDialog)
