@@ -40,7 +40,7 @@ void TSequencer::Tick()
     case ShowStatus: ShowStatusTick(); break;
     case Download: DownloadTick(); break;
     case PollStatus: PollStatusTick(); break;
-    default: break; // a state outside the table does nothing
+    default: m_data.SequencerState = Idle; break; // impossible: start afresh, never end the program
     }
 }
 

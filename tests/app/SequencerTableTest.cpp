@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PollFailedAboveLimitAborts", PollStatus,
             [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
             {"PollStatus", "AbortSequence", "LoadBoardProfile"}},
-        Row{"StateOutsideTableDoesNothing", Action(9), nullptr, {}, Action(9), Action(9), {}}),
+        Row{"StateOutsideTableStartsAfresh", Action(9), nullptr, {}, Idle, Action(9), {}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 TEST_F(SequencerFixture, IdentifySuccessWritesConnectionTexts)
