@@ -237,6 +237,20 @@ const std::vector<TEntryKey>& EntryKeys()
     return keys;
 }
 
+// The number of items of the list a stored index picks from (none for the brush's keys).
+int ListItems(const std::string& key)
+{
+    if (key == "Motor Poles Selection Index")
+        return static_cast<int>(MotorPoleItems.size());
+    if (key == "MFM Filter Selection Index")
+        return MfmFilterItems;
+    if (key == "Input Voltage Type Index")
+        return InputVoltageTypeItems;
+    if (key == "PWM Frequency")
+        return static_cast<int>(PwmFrequencyItems.size());
+    return 0;
+}
+
 const TEntryKey* FindEntryKey(const std::string& key, bool brush)
 {
     for (const TEntryKey& entry : EntryKeys())
@@ -318,20 +332,23 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
         changed.push_back(key);
     }
     const bool hasSpeedLimit = std::find(changed.begin(), changed.end(), "System Speed Limit") != changed.end();
-    try {
-        if (!hasSpeedLimit && std::find(changed.begin(), changed.end(), "Motor Speed") != changed.end()) {
-            // The speed limit follows the rated speed directly, without a check of its own.
-            const int speed = SetupText::ToInteger(TextOf(candidate, "Motor Speed"));
-            *Find(candidate, "System Speed Limit") =
-                std::to_string(SpeedLimitForMotorSpeed(speed, m_Limits.Ranges.SpeedLimitFactor));
-            changed.push_back("System Speed Limit");
-        }
-        for (const std::string& key : changed)
+    const bool hasMotorSpeed = std::find(changed.begin(), changed.end(), "Motor Speed") != changed.end();
+    for (const std::string& key : changed) {
+        try {
             if (std::optional<std::string> violation = CheckEntry(candidate, key))
                 return violation;
-    } catch (const TConversionError& error) {
-        return std::string(error.what());
+            if (key == "Motor Speed" && !hasSpeedLimit) {
+                // The speed limit follows the rated speed directly, without a check of its own.
+                const int speed = SetupText::ToInteger(TextOf(candidate, key));
+                *Find(candidate, "System Speed Limit") =
+                    std::to_string(SpeedLimitForMotorSpeed(speed, m_Limits.Ranges.SpeedLimitFactor));
+            }
+        } catch (const TConversionError& error) {
+            return "\"" + key + "\": " + error.what();
+        }
     }
+    if (hasMotorSpeed && !hasSpeedLimit)
+        changed.push_back("System Speed Limit");
     TConfigFile file;
     file.Open(profilePath);
     file.BeginUpdate();
@@ -362,7 +379,12 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
     try {
         const TSetupEntries& e = m_Entries;
         auto number = [&e](const char* key) { return Number(e, key); };
-        auto index = [&e](const char* key) { return ConfigText::ParseInteger(TextOf(e, key)); };
+        // A list shows no item for an index outside it, and then reports -1.
+        auto index = [&e](const char* key) {
+            const int value = ConfigText::ParseInteger(TextOf(e, key));
+            const auto items = ListItems(key);
+            return value >= 0 && value < items ? value : -1;
+        };
         const bool brushless = !m_Brush;
         input.Configuration = brushless ? TSetupConfiguration::Brushless : TSetupConfiguration::Brush;
         input.MotorVoltage = SetupText::ToInteger(TextOf(e, "Motor Voltage"));
@@ -394,11 +416,12 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
             input.MotorFreq50 = !SecondOfPair(e, "Motor Frequency 50Hz Selected", "Motor Frequency 60Hz Selected");
             const std::optional<int> poles = Item(MotorPoleItems, index("Motor Poles Selection Index"));
             const std::optional<int> pwm = Item(PwmFrequencyItems, index("PWM Frequency"));
-            if (!poles || !pwm)
-                return std::string("The setup was not downloaded: \"") +
-                       (poles ? "PWM Frequency" : "Motor Poles Selection Index") + "\" picks no item of its list.";
+            if (!poles)
+                return std::string("The setup was not downloaded: \"Motor Poles Selection Index\" picks no item "
+                                   "of its list.");
             input.MotorPoles = *poles;
-            input.PwmFrequencyKHz = *pwm;
+            // An index outside its list is refused below, with the other values.
+            input.PwmFrequencyKHz = pwm.value_or(0);
             input.MfmFilterIndex = index("MFM Filter Selection Index");
             input.CurrentLoopKp = static_cast<float>(number("Current Loop Kp"));
             input.CurrentLoopKi = static_cast<float>(number("Current Loop Ki"));
@@ -448,8 +471,7 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
                 fixed->Min = r.MotorRatedVoltageMin;
             else if (fixed && std::string(key) == "System Speed Limit")
                 fixed->Max = highestSpeedLimit;
-            const bool isIndex = std::string(key).find("Index") != std::string::npos;
-            values.push_back({key, isIndex ? index(key) : number(key), entry->IsFloat, fixed, room});
+            values.push_back({key, ListItems(key) > 0 ? index(key) : number(key), entry->IsFloat, fixed, room});
         }
     } catch (const TConversionError& error) {
         return std::string("The setup was not downloaded: ") + error.what();
