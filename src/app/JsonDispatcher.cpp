@@ -292,10 +292,11 @@ void TJsonDispatcher::ShowConnectedControls()
 
 void TJsonDispatcher::ConnectionEnded()
 {
-    // The abort also ends a connect that never succeeded: only a made connection has a health.
-    if (m_connectionShown)
-        Event("link_health", LinkHealth());
+    // The abort also ends a connect that never succeeded: that changed no connection.
+    if (!m_connectionShown)
+        return;
     m_connectionShown = false;
+    Event("link_health", LinkHealth());
     Event("connection", {{"connected", false},
                          {"reason", QString::fromStdString(Session.Data.StatusText[0])},
                          {"motor_may_be_running", Session.Data.MotorMayBeRunning}});
