@@ -80,6 +80,12 @@ void TJsonDispatcher::HandleLine(const std::string& line)
     Dispatch(line);
 }
 
+void TJsonDispatcher::HandleOverlongLine(const std::string& start)
+{
+    Event("error", {{"error", QString("a line longer than %1 bytes was skipped").arg(MaxJsonLineBytes)},
+                    {"line", QString::fromStdString(QuotedLine(start))}});
+}
+
 void TJsonDispatcher::Dispatch(const std::string& line)
 {
     if (line.find_first_not_of(" \t\r") == std::string::npos)
@@ -89,7 +95,7 @@ void TJsonDispatcher::Dispatch(const std::string& line)
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
         if (id.isUndefined())
-            Event("error", {{"error", QString::fromStdString(error)}, {"line", QString::fromStdString(line)}});
+            Event("error", {{"error", QString::fromStdString(error)}, {"line", QString::fromStdString(QuotedLine(line))}});
         else
             Fail(id, error);
         return;

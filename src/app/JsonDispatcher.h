@@ -53,6 +53,8 @@ public:
     void Start();
     // One line of standard input. Lines that come while a wait runs are held until it ends.
     void HandleLine(const std::string& line);
+    // A line longer than any request: skipped, and said so.
+    void HandleOverlongLine(const std::string& start);
     // One 10 ms tick: the sequencer's step, then the commands that have finished.
     void Tick();
     // Standard input has ended: once the lines held before it have been taken, a motor that

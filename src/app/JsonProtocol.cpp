@@ -43,6 +43,48 @@ std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, QJsonValue
     return TJsonRequest{id, command.toString().toStdString(), object};
 }
 
+std::vector<TLineSplitter::TLine> TLineSplitter::Feed(const char* chunk, size_t count)
+{
+    std::vector<TLine> lines;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = chunk[i];
+        if (c == '\n') {
+            if (!m_skipping)
+                lines.push_back({m_buffer, false});
+            m_buffer.clear();
+            m_skipping = false;
+            continue;
+        }
+        if (m_skipping)
+            continue;
+        if (m_buffer.size() == MaxJsonLineBytes) {
+            // Reported once, at once, so that a writer that never ends its line hears of it.
+            lines.push_back({m_buffer, true});
+            m_skipping = true;
+            continue;
+        }
+        m_buffer += c;
+    }
+    return lines;
+}
+
+std::optional<TLineSplitter::TLine> TLineSplitter::Finish()
+{
+    const bool pending = !m_buffer.empty() && !m_skipping;
+    TLine last{m_buffer, false};
+    m_buffer.clear();
+    m_skipping = false;
+    if (!pending)
+        return std::nullopt;
+    return last;
+}
+
+std::string QuotedLine(const std::string& line)
+{
+    constexpr size_t kShown = 200;
+    return line.size() <= kShown ? line : line.substr(0, kShown) + "...";
+}
+
 namespace {
 std::string Compact(const QJsonObject& object)
 {

@@ -6,8 +6,33 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+// The longest request line taken; a longer one is skipped whole, up to its line end.
+constexpr size_t MaxJsonLineBytes = 64 * 1024;
+
+// Standard input cut into lines as it comes, in chunks of any size.
+class TLineSplitter {
+public:
+    struct TLine {
+        std::string Text;
+        bool TooLong = false; // over MaxJsonLineBytes: Text holds its start only
+    };
+    // The lines that chunk completes.
+    std::vector<TLine> Feed(const char* chunk, size_t count);
+    // At the end of the input: the last line if it had no line end.
+    std::optional<TLine> Finish();
+
+private:
+    std::string m_buffer;
+    bool m_skipping = false; // inside a line that is too long
+};
+
+// A line as an error event quotes it: at most its first 200 characters.
+std::string QuotedLine(const std::string& line);
 
 struct TJsonRequest {
     QJsonValue Id;       // a number or a text, echoed in the reply; undefined when absent

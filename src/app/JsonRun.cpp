@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace {
 // Standard input, read as it comes on the event loop and cut into lines.
 class TLineReader : public QObject {
 public:
-    TLineReader(std::function<void(const std::string&)> line, std::function<void()> end)
+    TLineReader(std::function<void(const TLineSplitter::TLine&)> line, std::function<void()> end)
         : m_notifier(STDIN_FILENO, QSocketNotifier::Read), m_line(std::move(line)), m_end(std::move(end))
     {
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { Read(); });
@@ -34,25 +35,21 @@ private:
         if (count < 0 && errno == EINTR)
             return; // a signal came first; the notifier calls again
         if (count <= 0) {
+            // The end, or an input that cannot be read any further: either way no line follows.
             m_notifier.setEnabled(false);
-            if (!m_buffer.empty())
-                m_line(m_buffer); // a last line without its line end
-            m_buffer.clear();
+            if (const std::optional<TLineSplitter::TLine> last = m_splitter.Finish())
+                m_line(*last);
             m_end();
             return;
         }
-        m_buffer.append(chunk, static_cast<size_t>(count));
-        for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
-            const std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
+        for (const TLineSplitter::TLine& line : m_splitter.Feed(chunk, static_cast<size_t>(count)))
             m_line(line);
-        }
     }
 
     QSocketNotifier m_notifier;
-    std::function<void(const std::string&)> m_line;
+    std::function<void(const TLineSplitter::TLine&)> m_line;
     std::function<void()> m_end;
-    std::string m_buffer;
+    TLineSplitter m_splitter;
 };
 
 } // namespace
@@ -100,7 +97,13 @@ int RunJsonSession(int argc, char** argv)
             QCoreApplication::exit(exitCode);
         }
     });
-    TLineReader reader([&](const std::string& line) { dispatcher.HandleLine(line); },
+    TLineReader reader(
+        [&](const TLineSplitter::TLine& line) {
+            if (line.TooLong)
+                dispatcher.HandleOverlongLine(line.Text);
+            else
+                dispatcher.HandleLine(line.Text);
+        },
                        [&] { dispatcher.EndOfInput(); });
 
     TStopBeforeEnd stopBeforeEnd(dispatcher.Session, std::cerr, [&](int code) {

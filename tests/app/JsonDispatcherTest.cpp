@@ -138,6 +138,36 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"error":"\"Motor Speed\": Please Enter Data between 100 and 8000","id":15,"ok":false})"}),
     [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
+TEST_F(JsonDispatcherTest, ErrorEventQuotesOnlyTheStartOfALongLine)
+{
+    Dispatcher->HandleLine(std::string(300, 'x'));
+    const std::vector<std::string> lines = Take();
+    ASSERT_EQ(lines.size(), 1u);
+    const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(lines[0])).object();
+    EXPECT_EQ(event.value("line").toString().toStdString(), std::string(200, 'x') + "...");
+}
+
+TEST(LineSplitterTest, CutsChunksIntoLinesAndSkipsOverlongOnesWhole)
+{
+    TLineSplitter splitter;
+    auto feed = [&splitter](const std::string& chunk) {
+        std::vector<std::string> texts;
+        for (const TLineSplitter::TLine& line : splitter.Feed(chunk.data(), chunk.size()))
+            texts.push_back((line.TooLong ? "long:" : "") + line.Text.substr(0, 8));
+        return texts;
+    };
+    EXPECT_EQ(feed("{\"id\""), std::vector<std::string>{});
+    EXPECT_EQ(feed(": 1}\n\n{\"id\": 2}\n{"), (std::vector<std::string>{"{\"id\": 1", "", "{\"id\": 2"}));
+    // A line without end is reported once it passes the limit, and what follows it is skipped.
+    EXPECT_EQ(feed(std::string(MaxJsonLineBytes, 'x')), std::vector<std::string>{"long:{xxxxxxx"});
+    EXPECT_EQ(feed(std::string(100, 'y') + "\n{\"id\": 3}\n"), std::vector<std::string>{"{\"id\": 3"});
+    EXPECT_EQ(feed("{\"id\": 4}"), std::vector<std::string>{});
+    const std::optional<TLineSplitter::TLine> last = splitter.Finish();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->Text, "{\"id\": 4}");
+    EXPECT_FALSE(splitter.Finish().has_value());
+}
+
 TEST_F(JsonDispatcherTest, WaitHoldsTheLinesAfterItUntilItEnds)
 {
     Dispatcher->HandleLine(R"({"id": 1, "cmd": "wait", "seconds": 0.5})");

@@ -78,6 +78,8 @@ public:
         ASSERT_EQ(write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
+    void Signal(int number) { kill(m_pid, number); }
+
     void CloseInput()
     {
         close(m_in);
@@ -301,6 +303,18 @@ TEST_F(JsonSessionTest, EndOfInputWithAStopThatIsNotAcknowledgedEndsNonZero)
     EXPECT_EQ(run->Wait(), 1) << run->Errors();
     EXPECT_NE(run->Errors().find("The motor may still be running."), std::string::npos) << run->Errors();
     board->Resume();
+}
+
+TEST_F(JsonSessionTest, SignalStopsTheMotorAndAnswersWhatWasPending)
+{
+    ConnectAndDownload();
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 1000})").value("ok").toBool());
+    run->Send(R"({"id": 4, "cmd": "wait", "seconds": 60})");
+    run->Signal(SIGTERM);
+    const QJsonObject wait = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
+    EXPECT_EQ(wait.value("error").toString().toStdString(), "the program was interrupted before the command finished");
+    EXPECT_EQ(run->Wait(), 128 + SIGTERM) << run->Errors();
+    EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
 }
 
 TEST_F(JsonSessionTest, ExampleSweepPrintsARowForEachSpeedReached)
