@@ -1,5 +1,6 @@
 // `rotobench --json` as a process against the simulated board on a pseudo-terminal.
 #include "support/BoardProcess.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,141 +12,13 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
+#include <cstdio>
 #include <functional>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-const std::string kProgram = std::string(ROTOBENCH_BINARY_DIR) + "/src/app/rotobench";
-
-// One run of a program in a folder with its standard input, output and error on pipes.
-class TPipedRun {
-public:
-    TPipedRun(const std::vector<std::string>& argv, const QString& folder)
-    {
-        int in[2], out[2], err[2];
-        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
-            return;
-        const std::string directory = folder.toStdString();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (chdir(directory.c_str()) != 0)
-                _exit(126);
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-                close(fd);
-            std::vector<char*> args;
-            for (const std::string& arg : argv)
-                args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        m_in = in[1];
-        m_out = out[0];
-        m_err = err[0];
-        fcntl(m_err, F_SETFL, O_NONBLOCK);
-    }
-
-    ~TPipedRun()
-    {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        for (int fd : {m_in, m_out, m_err})
-            if (fd >= 0)
-                close(fd);
-    }
-
-    void Send(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    void Signal(int number) { kill(m_pid, number); }
-
-    void CloseInput()
-    {
-        close(m_in);
-        m_in = -1;
-    }
-
-    // The next line of standard output; empty after the time limit or at its end.
-    std::string NextLine(int limitMs = 20000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        std::string line;
-        char c = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{m_out, POLLIN, 0};
-            if (poll(&ready, 1, 50) <= 0)
-                continue;
-            if (read(m_out, &c, 1) != 1)
-                return {};
-            if (c == '\n') {
-                Lines.push_back(line);
-                return line;
-            }
-            line += c;
-        }
-        return {};
-    }
-
-    // The wait status, or -1 when the program did not end within the limit.
-    int Wait(int limitMs = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            DrainErrors();
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_ended = true;
-                DrainErrors();
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    const std::string& Errors()
-    {
-        DrainErrors();
-        return m_errors;
-    }
-
-    std::vector<std::string> Lines; // every line read so far
-
-private:
-    void DrainErrors()
-    {
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = read(m_err, buffer, sizeof buffer)) > 0)
-            m_errors.append(buffer, static_cast<size_t>(count));
-    }
-
-    pid_t m_pid = -1;
-    int m_in = -1, m_out = -1, m_err = -1;
-    bool m_ended = false;
-    std::string m_errors;
-};
 
 QJsonObject Parse(const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); }
 
@@ -161,7 +34,7 @@ protected:
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write(QString("[System]\nCom Port=%1\nAuto Connect=0\n").arg(device).toUtf8());
         settings.close();
-        run = std::make_unique<TPipedRun>(std::vector<std::string>{kProgram, "--json"}, folder.path());
+        run = std::make_unique<TProgramRun>(std::vector<std::string>{"--json"}, folder.path());
     }
 
     // Sends a command and reads up to its reply, which it returns.
@@ -203,7 +76,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<TBoardProcess> board;
-    std::unique_ptr<TPipedRun> run;
+    std::unique_ptr<TProgramRun> run;
 };
 
 TEST_F(JsonSessionTest, RunsTheMotorToItsSpeedAndStopsIt)
@@ -234,7 +107,7 @@ TEST_F(JsonSessionTest, RunsTheMotorToItsSpeedAndStopsIt)
     EXPECT_TRUE(stop.value("ok").toBool()) << stop.value("error").toString().toStdString();
     EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 0); }).isEmpty());
     run->CloseInput();
-    EXPECT_EQ(run->Wait(), 0) << run->Errors();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
     // The end of the connection reports the link's health.
     EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return m.value("event") == "link_health"; }, 2000).isEmpty());
 }
@@ -256,7 +129,7 @@ TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
                      return m.value("event") == "telemetry" && m.value("direction") == "reverse";
                  }).isEmpty());
     run->CloseInput();
-    EXPECT_EQ(run->Wait(), 0) << run->Errors();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
 
     // Each bad line got its one answer, in the order the lines came.
     std::vector<std::string> answers;
@@ -290,7 +163,7 @@ TEST_F(JsonSessionTest, EndOfInputWhileTheMotorRunsStopsItFirst)
     EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 2000})").value("ok").toBool());
     EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 2000); }).isEmpty());
     run->CloseInput();
-    EXPECT_EQ(run->Wait(), 0) << run->Errors();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
     EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
 }
 
@@ -300,7 +173,7 @@ TEST_F(JsonSessionTest, EndOfInputWithAStopThatIsNotAcknowledgedEndsNonZero)
     EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 1000})").value("ok").toBool());
     board->Pause();
     run->CloseInput();
-    EXPECT_EQ(run->Wait(), 1) << run->Errors();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 1) << run->Errors();
     EXPECT_NE(run->Errors().find("The motor may still be running."), std::string::npos) << run->Errors();
     board->Resume();
 }
@@ -313,7 +186,7 @@ TEST_F(JsonSessionTest, SignalStopsTheMotorAndAnswersWhatWasPending)
     run->Signal(SIGTERM);
     const QJsonObject wait = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
     EXPECT_EQ(wait.value("error").toString().toStdString(), "the program was interrupted before the command finished");
-    EXPECT_EQ(run->Wait(), 128 + SIGTERM) << run->Errors();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 128 + SIGTERM) << run->Errors();
     EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
 }
 
@@ -323,13 +196,13 @@ TEST_F(JsonSessionTest, ExampleSweepPrintsARowForEachSpeedReached)
     GTEST_SKIP() << "no Python 3 found when the tests were built";
 #else
     run.reset(); // the example starts its own session
-    TPipedRun sweep({ROTOBENCH_PYTHON3, std::string(ROTOBENCH_SOURCE_DIR) + "/docs/examples/sweep.py", "--rotobench", kProgram},
-                    folder.path());
+    TProgramRun sweep({std::string(ROTOBENCH_SOURCE_DIR) + "/docs/examples/sweep.py", "--rotobench", RotobenchProgram},
+                      folder.path(), false, ROTOBENCH_PYTHON3);
     sweep.CloseInput();
     std::vector<std::string> rows;
     for (std::string line = sweep.NextLine(120000); !line.empty(); line = sweep.NextLine(120000))
         rows.push_back(line);
-    ASSERT_EQ(sweep.Wait(), 0) << sweep.Errors();
+    ASSERT_EQ(TProgramRun::ExitCode(sweep.Wait()), 0) << sweep.Errors();
     ASSERT_EQ(rows.size(), 7u) << sweep.Errors();
     for (int row = 1; row <= 6; ++row) {
         int set = 0, reached = 0;
