@@ -168,6 +168,27 @@ TEST(LineSplitterTest, CutsChunksIntoLinesAndSkipsOverlongOnesWhole)
     EXPECT_FALSE(splitter.Finish().has_value());
 }
 
+TEST_F(JsonDispatcherTest, SetupChangesAreReadBackAndRefusedWhole)
+{
+    auto reply = [this](const std::string& line) {
+        Dispatcher->HandleLine(line);
+        const std::vector<std::string> lines = Take();
+        EXPECT_EQ(lines.size(), 1u);
+        return lines.empty() ? QJsonObject() : QJsonDocument::fromJson(QByteArray::fromStdString(lines[0])).object();
+    };
+    const QJsonObject set = reply(R"({"id": 1, "cmd": "setup_set", "values": {"Motor Speed": 2000, "Speed Loop Kp": 0.25}})");
+    EXPECT_TRUE(set.value("ok").toBool()) << set.value("error").toString().toStdString();
+    EXPECT_EQ(set.value("speed_limit").toInt(), 3000);
+    const QJsonObject refused =
+        reply(R"({"id": 2, "cmd": "setup_set", "values": {"Speed Loop Kp": 0.5, "Speed Loop Ki": 2}})");
+    EXPECT_FALSE(refused.value("ok").toBool(true));
+    const QJsonObject values = reply(R"({"id": 3, "cmd": "setup_get"})").value("values").toObject();
+    EXPECT_EQ(values.value("Motor Speed").toString(), "2000");
+    EXPECT_EQ(values.value("System Speed Limit").toString(), "3000");
+    EXPECT_EQ(values.value("Speed Loop Kp").toString(), "0.25");
+    EXPECT_EQ(values.value("Speed Loop Ki").toString(), "0.613");
+}
+
 TEST_F(JsonDispatcherTest, WaitHoldsTheLinesAfterItUntilItEnds)
 {
     Dispatcher->HandleLine(R"({"id": 1, "cmd": "wait", "seconds": 0.5})");

@@ -27,7 +27,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        board = std::make_unique<TBoardProcess>(std::vector<std::string>{"--state", folder.filePath("board.state").toStdString()});
+        StartSession({});
+    }
+
+    // The board with these options and the session pointed at it.
+    void StartSession(std::vector<std::string> boardOptions)
+    {
+        run.reset();
+        board.reset();
+        boardOptions.insert(boardOptions.end(), {"--state", folder.filePath("board.state").toStdString()});
+        board = std::make_unique<TBoardProcess>(boardOptions);
         const QString device = QString::fromStdString(board->FirstLine());
         ASSERT_FALSE(device.isEmpty());
         QFile settings(folder.filePath("Rotobench.ini"));
@@ -188,6 +197,17 @@ TEST_F(JsonSessionTest, SignalStopsTheMotorAndAnswersWhatWasPending)
     EXPECT_EQ(wait.value("error").toString().toStdString(), "the program was interrupted before the command finished");
     EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 128 + SIGTERM) << run->Errors();
     EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
+}
+
+TEST_F(JsonSessionTest, FaultChangesAreEventsWithTheirNames)
+{
+    StartSession({"--fault-at", "0.5:4"});
+    EXPECT_TRUE(Command(R"({"id": 1, "cmd": "connect"})").value("ok").toBool());
+    const QJsonObject fault = ReadUntil([](const QJsonObject& m) { return m.value("event") == "fault"; });
+    EXPECT_EQ(fault.value("faults").toInt(), 4);
+    ASSERT_EQ(fault.value("names").toArray().size(), 1);
+    EXPECT_FALSE(fault.value("names").toArray().at(0).toString().isEmpty());
+    EXPECT_EQ(Command(R"({"id": 2, "cmd": "status"})").value("faults").toInt(), 4);
 }
 
 TEST_F(JsonSessionTest, ExampleSweepPrintsARowForEachSpeedReached)
