@@ -73,11 +73,18 @@ void TJsonDispatcher::Start()
 
 void TJsonDispatcher::HandleLine(const std::string& line)
 {
-    if (m_waitUntilMs >= 0 || !m_heldLines.empty()) {
-        m_heldLines.push_back(line);
+    if (m_waitUntilMs < 0 && m_heldLines.empty()) {
+        Dispatch(line);
         return;
     }
-    Dispatch(line);
+    // A stop is never held back behind a wait.
+    QJsonValue id;
+    std::string error;
+    const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
+    if (request && request->Command == "stop")
+        Dispatch(line);
+    else
+        m_heldLines.push_back(line);
 }
 
 void TJsonDispatcher::HandleOverlongLine(const std::string& start)
@@ -217,6 +224,14 @@ void TJsonDispatcher::Abandon(const std::string& reason)
     for (const TPending& pending : m_pending)
         Fail(pending.Id, reason);
     m_pending.clear();
+    // Lines held behind a wait or a quit are answered too: each request gets its reply.
+    for (const std::string& line : m_heldLines) {
+        QJsonValue id;
+        std::string error;
+        if (ParseJsonRequest(line, id, error))
+            Fail(id, "the session ended before the command was taken up");
+    }
+    m_heldLines.clear();
     m_ended = true;
 }
 

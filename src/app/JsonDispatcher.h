@@ -51,7 +51,8 @@ public:
     // Reads the settings and the board profile, as the window does at start. Raises the
     // configuration file's errors.
     void Start();
-    // One line of standard input. Lines that come while a wait runs are held until it ends.
+    // One line of standard input. Lines that come while a wait runs are held until it ends,
+    // except a stop.
     void HandleLine(const std::string& line);
     // A line longer than any request: skipped, and said so.
     void HandleOverlongLine(const std::string& start);

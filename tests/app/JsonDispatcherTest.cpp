@@ -202,6 +202,15 @@ TEST_F(JsonDispatcherTest, WaitHoldsTheLinesAfterItUntilItEnds)
     EXPECT_TRUE(Succeeded(lines[1], 2)) << lines[1];
 }
 
+TEST_F(JsonDispatcherTest, StopIsNotHeldBehindAWait)
+{
+    Dispatcher->HandleLine(R"({"id": 1, "cmd": "wait", "seconds": 60})");
+    Dispatcher->HandleLine(R"({"id": 2, "cmd": "status"})");
+    Dispatcher->HandleLine(R"({"id": 3, "cmd": "stop"})");
+    Ticks(1);
+    EXPECT_EQ(Take(), std::vector<std::string>{R"({"error":"not connected","id":3,"ok":false})"});
+}
+
 TEST_F(JsonDispatcherTest, SecondCommandForTheSequencerIsRefusedWhileOneIsPending)
 {
     Dispatcher->HandleLine(R"({"id": 1, "cmd": "connect", "port": "/dev/board"})");
@@ -231,6 +240,17 @@ TEST_F(JsonDispatcherTest, EndOfInputEndsTheSessionAfterTheLinesBeforeIt)
     const std::vector<std::string> lines = Take();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(Succeeded(lines[1], 2)) << lines[1];
+}
+
+TEST_F(JsonDispatcherTest, LinesHeldBehindQuitAreAnsweredToo)
+{
+    Dispatcher->HandleLine(R"({"id": 1, "cmd": "wait", "seconds": 0.1})");
+    Dispatcher->HandleLine(R"({"id": 2, "cmd": "quit"})");
+    Dispatcher->HandleLine(R"({"id": 3, "cmd": "status"})");
+    Ticks(15);
+    EXPECT_TRUE(Dispatcher->Ended());
+    EXPECT_EQ(Take(), (std::vector<std::string>{R"({"id":1,"ok":true})", R"({"id":2,"ok":true})",
+                                                 R"({"error":"the session ended before the command was taken up","id":3,"ok":false})"}));
 }
 
 TEST_F(JsonDispatcherTest, QuitRepliesAndEnds)
