@@ -162,6 +162,10 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
         Fail(request.Id, "the field \"rpm\" must be a whole number from 0 to 99999");
         return;
     }
+    if (!m_setupError.empty()) {
+        Fail(request.Id, m_setupError + "; its speed limit is not known");
+        return;
+    }
     // As the speed box: held to the setup's speed limit.
     const int32_t setpoint = std::min(static_cast<int32_t>(*rpm), static_cast<int32_t>(m_setup.SpeedLimit()));
     Session.Data.SpeedSetpoint = setpoint;

@@ -2,9 +2,11 @@
 // and how waits, refusals and the end of the input behave. The board's side is in
 // JsonProcessTest.
 #include "app/JsonDispatcher.h"
+#include "config/BoardProfile.h"
 #include "link/FakeSerialPort.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -187,6 +189,33 @@ TEST_F(JsonDispatcherTest, SetupChangesAreReadBackAndRefusedWhole)
     EXPECT_EQ(values.value("System Speed Limit").toString(), "3000");
     EXPECT_EQ(values.value("Speed Loop Kp").toString(), "0.25");
     EXPECT_EQ(values.value("Speed Loop Ki").toString(), "0.613");
+}
+
+TEST_F(JsonDispatcherTest, SetupThatCannotBeReadRefusesTheSetupAndTheSpeed)
+{
+    // A read-only profile that lacks a key of the remembered setup: the key cannot be written back.
+    const std::string profile = BoardProfileFilePath(Dispatcher->Session.AppDirectory, Dispatcher->Session.BoardProfileName);
+    QFile file(QString::fromStdString(profile));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll().replace("Motor Speed=1500", "");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner));
+    Dispatcher->Session.LoadBoardProfile();
+    ASSERT_FALSE(Err.empty());
+    EXPECT_NE(Err.back().find("the remembered setup could not be read"), std::string::npos) << Err.back();
+
+    Dispatcher->Session.Data.Connected = Dispatcher->Session.Data.SetupValid = true;
+    for (const char* line : {R"({"id": 1, "cmd": "run", "rpm": 1000})", R"({"id": 2, "cmd": "setup_get"})",
+                             R"({"id": 3, "cmd": "download"})"}) {
+        Dispatcher->HandleLine(line);
+        const std::vector<std::string> lines = Take();
+        ASSERT_EQ(lines.size(), 1u) << line;
+        EXPECT_NE(lines[0].find("the remembered setup could not be read"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(Dispatcher->Session.Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(JsonDispatcherTest, WaitHoldsTheLinesAfterItUntilItEnds)
