@@ -191,8 +191,8 @@ void TJsonDispatcher::FinishEnd()
 
 void TJsonDispatcher::FinishPending()
 {
-    // Replies go out in the order the commands finish; a command finished in this tick
-    // may let a later one finish too, so the list is walked until nothing changes.
+    // Replies go out in the order the commands finish; those that finish in the same tick
+    // go in the order they came.
     for (size_t i = 0; i < m_pending.size();) {
         std::optional<TOutcome> outcome = m_pending[i].Check();
         if (!outcome) {
