@@ -60,6 +60,19 @@ void TBoardSession::ResetLinkHealth()
     PollTimes.Reset();
 }
 
+void TBoardSession::RequestStop()
+{
+    Data.RequestedAction = Action::Stop;
+    Data.StopRequested = true;
+}
+
+bool TBoardSession::MotorMayRun() const
+{
+    const bool mayRun = Data.MotorMayBeRunning || Data.SequencerState == Action::Run ||
+                        Data.SequencerState == Action::SetSpeed || Data.RequestedAction == Action::Run;
+    return Data.Connected && mayRun;
+}
+
 void TBoardSession::AbortSequence()
 {
     m_closePort();

@@ -44,6 +44,10 @@ public:
     void AbortSequence() override;
     // Link health counts from the moment the connection is made.
     void ResetLinkHealth();
+    // The operator's Stop: carried out even when another command is under way.
+    void RequestStop();
+    // Connected, and the motor may turn: it took a speed and no stop since, or one is on its way.
+    bool MotorMayRun() const;
 
     TSequencerData Data;
     TDisplayedValues Shown;

@@ -208,6 +208,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.Telemetry = true;
             continue;
         }
+        if (name == "--json") {
+            options.Json = true;
+            continue;
+        }
         if (name != "--quit-after" && name != "--screenshot" && name != "--script" && name != "--record")
             continue; // the demo switch or an option of the window system
         if (!hasValue) {
@@ -236,6 +240,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 fail("--script: " + error);
         }
     }
+    // The JSON session has no window to script, record or picture, and prints only its lines.
+    if (options.Json && (options.HasScript || options.Telemetry || options.QuitAfterMs >= 0 ||
+                         !options.RecordFile.empty() || !options.ScreenshotDir.empty()))
+        fail("--json takes no other option: the session is driven by its input lines");
     return options;
 }
 
@@ -247,6 +255,8 @@ std::string CommandLineHelp(const std::string& programName)
            "Settings are read from Rotobench.ini in the current directory.\n\n"
            "  -d, /d, -D, /D        demo mode: simulate the board's answers\n"
            "  --script \"CMD; ...\"   run a session unattended, command by command; exit code 1 if one fails\n"
+           "  --json                no window: one JSON command per line on standard input, replies and\n"
+           "                        events as JSON lines on standard output (see the user guide)\n"
            "  --telemetry           print one line of telemetry per status reply (and when a shown value\n"
            "                        changes), and the link's health\n"
            "  --record FILE         record the telemetry to the CSV file FILE (History window: Record)\n"

@@ -42,6 +42,7 @@ struct TCommandLine {
     bool Help = false;
     bool Version = false;
     bool Telemetry = false;     // one line per display update on standard output
+    bool Json = false;          // JSON lines on standard input and output, no window
     std::string RecordFile;     // record the telemetry to this CSV file from the start
     int QuitAfterMs = -1;       // end the program cleanly after this many milliseconds
     std::string ScreenshotDir;  // save a PNG of every visible window here when an unattended run ends

@@ -1,6 +1,6 @@
 #include "app/Interrupt.h"
 
-#include "app/Main.h"
+#include "app/BoardSession.h"
 
 #include <QSocketNotifier>
 
@@ -81,8 +81,8 @@ void TSignalWatcher::ReadPipe()
         emit received(number);
 }
 
-TStopBeforeEnd::TStopBeforeEnd(TfrmMain& frmMain, std::ostream& err, std::function<void(int)> end)
-    : m_frmMain(frmMain), m_err(err), m_end(std::move(end))
+TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::function<void(int)> end)
+    : m_session(session), m_err(err), m_end(std::move(end))
 {
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
@@ -96,23 +96,20 @@ void TStopBeforeEnd::Begin(int signalNumber)
         return;
     }
     m_exitCode = 128 + signalNumber;
-    const TSequencerData& data = m_frmMain.Session.Data;
-    const bool mayRun = data.MotorMayBeRunning || data.SequencerState == Action::Run ||
-                        data.SequencerState == Action::SetSpeed || data.RequestedAction == Action::Run;
-    if (!data.Connected || !mayRun) {
+    if (!m_session.MotorMayRun()) {
         m_err << "rotobench: " << SignalName(signalNumber) << ": ending" << std::endl;
         End();
         return;
     }
     m_err << "rotobench: " << SignalName(signalNumber) << ": stopping the motor before ending" << std::endl;
-    m_frmMain.RequestStop();
+    m_session.RequestStop();
     m_clock.start();
     m_timer.start();
 }
 
 bool TStopBeforeEnd::StopUnderWay() const
 {
-    const TSequencerData& data = m_frmMain.Session.Data;
+    const TSequencerData& data = m_session.Data;
     return data.StopRequested || data.SequencerState == Action::Stop;
 }
 
@@ -120,7 +117,7 @@ void TStopBeforeEnd::Check()
 {
     if (StopUnderWay() && m_clock.elapsed() < StopLimitMs)
         return;
-    if (!m_frmMain.Session.Data.MotorMayBeRunning)
+    if (!m_session.Data.MotorMayBeRunning)
         m_err << "rotobench: the motor is stopped" << std::endl;
     End();
 }
@@ -128,7 +125,7 @@ void TStopBeforeEnd::Check()
 void TStopBeforeEnd::End()
 {
     m_timer.stop();
-    if (m_frmMain.Session.Data.MotorMayBeRunning)
+    if (m_session.Data.MotorMayBeRunning)
         m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText << std::endl;
     m_end(m_exitCode);
 }

@@ -10,7 +10,7 @@
 #include <ostream>
 
 class QSocketNotifier;
-class TfrmMain;
+class TBoardSession;
 
 // A reader that goes away (`--telemetry | head`) only makes writes fail instead of ending the
 // program; the printers stop once their stream has failed.
@@ -41,7 +41,7 @@ private:
 class TStopBeforeEnd : public QObject {
     Q_OBJECT
 public:
-    TStopBeforeEnd(TfrmMain& frmMain, std::ostream& err, std::function<void(int exitCode)> end);
+    TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::function<void(int exitCode)> end);
 
     void Begin(int signalNumber);
     bool Stopping() const { return m_timer.isActive(); }
@@ -54,7 +54,7 @@ private:
     void End();
     bool StopUnderWay() const;
 
-    TfrmMain& m_frmMain;
+    TBoardSession& m_session;
     std::ostream& m_err;
     std::function<void(int)> m_end;
     QTimer m_timer;

@@ -68,11 +68,7 @@ void TfrmMain::OnCmdStop()
     NoteCommand("stop");
 }
 
-void TfrmMain::RequestStop()
-{
-    Session.Data.RequestedAction = Action::Stop;
-    Session.Data.StopRequested = true;
-}
+void TfrmMain::RequestStop() { Session.RequestStop(); }
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/Identity.h"
 #include "app/Interrupt.h"
+#include "app/JsonRun.h"
 #include "app/Main.h"
 #include "app/Script.h"
 #include "app/Session.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rotobench: %s\nTry \"rotobench --help\".\n", options.Error.c_str());
         return 2;
     }
+    if (options.Json)
+        return RunJsonSession(argc, argv);
 
     IgnoreBrokenPipe();
     TApplication app(argc, argv);
@@ -150,7 +153,7 @@ int main(int argc, char** argv)
             };
         }
 
-        TStopBeforeEnd stopBeforeEnd(frmMain, std::cerr, endProgram);
+        TStopBeforeEnd stopBeforeEnd(frmMain.Session, std::cerr, endProgram);
         TSignalWatcher signalWatcher;
         QObject::connect(&signalWatcher, &TSignalWatcher::received, &stopBeforeEnd, [&](int signalNumber) {
             // The script gives no further command while the motor is being stopped.

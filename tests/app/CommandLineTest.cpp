@@ -37,6 +37,9 @@ TEST(CommandLineTest, UnattendedOnlyWithAScriptOrATimeLimit)
     EXPECT_TRUE(Parse({"--help"}).Help);
     EXPECT_TRUE(Parse({"-h"}).Help);
     EXPECT_TRUE(Parse({"--version"}).Version);
+    const TCommandLine json = Parse({"--json"});
+    EXPECT_TRUE(json.Json);
+    EXPECT_TRUE(json.Error.empty()) << json.Error;
 }
 
 TEST(CommandLineTest, BadOptionValuesAreErrors)
@@ -53,6 +56,8 @@ TEST(CommandLineTest, BadOptionValuesAreErrors)
         {{"--record"}, "--record needs a value"},
         {{"--record="}, "--record needs a file"},
         {{"--script", "connect; rn 1500"}, "--script: command 2 \"rn 1500\": unknown command \"rn\""},
+        {{"--json", "--telemetry"}, "--json takes no other option"},
+        {{"--script", "quit", "--json"}, "--json takes no other option"},
     };
     for (const auto& c : cases) {
         const TCommandLine options = Parse(c.arguments);
@@ -63,7 +68,7 @@ TEST(CommandLineTest, BadOptionValuesAreErrors)
 TEST(CommandLineTest, HelpNamesEveryOptionAndCommand)
 {
     const std::string help = CommandLineHelp("rotobench");
-    for (const char* name : {"-d", "--script", "--telemetry", "--record FILE", "--quit-after", "--screenshot", "--version", "--help",
+    for (const char* name : {"-d", "--script", "--json", "--telemetry", "--record FILE", "--quit-after", "--screenshot", "--version", "--help",
                              "connect", "disconnect", "download", "run RPM", "stop", "direction", "wait SECONDS",
                              "setup open|close", "pattern open|close", "history open|close", "about open|close",
                              "comsettings open|close", "screenshot DIR", "quit"})

@@ -1,6 +1,7 @@
 // The rotobench program as a process: its exit codes, signals and a reader that goes away,
 // against the simulated board.
 #include "support/BoardProcess.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,123 +23,8 @@
 
 namespace {
 
-const std::string kProgram = std::string(ROTOBENCH_BINARY_DIR) + "/src/app/rotobench";
 // The checksum the simulated board reports before its first download, as the profile holds it.
 const char* const kFactoryChecksumProfile = "[Restore]\nDownloaded Value CheckSum=-1337\n";
-constexpr uid_t kNobody = 65534;
-
-// One run of rotobench in a folder, its standard output and error on pipes.
-class TProgramRun {
-public:
-    TProgramRun(const std::vector<std::string>& args, const QString& folder, bool asNobody = false)
-    {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        const std::string directory = folder.toStdString();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (chdir(directory.c_str()) != 0)
-                _exit(126);
-            if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-                _exit(126);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {out[0], out[1], err[0], err[1]})
-                close(fd);
-            std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(kProgram.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
-        fcntl(m_err, F_SETFL, O_NONBLOCK);
-    }
-
-    ~TProgramRun()
-    {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        CloseOutput();
-        if (m_err >= 0)
-            close(m_err);
-    }
-
-    // Reads standard output until count lines have held text; false after the time limit.
-    bool ReadLines(const std::string& text, int count = 1, int limitMs = 15000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        std::string line;
-        char c = 0;
-        while (count > 0 && std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{m_out, POLLIN, 0};
-            if (poll(&ready, 1, 50) <= 0)
-                continue;
-            if (read(m_out, &c, 1) != 1)
-                return false;
-            if (c != '\n') {
-                line += c;
-                continue;
-            }
-            if (line.find(text) != std::string::npos)
-                --count;
-            line.clear();
-        }
-        return count == 0;
-    }
-
-    // The reader goes away, as `head` does once it has its lines.
-    void CloseOutput()
-    {
-        if (m_out >= 0)
-            close(m_out);
-        m_out = -1;
-    }
-
-    void Signal(int number) { kill(m_pid, number); }
-
-    // The wait status, or -1 when the program did not end within the limit.
-    int Wait(int limitMs = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            DrainErrors();
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_ended = true;
-                DrainErrors();
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    const std::string& Errors() const { return m_errors; }
-
-private:
-    void DrainErrors()
-    {
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = read(m_err, buffer, sizeof buffer)) > 0)
-            m_errors.append(buffer, static_cast<size_t>(count));
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_err = -1;
-    bool m_ended = false;
-    std::string m_errors;
-};
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -160,7 +46,7 @@ protected:
         WriteFile("00.ini", kFactoryChecksumProfile);
     }
 
-    static int ExitCode(int status) { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    static int ExitCode(int status) { return TProgramRun::ExitCode(status); }
 
     QTemporaryDir folder;
     std::unique_ptr<TBoardProcess> board;

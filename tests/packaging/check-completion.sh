@@ -38,6 +38,7 @@ expect() {
 
 expect _rotobench "--screenshot|--script" rotobench --sc
 expect _rotobench "--quit-after" rotobench -d --qu
+expect _rotobench "--json" rotobench --j
 expect _rotobench "about|comsettings|connect|direction|disconnect|download|history|pattern|quit|run|screenshot|setup|stop|wait" \
   rotobench --script ""
 expect _rotobench "connect; direction|connect; disconnect|connect; download" rotobench --script "connect; d"

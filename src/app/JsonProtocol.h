@@ -1,0 +1,55 @@
+// The JSON-lines protocol of `rotobench --json`: one object per line each way. A request is
+// {"id": N, "cmd": NAME, ...}; a reply carries the request's id and "ok"; an event carries
+// "event" and no id. Only the texts are built here: nothing of the session.
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The longest request line taken; a longer one is skipped whole, up to its line end.
+constexpr size_t MaxJsonLineBytes = 64 * 1024;
+
+// Standard input cut into lines as it comes, in chunks of any size.
+class TLineSplitter {
+public:
+    struct TLine {
+        std::string Text;
+        bool TooLong = false; // over MaxJsonLineBytes: Text holds its start only
+    };
+    // The lines that chunk completes.
+    std::vector<TLine> Feed(const char* chunk, size_t count);
+    // At the end of the input: the last line if it had no line end.
+    std::optional<TLine> Finish();
+
+private:
+    std::string m_buffer;
+    bool m_skipping = false; // inside a line that is too long
+};
+
+// A line as an error event quotes it: at most its first 200 characters.
+std::string QuotedLine(const std::string& line);
+
+struct TJsonRequest {
+    QJsonValue Id;       // a number or a text, echoed in the reply; undefined when absent
+    std::string Command; // "cmd"
+    QJsonObject Fields;  // the whole object, for the command's own fields
+};
+
+// One line into a request, or the reason it is none: not JSON, not an object, no usable
+// "id" or "cmd". The id of a line that has one is kept in id even when the line is refused,
+// so that its refusal can be a reply.
+std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, QJsonValue& id, std::string& error);
+
+// The reply and event lines, compact and without the line end.
+std::string ReplyLine(const QJsonValue& id, QJsonObject results = {});
+std::string ErrorReplyLine(const QJsonValue& id, const std::string& error);
+std::string EventLine(const char* event, QJsonObject fields = {});
+
+// A command's field, with the reason it is missing or of the wrong kind.
+std::optional<double> NumberField(const QJsonObject& fields, const char* name, std::string& error);
+std::optional<std::string> TextField(const QJsonObject& fields, const char* name, std::string& error);

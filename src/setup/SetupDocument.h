@@ -1,0 +1,68 @@
+// The remembered setup of a board profile without a window: what a session with no display
+// reads, changes, downloads and stores. The keys, defaults and rules are those of the setup
+// windows; the values stay the texts the profile holds, so a key reads back as it was written.
+#pragma once
+
+#include "link/SetupBlock.h"
+#include "setup/SetupModel.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the block takes from the identify reply and the board description.
+struct TBlockTiming {
+    uint8_t OscillatorMHz = 0;
+    uint8_t PwmTimerPreScaler = 1;
+    uint8_t VelocityPulseDecimation = 1;
+    uint8_t Timer5PreScaler = 1;
+};
+
+using TSetupEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The bounds of "Data Ranges" and the voltage kinds of "Data Labels".
+struct TSetupLimits {
+    TSetupRanges Ranges;
+    bool MotorVoltageDC = true;
+    bool VoltageLimitDC = true;
+};
+
+class TSetupDocument {
+public:
+    // Reads "Restore" and "Data Ranges" of the profile for the configuration (brush: "Setup Form
+    // Type" 1, which has no brushless keys); missing keys are written back with their defaults.
+    // Raises the configuration file's errors.
+    void Load(const std::string& profilePath, bool brush);
+
+    // Every key of the remembered setup, in the order of the profile's rows.
+    const TSetupEntries& Entries() const { return m_Entries; }
+    const std::string& Text(const std::string& key) const;
+
+    // Takes all of changes or none: each key must be a value the setup window lets the operator
+    // enter, enabled, and within the bounds its entry is held to with the other changes in place.
+    // A new motor speed brings its speed limit along unless the limit is among the changes.
+    // On success the changed keys are written to the profile in one replacement (which raises
+    // the configuration file's errors; nothing then changes here). Returns the refusal.
+    std::optional<std::string> Change(const TSetupEntries& changes, const std::string& profilePath);
+
+    // The speed limit the set-point is held to, as the setup window gives it.
+    int SpeedLimit() const;
+
+    // The parameter block and its checksum; the refusal text when a value may not be sent.
+    std::optional<std::string> BuildBlock(const TBlockTiming& timing, uint8_t block[SetupBlockLength],
+                                          uint16_t& checksum) const;
+
+    // After a download: the board's control type and the checksum, as the window stores them.
+    static void StoreDownload(const std::string& profilePath, const std::string& controlTypeName, uint16_t checksum);
+
+private:
+    std::string* Find(TSetupEntries& entries, const std::string& key) const;
+    std::optional<std::string> CheckEntry(const TSetupEntries& entries, const std::string& key) const;
+    std::optional<std::string> ReadValues(const TSetupEntries& entries, TSetupValues& values) const;
+
+    bool m_Brush = false;
+    TSetupEntries m_Entries;
+    TSetupLimits m_Limits;
+};

@@ -1,0 +1,239 @@
+// `rotobench --json` as a process against the simulated board on a pseudo-terminal.
+#include "support/BoardProcess.h"
+#include "support/ProgramRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QJsonObject Parse(const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); }
+
+class JsonSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        StartSession({});
+    }
+
+    // The board with these options and the session pointed at it.
+    void StartSession(std::vector<std::string> boardOptions)
+    {
+        run.reset();
+        board.reset();
+        boardOptions.insert(boardOptions.end(), {"--state", folder.filePath("board.state").toStdString()});
+        board = std::make_unique<TBoardProcess>(boardOptions);
+        const QString device = QString::fromStdString(board->FirstLine());
+        ASSERT_FALSE(device.isEmpty());
+        QFile settings(folder.filePath("Rotobench.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QString("[System]\nCom Port=%1\nAuto Connect=0\n").arg(device).toUtf8());
+        settings.close();
+        run = std::make_unique<TProgramRun>(std::vector<std::string>{"--json"}, folder.path());
+    }
+
+    // Sends a command and reads up to its reply, which it returns.
+    QJsonObject Command(const std::string& line)
+    {
+        const int id = Parse(line).value("id").toInt();
+        run->Send(line);
+        return ReadUntil([id](const QJsonObject& m) { return m.contains("ok") && m.value("id").toInt() == id; });
+    }
+
+    // Reads until a line matches; an empty object when none came in time.
+    QJsonObject ReadUntil(const std::function<bool(const QJsonObject&)>& wanted, int limitMs = 20000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string line = run->NextLine(limitMs);
+            if (line.empty())
+                break;
+            const QJsonObject message = Parse(line);
+            if (wanted(message))
+                return message;
+        }
+        return {};
+    }
+
+    static bool SpeedReached(const QJsonObject& m, int rpm)
+    {
+        return m.value("event") == "telemetry" && m.value("speed_rpm").toInt() == rpm;
+    }
+
+    void ConnectAndDownload()
+    {
+        const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
+        ASSERT_TRUE(connect.value("ok").toBool()) << connect.value("error").toString().toStdString();
+        const QJsonObject download = Command(R"({"id": 2, "cmd": "download"})");
+        ASSERT_TRUE(download.value("ok").toBool()) << download.value("error").toString().toStdString();
+        EXPECT_TRUE(download.value("stored").toBool());
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TBoardProcess> board;
+    std::unique_ptr<TProgramRun> run;
+};
+
+TEST_F(JsonSessionTest, RunsTheMotorToItsSpeedAndStopsIt)
+{
+    ConnectAndDownload();
+    // The download was stored with its checksum: the next connection finds the setups equal.
+    EXPECT_TRUE(Command(R"({"id": 10, "cmd": "disconnect"})").value("ok").toBool());
+    const QJsonObject again = Command(R"({"id": 11, "cmd": "connect"})");
+    EXPECT_TRUE(again.value("setup_valid").toBool()) << again.value("error").toString().toStdString();
+    const QJsonObject run1500 = Command(R"({"id": 3, "cmd": "run", "rpm": 1500})");
+    EXPECT_TRUE(run1500.value("ok").toBool()) << run1500.value("error").toString().toStdString();
+    EXPECT_EQ(run1500.value("rpm").toInt(), 1500);
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 1500); }).isEmpty());
+
+    const QJsonObject status = Command(R"({"id": 4, "cmd": "status"})");
+    EXPECT_TRUE(status.value("ok").toBool());
+    EXPECT_TRUE(status.value("connected").toBool());
+    EXPECT_TRUE(status.value("running").toBool());
+    EXPECT_EQ(status.value("speed_rpm").toInt(), 1500);
+    EXPECT_EQ(status.value("current_a").toArray().size(), 3);
+    EXPECT_GT(status.value("link_health").toObject().value("polls_answered").toInt(), 0);
+
+    const QJsonObject fly = Command(R"({"id": 9, "cmd": "fly"})");
+    EXPECT_FALSE(fly.value("ok").toBool());
+    EXPECT_NE(fly.value("error").toString().indexOf("unknown command"), -1);
+
+    const QJsonObject stop = Command(R"({"id": 5, "cmd": "stop"})");
+    EXPECT_TRUE(stop.value("ok").toBool()) << stop.value("error").toString().toStdString();
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 0); }).isEmpty());
+    run->CloseInput();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+    // The end of the connection reports the link's health.
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return m.value("event") == "link_health"; }, 2000).isEmpty());
+}
+
+TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
+{
+    run->Send("connect please");
+    const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
+    EXPECT_TRUE(connect.value("ok").toBool());
+    run->Send(R"({"cmd": "stop"})");
+    run->Send("{\"id\": 21, \"cmd\": \"download\"");
+    const QJsonObject download = Command(R"({"id": 2, "cmd": "download"})");
+    EXPECT_TRUE(download.value("ok").toBool());
+    run->Send(R"({"id": 20, "cmd": "run", "rpm": "fast"})");
+    run->Send(R"({"id": 22, "cmd": "direction", "to": "up"})");
+    const QJsonObject direction = Command(R"({"id": 3, "cmd": "direction", "to": "reverse"})");
+    EXPECT_TRUE(direction.value("ok").toBool()) << direction.value("error").toString().toStdString();
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) {
+                     return m.value("event") == "telemetry" && m.value("direction") == "reverse";
+                 }).isEmpty());
+    run->CloseInput();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+
+    // Each bad line got its one answer, in the order the lines came.
+    std::vector<std::string> answers;
+    for (const std::string& line : run->Lines) {
+        const QJsonObject m = Parse(line);
+        if (m.value("event") == "error")
+            answers.push_back("event: " + m.value("error").toString().toStdString());
+        else if (m.contains("ok") && !m.value("ok").toBool())
+            answers.push_back(std::to_string(m.value("id").toInt()) + ": " + m.value("error").toString().toStdString());
+    }
+    ASSERT_EQ(answers.size(), 5u) << run->Errors();
+    EXPECT_EQ(answers[0].rfind("event: not JSON", 0), 0u);
+    EXPECT_EQ(answers[1], "event: the field \"id\" is missing");
+    EXPECT_EQ(answers[2].rfind("event: not JSON", 0), 0u);
+    EXPECT_EQ(answers[3], "20: the field \"rpm\" must be a number");
+    EXPECT_EQ(answers[4], "22: the field \"to\" must be \"forward\" or \"reverse\"");
+}
+
+TEST_F(JsonSessionTest, SecondMovingCommandWhileOneIsPendingIsRefused)
+{
+    ConnectAndDownload();
+    run->Send(R"({"id": 3, "cmd": "run", "rpm": 1000})" "\n" R"({"id": 4, "cmd": "direction", "to": "reverse"})");
+    const QJsonObject refused = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
+    EXPECT_EQ(refused.value("error").toString().toStdString(), "refused: the run command is still under way");
+    EXPECT_TRUE(ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 3; }).value("ok").toBool());
+}
+
+TEST_F(JsonSessionTest, EndOfInputWhileTheMotorRunsStopsItFirst)
+{
+    ConnectAndDownload();
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 2000})").value("ok").toBool());
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 2000); }).isEmpty());
+    run->CloseInput();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+    EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
+}
+
+TEST_F(JsonSessionTest, EndOfInputWithAStopThatIsNotAcknowledgedEndsNonZero)
+{
+    ConnectAndDownload();
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 1000})").value("ok").toBool());
+    board->Pause();
+    run->CloseInput();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 1) << run->Errors();
+    EXPECT_NE(run->Errors().find("The motor may still be running."), std::string::npos) << run->Errors();
+    board->Resume();
+}
+
+TEST_F(JsonSessionTest, SignalStopsTheMotorAndAnswersWhatWasPending)
+{
+    ConnectAndDownload();
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 1000})").value("ok").toBool());
+    run->Send(R"({"id": 4, "cmd": "wait", "seconds": 60})");
+    run->Signal(SIGTERM);
+    const QJsonObject wait = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
+    EXPECT_EQ(wait.value("error").toString().toStdString(), "the program was interrupted before the command finished");
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 128 + SIGTERM) << run->Errors();
+    EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
+}
+
+TEST_F(JsonSessionTest, FaultChangesAreEventsWithTheirNames)
+{
+    StartSession({"--fault-at", "0.5:4"});
+    EXPECT_TRUE(Command(R"({"id": 1, "cmd": "connect"})").value("ok").toBool());
+    const QJsonObject fault = ReadUntil([](const QJsonObject& m) { return m.value("event") == "fault"; });
+    EXPECT_EQ(fault.value("faults").toInt(), 4);
+    ASSERT_EQ(fault.value("names").toArray().size(), 1);
+    EXPECT_FALSE(fault.value("names").toArray().at(0).toString().isEmpty());
+    EXPECT_EQ(Command(R"({"id": 2, "cmd": "status"})").value("faults").toInt(), 4);
+}
+
+TEST_F(JsonSessionTest, ExampleSweepPrintsARowForEachSpeedReached)
+{
+#ifndef ROTOBENCH_PYTHON3
+    GTEST_SKIP() << "no Python 3 found when the tests were built";
+#else
+    run.reset(); // the example starts its own session
+    TProgramRun sweep({std::string(ROTOBENCH_SOURCE_DIR) + "/docs/examples/sweep.py", "--rotobench", RotobenchProgram},
+                      folder.path(), false, ROTOBENCH_PYTHON3);
+    sweep.CloseInput();
+    std::vector<std::string> rows;
+    for (std::string line = sweep.NextLine(120000); !line.empty(); line = sweep.NextLine(120000))
+        rows.push_back(line);
+    ASSERT_EQ(TProgramRun::ExitCode(sweep.Wait()), 0) << sweep.Errors();
+    ASSERT_EQ(rows.size(), 7u) << sweep.Errors();
+    for (int row = 1; row <= 6; ++row) {
+        int set = 0, reached = 0;
+        double current = 0;
+        ASSERT_EQ(std::sscanf(rows[static_cast<size_t>(row)].c_str(), "%d %d %lf", &set, &reached, &current), 3)
+            << rows[static_cast<size_t>(row)];
+        EXPECT_EQ(set, 500 * row);
+        EXPECT_NEAR(reached, set, set * 0.02 + 20);
+        EXPECT_GT(current, 0);
+    }
+#endif
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The remembered setup without a window: it must send what the setup window sends, refuse
+// what the window refuses, and change the profile all or nothing by the window's entry rules.
+#include "setup/SetupDocument.h"
+#include "setup/SetupTestSupport.h"
+#include "setup/Unit1.h"
+#include "setup/Unit2.h"
+
+#include <array>
+
+namespace {
+
+class SetupDocumentTest : public SetupWindowTest {
+protected:
+    TSetupDocument Load(const std::string& profile, bool brush = false)
+    {
+        WriteFile(Host.ProfilePath, profile);
+        TSetupDocument document;
+        document.Load(Host.ProfilePath, brush);
+        return document;
+    }
+
+    TBlockTiming Timing() const { return {Host.Oscillator, Host.PwmPreScaler, Host.Decimation, Host.Timer5}; }
+};
+
+struct AgreementCase {
+    const char* name;
+    const char* restore; // the "Restore" section's lines
+    bool brush;
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
+
+class DocumentAgreesWithWindow : public SetupDocumentTest, public ::testing::WithParamInterface<AgreementCase> {};
+
+// The window is the reference: the same profile gives the same block, or the same refusal.
+TEST_P(DocumentAgreesWithWindow, OnTheBlockOrTheRefusal)
+{
+    const AgreementCase& c = GetParam();
+    const std::string profile = std::string("[Restore]\n") + c.restore;
+    TSetupDocument document = Load(profile, c.brush);
+    std::unique_ptr<TSetupWindowBase> window;
+    if (c.brush)
+        window = std::make_unique<TfrmSetup1>(Host);
+    else
+        window = std::make_unique<TfrmSetup>(Host);
+    window->RefreshFromProfile();
+    Messages.clear();
+    window->DownloadButtonClick();
+
+    std::array<uint8_t, SetupBlockLength> block{};
+    uint16_t checksum = 0;
+    const std::optional<std::string> refusal = document.BuildBlock(Timing(), block.data(), checksum);
+    if (Host.DownloadRequests == 0) {
+        ASSERT_TRUE(refusal.has_value()) << "the window refused: " << window->DownloadRefusal();
+        EXPECT_EQ(*refusal, window->DownloadRefusal());
+        return;
+    }
+    ASSERT_FALSE(refusal.has_value()) << *refusal;
+    EXPECT_EQ(static_cast<int16_t>(checksum), Host.DownloadedChecksum);
+    for (int i = 0; i < SetupBlockLength; ++i)
+        EXPECT_EQ(block[static_cast<size_t>(i)], Host.Payload[static_cast<size_t>(i)]) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restore, DocumentAgreesWithWindow,
+    ::testing::Values(
+        AgreementCase{"FactoryDefaults", "", false},
+        AgreementCase{"BrushDefaults", "", true},
+        AgreementCase{"EncoderX2At60DegreesAnd50Hz",
+                      "Feedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=500\nVelocity Mode X2=1\n"
+                      "Velocity Mode X4=0\nHall Sensor Phase Angle 60=1\nHall Sensor Phase Angle 120=0\n"
+                      "Motor Frequency 50Hz Selected=1\nMotor Frequency 60Hz Selected=0\n",
+                      false},
+        AgreementCase{"ListsAndGains",
+                      "Motor Poles Selection Index=3\nMFM Filter Selection Index=5\nPWM Frequency=2\n"
+                      "Input Voltage Type Index=1\nInput Voltage=300\nCenter Aligned PWM=1\nEdge Algined PWM=0\n"
+                      "Speed Loop Kp=0.25\nCurrent Loop Kd=0.9\nAccelaration Rate=60\n",
+                      false},
+        AgreementCase{"RatedSpeedAboveItsMaximum", "Motor Speed=65000\n", false},
+        AgreementCase{"GainAboveItsMaximum", "Speed Loop Kp=1.5\n", false},
+        AgreementCase{"SpeedLimitAboveAnyRatedSpeed", "System Speed Limit=65000\n", false},
+        AgreementCase{"EncoderInUseBeyondItsRange",
+                      "Feedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=1024\n", false},
+        AgreementCase{"DisabledEntryBeyondItsBytes", "Motor Voltage Entry Enabled=0\nMotor Voltage=600\n", false},
+        AgreementCase{"InputVoltageOfItsType", "Input Voltage Type Index=1\nInput Voltage=90\n", false},
+        AgreementCase{"ListShowingNoItem", "MFM Filter Selection Index=12\n", false},
+        AgreementCase{"BrushVoltageWithoutNinthBit", "Motor Voltage Entry Enabled=0\nMotor Voltage=300\n", true}),
+    [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
+
+struct ChangeCase {
+    const char* name;
+    TSetupEntries changes;
+    const char* refusal; // nullptr: taken
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class SetupChange : public SetupDocumentTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(SetupChange, IsTakenWholeOrNotAtAll)
+{
+    const ChangeCase& c = GetParam();
+    TSetupDocument document = Load("[Restore]\nMotor Current Entry Enabled=0\n");
+    const std::string before = ReadFile(Host.ProfilePath);
+    const TSetupEntries entriesBefore = document.Entries();
+    const std::optional<std::string> refusal = document.Change(c.changes, Host.ProfilePath);
+    if (c.refusal) {
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(*refusal, c.refusal);
+        EXPECT_EQ(ReadFile(Host.ProfilePath), before);
+        EXPECT_EQ(document.Entries(), entriesBefore);
+        return;
+    }
+    ASSERT_FALSE(refusal.has_value()) << *refusal;
+    // What the document holds is what the profile now holds, read back afresh.
+    TSetupDocument reread;
+    reread.Load(Host.ProfilePath, false);
+    EXPECT_EQ(reread.Entries(), document.Entries());
+    for (const auto& [key, text] : c.changes)
+        EXPECT_EQ(reread.Text(key), text) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SetupChange,
+    ::testing::Values(
+        ChangeCase{"SeveralWithinTheirRanges", {{"Speed Loop Kp", "0.5"}, {"Accelaration Rate", "90"}}, nullptr},
+        ChangeCase{"BoundThatFollowsAnotherChange",
+                   {{"System Voltage Limit", "150"}, {"Motor Voltage", "150"}}, nullptr},
+        ChangeCase{"OneOutOfRangeRefusesAll",
+                   {{"Speed Loop Kp", "0.5"}, {"Speed Loop Ki", "1.5"}},
+                   "\"Speed Loop Ki\": Please Enter Data between 0.000 and 1.000"},
+        ChangeCase{"BoundFollowingAnotherEntry", {{"Motor Voltage", "401"}},
+                   "\"Motor Voltage\": Please Enter Data between 100 and 400"},
+        ChangeCase{"NotANumber", {{"Motor Speed", "fast"}}, "\"Motor Speed\": 'fast' is not a valid integer value"},
+        ChangeCase{"UnknownKey", {{"Warp Factor", "9"}}, "\"Warp Factor\" is not a key of this setup"},
+        ChangeCase{"ChoiceWithoutEntry", {{"Feedback Type None", "0"}},
+                   "\"Feedback Type None\" is not a value that can be entered; the values are the numeric entries "
+                   "and the selection indices"},
+        ChangeCase{"DisabledEntry", {{"Motor Current", "2"}},
+                   "\"Motor Current\" cannot be changed: \"Motor Current Entry Enabled\" is off in this setup"},
+        ChangeCase{"IndexOutsideItsList", {{"PWM Frequency", "6"}},
+                   "\"PWM Frequency\": Please Enter Data between 0 and 5"}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SetupDocumentTest, NewRatedSpeedBringsItsSpeedLimitUnlessOneIsGiven)
+{
+    TSetupDocument document = Load("");
+    ASSERT_FALSE(document.Change({{"Motor Speed", "2000"}}, Host.ProfilePath));
+    EXPECT_EQ(document.Text("System Speed Limit"), "3000");
+    EXPECT_EQ(document.SpeedLimit(), 3000);
+    ASSERT_FALSE(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1200"}}, Host.ProfilePath));
+    EXPECT_EQ(document.SpeedLimit(), 1200);
+    // A limit above what the new rated speed allows is refused with it.
+    EXPECT_EQ(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1600"}}, Host.ProfilePath),
+              "\"System Speed Limit\": Please Enter Data between 100 and 1500");
+}
+
+TEST_F(SetupDocumentTest, DownloadIsStoredAsTheWindowStoresIt)
+{
+    TSetupDocument document = Load("");
+    TSetupDocument::StoreDownload(Host.ProfilePath, "Brushless Servo", 0xFFFE);
+    const auto restore = Entries(Host.ProfilePath, "Restore");
+    EXPECT_NE(std::find(restore.begin(), restore.end(), std::pair<std::string, std::string>("Downloaded Value CheckSum", "-2")),
+              restore.end());
+    EXPECT_NE(std::find(restore.begin(), restore.end(), std::pair<std::string, std::string>("Control Type", "Brushless Servo")),
+              restore.end());
+}
+
+} // namespace
