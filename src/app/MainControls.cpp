@@ -8,11 +8,16 @@
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
+#include "widgets/UpDown.h"
 
+#include <initializer_list>
 #include <limits>
 
 void TfrmMain::CommitSpeed(int32_t value)
 {
+    // A running pattern owns the speed: an entry would send a speed outside its profile.
+    if (Session.Pattern.Active())
+        return;
     const TSetupWindowBase* setup = ActiveSetupWindow();
     const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
     if (value > limit)
@@ -70,12 +75,17 @@ void TfrmMain::OnCmdStop()
 
 void TfrmMain::RequestStop()
 {
+    // Every Stop ends a running pattern, whose runner then stops the motor as well.
+    Session.Pattern.Stop();
     Session.Data.RequestedAction = Action::Stop;
     Session.Data.StopRequested = true;
 }
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
+    // Each profile sets its own direction while the motor is stopped.
+    if (Session.Pattern.Active())
+        return;
     Session.Data.RequestedAction = Action::Direction;
     Session.RequestedDirection = Session.Shown.ForwardDirection ? 0 : 1;
     NoteCommand("direction");
@@ -87,6 +97,7 @@ void TfrmMain::SetRunModeCtrls()
     StopVrHyperButton->setEnabled(true);
     ChangeDirVrHyperButton->setEnabled(true);
     Session.Data.SetupEditable = false;
+    ShowPatternLock();
 }
 
 void TfrmMain::SetStopModeCtrls()
@@ -95,6 +106,32 @@ void TfrmMain::SetStopModeCtrls()
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(true);
     Session.Data.SetupEditable = true;
+    ShowPatternLock();
+}
+
+// While a pattern runs the speed entry, Run and Direction are locked and Stop stays
+// enabled, also while the motor idles between two profiles. When it has ended the controls
+// show the state the motor was left in.
+void TfrmMain::ShowPatternLock()
+{
+    const bool running = Session.Pattern.Active();
+    const bool ended = m_patternLocked && !running;
+    m_patternLocked = running;
+    for (QWidget* control : std::initializer_list<QWidget*>{SpeedEdit, SpeedVrUpDown, EnterSpeedLabel})
+        control->setEnabled(!running);
+    if (ended && Session.Data.Connected) {
+        const bool motorRuns = Session.Data.MotorMayBeRunning;
+        RunVrHyperButton->setEnabled(!motorRuns);
+        StopVrHyperButton->setEnabled(motorRuns);
+        ChangeDirVrHyperButton->setEnabled(true);
+        Session.Data.SetupEditable = !motorRuns;
+    }
+    if (!running)
+        return;
+    RunVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(true);
+    Session.Data.SetupEditable = false;
 }
 
 void TfrmMain::ShowSetupForm(bool show)
