@@ -10,6 +10,8 @@
 #include "widgets/PowerButton.h"
 #include "widgets/UpDown.h"
 
+#include <QLabel>
+
 #include <initializer_list>
 #include <limits>
 
