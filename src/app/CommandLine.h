@@ -17,6 +17,8 @@ enum class TScriptVerb {
     Wait,       // Milliseconds
     Setup,      // Open
     Pattern,    // Open
+    PatternRun, // File: runs the pattern file to its end
+    PatternStop,
     History,    // Open
     About,      // Open
     ComSettings, // Open
@@ -30,6 +32,7 @@ struct TScriptCommand {
     int Milliseconds = 0;
     bool Open = false;
     std::string Directory;
+    std::string File;
     std::string Text; // the command as written, for the session's output
 };
 
