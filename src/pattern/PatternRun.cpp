@@ -89,14 +89,14 @@ TSpeedPattern TfrmRepeat::EnteredPattern(std::vector<std::string>& problems) con
         auto speed = [&](const QLineEdit* edit, const char* entry) {
             const std::optional<int> value = ParseSpeed(EntryText(edit));
             if (!value)
-                bad.push_back(ProfileName(index) + " " + entry + ": \"" + EntryText(edit) +
+                bad.push_back(ProfileName(index) + " \"" + entry + "\": \"" + EntryText(edit) +
                               "\" is not a speed of 0 to 9999 RPM");
             return value.value_or(0);
         };
         auto seconds = [&](const QLineEdit* edit, const char* entry) {
             const std::optional<int> value = ParseSeconds(EntryText(edit));
             if (!value)
-                bad.push_back(ProfileName(index) + " " + entry + ": \"" + EntryText(edit) +
+                bad.push_back(ProfileName(index) + " \"" + entry + "\": \"" + EntryText(edit) +
                               "\" is not a time of 0.0 to 999.9 seconds");
             return value.value_or(0);
         };
