@@ -18,6 +18,7 @@ enum class TScriptVerb {
     Setup,      // Open
     Pattern,    // Open
     PatternRun, // File: runs the pattern file to its end
+    PatternStart, // File: starts the pattern file and goes on while it runs
     PatternStop,
     History,    // Open
     About,      // Open

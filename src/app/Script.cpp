@@ -189,7 +189,8 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
         if (SaveScreenshots(QString::fromStdString(command.Directory), m_out))
             return Done();
         return Failed("the screenshots could not be saved into " + command.Directory);
-    case TScriptVerb::PatternRun: return IssuePatternRun(command);
+    case TScriptVerb::PatternRun:
+    case TScriptVerb::PatternStart: return IssuePatternRun(command);
     case TScriptVerb::PatternStop: return IssuePatternStop();
     case TScriptVerb::Quit: return Done();
     }
@@ -466,7 +467,10 @@ TScriptRunner::TOutcome TScriptRunner::IssuePatternRun(const TScriptCommand& com
     window->RunStopButtonClick();
     if (!window->RunRefusal().empty())
         return Failed("the pattern was not started: " + window->RunRefusal());
-    m_out << "  running " << command.File << ": " << m_main.Session.Pattern.StatusLine() << std::endl;
+    const std::string started = "running " + command.File + ": " + m_main.Session.Pattern.StatusLine();
+    if (command.Verb == TScriptVerb::PatternStart)
+        return Done(started);
+    m_out << "  " << started << std::endl;
     return Pending();
 }
 

@@ -200,15 +200,32 @@ TEST_F(MainPatternTest, SpeedsBeyondTheSetupsLimitAreRefusedNamingProfileAndEntr
     EXPECT_TRUE(BoardLog().empty()) << "nothing reached the board";
 }
 
+TEST_F(MainPatternTest, ScriptStartsAPatternGoesOnAndStopsIt)
+{
+    StartBoardWithLog();
+    ASSERT_TRUE(RunScript("connect; download; pattern start bench.rbp; wait 1.5; pattern stop; quit"));
+    EXPECT_EQ(runner->ExitCode(), 0) << err.str();
+    EXPECT_NE(out.str().find("> pattern start bench.rbp\n  running bench.rbp: 1 of 2 * P1   Running"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("> pattern stop\n  the pattern has ended: Stop was requested\n"), std::string::npos)
+        << out.str();
+    EXPECT_EQ(Main().Session.Pattern.Ending().Kind, TPatternEnd::StopRequested);
+    EXPECT_EQ(BoardLog().back().Command, "stop");
+}
+
 TEST(ScriptPatternCommands, ParseWithTheirFileAndTellWhatIsWrong)
 {
     std::string error;
-    const std::vector<TScriptCommand> commands = ParseScript("pattern run my bench.rbp; pattern stop", error);
-    ASSERT_EQ(commands.size(), 2u) << error;
+    const std::vector<TScriptCommand> commands =
+        ParseScript("pattern run my bench.rbp; pattern stop; Pattern START  b.rbp ", error);
+    ASSERT_EQ(commands.size(), 3u) << error;
     EXPECT_EQ(commands[0].Verb, TScriptVerb::PatternRun);
     EXPECT_EQ(commands[0].File, "my bench.rbp");
     EXPECT_EQ(commands[1].Verb, TScriptVerb::PatternStop);
-    for (const char* bad : {"pattern run", "pattern stop now", "pattern go"}) {
+    EXPECT_EQ(commands[2].Verb, TScriptVerb::PatternStart);
+    EXPECT_EQ(commands[2].File, "b.rbp");
+    for (const char* bad : {"pattern run", "pattern start", "pattern stop now", "pattern go"}) {
         EXPECT_TRUE(ParseScript(bad, error).empty()) << bad;
         EXPECT_NE(error.find("pattern"), std::string::npos) << error;
     }
