@@ -86,27 +86,22 @@ TSpeedPattern TfrmRepeat::EnteredPattern(std::vector<std::string>& problems) con
     for (int index = 0; index < ProfileCount; ++index) {
         const TProfileEntries& entries = Profiles[index];
         std::vector<std::string> bad;
-        auto speed = [&](const QLineEdit* edit, const char* entry) {
-            const std::optional<int> value = ParseSpeed(EntryText(edit));
+        auto read = [&](const QLineEdit* edit, const char* entry, auto parse, const char* expected) {
+            const std::optional<int> value = parse(EntryText(edit));
             if (!value)
-                bad.push_back(ProfileName(index) + " \"" + entry + "\": \"" + EntryText(edit) +
-                              "\" is not a speed of 0 to 9999 RPM");
+                bad.push_back(ProfileName(index) + " \"" + entry + "\": \"" + EntryText(edit) + "\" is not " +
+                              expected);
             return value.value_or(0);
         };
-        auto seconds = [&](const QLineEdit* edit, const char* entry) {
-            const std::optional<int> value = ParseSeconds(EntryText(edit));
-            if (!value)
-                bad.push_back(ProfileName(index) + " \"" + entry + "\": \"" + EntryText(edit) +
-                              "\" is not a time of 0.0 to 999.9 seconds");
-            return value.value_or(0);
-        };
+        const char* const speed = "a speed of 0 to 9999 RPM";
+        const char* const time = "a time of 0.0 to 999.9 seconds";
         TSpeedProfile profile;
-        profile.StartSpeed = speed(entries.StartSpeedEdit, ProfileEntry::StartSpeed);
-        profile.EndSpeed = speed(entries.EndSpeedEdit, ProfileEntry::EndSpeed);
-        profile.AccelerationTenths = seconds(entries.AccTimeEdit, ProfileEntry::AccelerationTime);
-        profile.DecelerationTenths = seconds(entries.DecelTimeEdit, ProfileEntry::DecelerationTime);
-        profile.RunTenths = seconds(entries.RunTimeEdit, ProfileEntry::RunTime);
-        profile.IdleTenths = seconds(entries.IdleTimeEdit, ProfileEntry::IdleTime);
+        profile.StartSpeed = read(entries.StartSpeedEdit, ProfileEntry::StartSpeed, ParseSpeed, speed);
+        profile.EndSpeed = read(entries.EndSpeedEdit, ProfileEntry::EndSpeed, ParseSpeed, speed);
+        profile.AccelerationTenths = read(entries.AccTimeEdit, ProfileEntry::AccelerationTime, ParseSeconds, time);
+        profile.DecelerationTenths = read(entries.DecelTimeEdit, ProfileEntry::DecelerationTime, ParseSeconds, time);
+        profile.RunTenths = read(entries.RunTimeEdit, ProfileEntry::RunTime, ParseSeconds, time);
+        profile.IdleTenths = read(entries.IdleTimeEdit, ProfileEntry::IdleTime, ParseSeconds, time);
         profile.Rotation = entries.DirectionComboBox->currentIndex() == 0 ? TRotation::Clockwise
                                                                             : TRotation::CounterClockwise;
         if (bad.empty())
