@@ -140,7 +140,7 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
     case TScriptVerb::ComSettings: {
         const std::string what = arguments == 1 ? Lower(words[1]) : std::string();
         if (what != "open" && what != "close")
-            return verb + (command.Verb == TScriptVerb::Pattern ? " takes \"open\", \"close\", \"run FILE\", \"start FILE\" or \"stop\""
+            return verb + (command.Verb == TScriptVerb::Pattern ? " takes \"open\" or \"close\", or \"run FILE\", \"start FILE\" or \"stop\""
                                                                  : " takes \"open\" or \"close\"");
         command.Open = what == "open";
         return {};

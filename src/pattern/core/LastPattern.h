@@ -8,8 +8,7 @@ namespace LastPattern {
 inline constexpr const char* Section = "Pattern Window";
 inline constexpr const char* Key = "Last Pattern File";
 
-// The remembered path, empty when none; the key is written back empty when missing.
-// Raises TConfigReadError or TConfigWriteError.
+// The remembered path, empty when none. The file is not changed. Raises TConfigReadError.
 std::string Read(const std::string& settingsPath);
 // Raises TConfigWriteError.
 void Write(const std::string& settingsPath, const std::string& patternPath);
