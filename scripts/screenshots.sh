@@ -40,6 +40,41 @@ session "comsettings open; screenshot $work/com; comsettings close;
          pattern open; screenshot $work/pattern; pattern close;
          stop; disconnect; quit"
 
+# A pattern under way: the status line and the ball follow it.
+cat > "$work/bench.rbp" <<'RBP'
+[Pattern]
+Repeat=20*P1 + 10*P2 + 5*P3
+
+[P1]
+Start Speed=800
+End Speed=1500
+Acceleration Time=1.5
+Deceleration Time=1.5
+Run Time=2.0
+Idle Time=1.0
+Direction=Clockwise
+
+[P2]
+Start Speed=600
+End Speed=2400
+Acceleration Time=4.0
+Deceleration Time=3.0
+Run Time=30.0
+Idle Time=2.0
+Direction=Counter Clockwise
+
+[P3]
+Start Speed=1000
+End Speed=1200
+Acceleration Time=0.5
+Deceleration Time=0.5
+Run Time=5.0
+Idle Time=0.5
+Direction=Clockwise
+RBP
+session "connect; download; setup close; pattern start bench.rbp; wait 16.2; screenshot $work/patternrun;
+         pattern stop; quit"
+
 # The second configuration: the identified board's description asks for it.
 sed -i 's/^Setup Form Type=0$/Setup Form Type=1/' "$work/Rotobench.ini"
 session "connect; setup open; screenshot $work/brush; quit"
@@ -55,5 +90,6 @@ main/frmMain.png main.png
 main/TfrmSetup.png setup-brushless.png
 history/frmHistory.png history.png
 pattern/frmRepeat.png pattern.png
+patternrun/frmRepeat.png pattern-running.png
 brush/TfrmSetup1.png setup-brush.png
 EOF

@@ -60,8 +60,10 @@ void TBoardSession::ResetLinkHealth()
     PollTimes.Reset();
 }
 
-void TBoardSession::RequestStop()
+void TBoardSession::OperatorStop()
 {
+    // Every Stop ends a running pattern, whose runner then stops the motor as well.
+    Pattern.Stop();
     Data.RequestedAction = Action::Stop;
     Data.StopRequested = true;
 }

@@ -10,10 +10,12 @@
 #include "link/BoardLink.h"
 #include "link/SerialPort.h"
 #include "link/Telemetry.h"
+#include "pattern/core/PatternRunner.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The sequencer's view plus what the session shows of an abort and of a board description.
@@ -29,7 +31,7 @@ public:
     virtual void ShowBoardDescription() = 0;
 };
 
-class TBoardSession : public TSequencerHost {
+class TBoardSession : public TSequencerHost, public TPatternSession {
 public:
     // Shown beside "Not Connected" after a disconnect while the motor may still run.
     static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
@@ -44,8 +46,9 @@ public:
     void AbortSequence() override;
     // Link health counts from the moment the connection is made.
     void ResetLinkHealth();
-    // The operator's Stop: carried out even when another command is under way.
-    void RequestStop();
+    // The operator's Stop: ends a running pattern, and is carried out even when another
+    // command is under way.
+    void OperatorStop();
     // Connected, and the motor may turn: it took a speed and no stop since, or one is on its way.
     bool MotorMayRun() const;
 
@@ -71,6 +74,27 @@ public:
                                     const TBoardDescription& previous)>
         DescribeBoard;
     TSequencer Sequencer;
+    // Runs speed patterns through the sequencer's request slot, as the operator's controls do.
+    TPatternRunner Pattern{*this};
+
+    // One 10 ms tick: the sequencer's, then the pattern's look at its request and its step.
+    void Tick();
+    // Starts a pattern with these bounds; why it cannot start, or empty.
+    std::string StartPattern(const TSpeedPattern& pattern, const TSpeedBounds& bounds);
+    // Called after a tick in which the pattern's status line changed, and as it starts.
+    std::function<void()> OnPatternChanged;
+
+    // --- TPatternSession ---------------------------------------------------------------------
+    bool Connected() const override { return Data.Connected; }
+    bool SetupValid() const override { return Data.SetupValid; }
+    bool MotorRunning() const override { return Data.MotorMayBeRunning; }
+    bool ForwardDirection() const override;
+    uint8_t FaultBits() const override { return Shown.FaultBits; }
+    void RequestSpeed(int rpm) override;
+    void RequestStop() override;
+    void RequestDirection(bool forward) override;
+    TRequestOutcome LastRequestOutcome() const override;
+    std::string LastRequestFailure() const override { return m_patternRequest.Failure; }
 
     // --- TSequencerHost ----------------------------------------------------------------------
     bool FrameReceived() const override { return Link.FrameReceived; }
@@ -90,7 +114,29 @@ public:
     void ClearStatusHistory() override;
 
 private:
+    // The pattern's latest request: waiting for a slot that a command under way will not
+    // clear, in the slot, taken up by the sequencer, then done or failed.
+    struct TPatternRequest {
+        enum TStage { None, Waiting, Queued, Taken, Done, Failed };
+        TStage Stage = None;
+        Action Command = Action::Idle;
+        int Rpm = 0;
+        bool Forward = true;
+        std::string Failure;
+    };
+
     void ApplyBoardDescription();
+    void FollowPatternRequest();
+    void PlacePatternRequest();
+    bool SlotHolds(Action command) const;
+    bool SequencerOn(Action command) const;
+    void FailPatternRequest(const std::string& reason);
+
+    TPatternRequest m_patternRequest;
+    // The direction the board acknowledged to the pattern, until a status reply reports one.
+    std::optional<bool> m_acknowledgedForward;
+    uint64_t m_repliesAtDirection = 0;
+    std::string m_patternStatus;
 
     std::function<int64_t()> m_clockMs;
     std::function<void()> m_closePort;

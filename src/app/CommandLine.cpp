@@ -95,7 +95,7 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
     if (found == Verbs().end())
         return "unknown command \"" + words[0] +
                "\"; the commands are connect, disconnect, download, run RPM, stop, direction, wait SECONDS, "
-               "setup open|close, pattern open|close, history open|close, about open|close, comsettings open|close, "
+               "setup open|close, pattern open|close|run FILE|start FILE|stop, history open|close, about open|close, comsettings open|close, "
                "screenshot DIR, quit";
     command.Verb = found->second;
     command.Text = text;
@@ -117,14 +117,31 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
         command.Milliseconds = static_cast<int>(std::lround(seconds * 1000));
         return {};
     }
-    case TScriptVerb::Setup:
     case TScriptVerb::Pattern:
+        if (arguments >= 1 && (Lower(words[1]) == "run" || Lower(words[1]) == "start")) {
+            const std::string how = Lower(words[1]);
+            command.Verb = how == "run" ? TScriptVerb::PatternRun : TScriptVerb::PatternStart;
+            // The rest of the command, so a file name may hold blanks.
+            const std::string rest = Trim(Trim(text).substr(words[0].size()));
+            command.File = Trim(rest.substr(words[1].size()));
+            if (command.File.empty())
+                return "pattern " + how + " takes the pattern file to run, for example \"pattern " + how +
+                       " bench.rbp\"";
+            return {};
+        }
+        if (arguments == 1 && Lower(words[1]) == "stop") {
+            command.Verb = TScriptVerb::PatternStop;
+            return {};
+        }
+        [[fallthrough]];
+    case TScriptVerb::Setup:
     case TScriptVerb::History:
     case TScriptVerb::About:
     case TScriptVerb::ComSettings: {
         const std::string what = arguments == 1 ? Lower(words[1]) : std::string();
         if (what != "open" && what != "close")
-            return verb + " takes \"open\" or \"close\"";
+            return verb + (command.Verb == TScriptVerb::Pattern ? " takes \"open\" or \"close\", or \"run FILE\", \"start FILE\" or \"stop\""
+                                                                 : " takes \"open\" or \"close\"");
         command.Open = what == "open";
         return {};
     }
@@ -268,5 +285,7 @@ std::string CommandLineHelp(const std::string& programName)
            "Script commands, separated by \";\" or line ends (\"#\" starts a comment):\n"
            "  connect, disconnect, download, run RPM, stop, direction, wait SECONDS,\n"
            "  setup open|close, pattern open|close, history open|close, about open|close,\n"
-           "  comsettings open|close, screenshot DIR, quit\n";
+           "  comsettings open|close, screenshot DIR, quit,\n"
+           "  pattern run FILE (runs the pattern file to its end; fails when it ends early),\n"
+           "  pattern start FILE (starts it and goes on), pattern stop\n";
 }

@@ -17,6 +17,9 @@ enum class TScriptVerb {
     Wait,       // Milliseconds
     Setup,      // Open
     Pattern,    // Open
+    PatternRun, // File: runs the pattern file to its end
+    PatternStart, // File: starts the pattern file and goes on while it runs
+    PatternStop,
     History,    // Open
     About,      // Open
     ComSettings, // Open
@@ -30,6 +33,7 @@ struct TScriptCommand {
     int Milliseconds = 0;
     bool Open = false;
     std::string Directory;
+    std::string File;
     std::string Text; // the command as written, for the session's output
 };
 

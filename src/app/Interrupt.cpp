@@ -102,7 +102,7 @@ void TStopBeforeEnd::Begin(int signalNumber)
         return;
     }
     m_err << "rotobench: " << SignalName(signalNumber) << ": stopping the motor before ending" << std::endl;
-    m_session.RequestStop();
+    m_session.OperatorStop();
     m_clock.start();
     m_timer.start();
 }

@@ -81,7 +81,7 @@ void TJsonDispatcher::Disconnect(const TJsonRequest& request)
 {
     // As the window's Abort: the motor is stopped first, and the connection ends either way.
     Session.Data.AbortAfterStop = true;
-    Session.RequestStop();
+    Session.OperatorStop();
     Pend(request, [this]() -> std::optional<TOutcome> {
         if (Session.Data.Connected)
             return std::nullopt;

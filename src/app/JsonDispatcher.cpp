@@ -238,7 +238,7 @@ void TJsonDispatcher::Abandon(const std::string& reason)
 std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopCheck()
 {
     Session.Forget(Action::Stop);
-    Session.RequestStop();
+    Session.OperatorStop();
     return [this]() -> std::optional<TOutcome> {
         const TSequencerData& data = Session.Data;
         if (data.StopRequested || data.SequencerState == Action::Stop)

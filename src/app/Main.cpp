@@ -96,7 +96,11 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
 
     m_timer1.setTimerType(Qt::PreciseTimer);
     m_timer1.setInterval(LinkTiming::TickMs);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { Session.Sequencer.Timer1Timer(); });
+    connect(&m_timer1, &QTimer::timeout, this, [this] { Session.Tick(); });
+    Session.OnPatternChanged = [this] {
+        ShowPatternLock();
+        emit patternChanged();
+    };
 }
 
 TfrmMain::~TfrmMain() { SerialPort.Close(); }

@@ -75,7 +75,8 @@ public:
     // --- Handlers of the operator's controls ----------------------------------------------
     void OnCmdRun();
     void OnCmdStop();
-    // Asks for a stop that is carried out even when another command is under way.
+    // Asks for a stop that is carried out even when another command is under way; it also
+    // ends a running pattern.
     void RequestStop();
     void ChangeDirVrHyperButtonClick();
     void EnterSpeedLabelClick();
@@ -178,6 +179,8 @@ signals:
     void operatorCommand(const QString& command);
     // A connection was made (after the identify) or ended (the abort).
     void connectionChanged(bool connected);
+    // A pattern started, moved on to another phase or profile, or ended.
+    void patternChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,6 +194,8 @@ private:
     void CommitSpeed(int32_t value);
     void NoteCommand(const char* command);
     void ShowPortError(const QString& detail);
+    // The operator's motor controls as a running pattern allows them.
+    void ShowPatternLock();
     QString PortErrorDetail() const;
 
     TSetupWindowBase* m_frmSetup = nullptr;
@@ -203,4 +208,5 @@ private:
     QElapsedTimer m_clock;
     // The main window has been closed: the program is ending.
     bool m_ending = false;
+    bool m_patternLocked = false;
 };

@@ -8,11 +8,18 @@
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
+#include "widgets/UpDown.h"
 
+#include <QLabel>
+
+#include <initializer_list>
 #include <limits>
 
 void TfrmMain::CommitSpeed(int32_t value)
 {
+    // A running pattern owns the speed: an entry would send a speed outside its profile.
+    if (Session.Pattern.Active())
+        return;
     const TSetupWindowBase* setup = ActiveSetupWindow();
     const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
     if (value > limit)
@@ -68,10 +75,13 @@ void TfrmMain::OnCmdStop()
     NoteCommand("stop");
 }
 
-void TfrmMain::RequestStop() { Session.RequestStop(); }
+void TfrmMain::RequestStop() { Session.OperatorStop(); }
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
+    // Each profile sets its own direction while the motor is stopped.
+    if (Session.Pattern.Active())
+        return;
     Session.Data.RequestedAction = Action::Direction;
     Session.RequestedDirection = Session.Shown.ForwardDirection ? 0 : 1;
     NoteCommand("direction");
@@ -83,6 +93,7 @@ void TfrmMain::SetRunModeCtrls()
     StopVrHyperButton->setEnabled(true);
     ChangeDirVrHyperButton->setEnabled(true);
     Session.Data.SetupEditable = false;
+    ShowPatternLock();
 }
 
 void TfrmMain::SetStopModeCtrls()
@@ -91,6 +102,32 @@ void TfrmMain::SetStopModeCtrls()
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(true);
     Session.Data.SetupEditable = true;
+    ShowPatternLock();
+}
+
+// While a pattern runs the speed entry, Run and Direction are locked and Stop stays
+// enabled, also while the motor idles between two profiles. When it has ended the controls
+// show the state the motor was left in.
+void TfrmMain::ShowPatternLock()
+{
+    const bool running = Session.Pattern.Active();
+    const bool ended = m_patternLocked && !running;
+    m_patternLocked = running;
+    for (QWidget* control : std::initializer_list<QWidget*>{SpeedEdit, SpeedVrUpDown, EnterSpeedLabel})
+        control->setEnabled(!running);
+    if (ended && Session.Data.Connected) {
+        const bool motorRuns = Session.Data.MotorMayBeRunning;
+        RunVrHyperButton->setEnabled(!motorRuns);
+        StopVrHyperButton->setEnabled(motorRuns);
+        ChangeDirVrHyperButton->setEnabled(true);
+        Session.Data.SetupEditable = !motorRuns;
+    }
+    if (!running)
+        return;
+    RunVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(true);
+    Session.Data.SetupEditable = false;
 }
 
 void TfrmMain::ShowSetupForm(bool show)

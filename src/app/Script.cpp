@@ -14,6 +14,8 @@
 
 #include <QPushButton>
 
+#include <limits>
+
 namespace {
 
 // How often the outcome is looked at: more often than the sequencer ticks, so that a failure
@@ -157,6 +159,9 @@ int TScriptRunner::TimeLimitMs(const TScriptCommand& command) const
     case TScriptVerb::Stop:
     case TScriptVerb::Direction: return kMotorCommandLimitMs;
     case TScriptVerb::Wait: return m_waitMs + kWindowLimitMs;
+    // A pattern may run for hours; its own endings are the limit.
+    case TScriptVerb::PatternRun: return std::numeric_limits<int>::max();
+    case TScriptVerb::PatternStop: return kMotorCommandLimitMs + kDisconnectLimitMs;
     default: return kWindowLimitMs;
     }
 }
@@ -184,6 +189,9 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
         if (SaveScreenshots(QString::fromStdString(command.Directory), m_out))
             return Done();
         return Failed("the screenshots could not be saved into " + command.Directory);
+    case TScriptVerb::PatternRun:
+    case TScriptVerb::PatternStart: return IssuePatternRun(command);
+    case TScriptVerb::PatternStop: return IssuePatternStop();
     case TScriptVerb::Quit: return Done();
     }
     return Failed("unknown command");
@@ -205,6 +213,10 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
     case TScriptVerb::History:
     case TScriptVerb::About:
     case TScriptVerb::ComSettings: return AwaitWindow(command);
+    case TScriptVerb::PatternRun: return AwaitPatternEnd();
+    case TScriptVerb::PatternStop:
+        return m_main.Session.Pattern.Active() ? Pending()
+                                               : Done("the pattern has ended: " + m_main.Session.Pattern.Ending().Message);
     default: return Done();
     }
 }
@@ -431,5 +443,52 @@ TScriptRunner::TOutcome TScriptRunner::IssueDialog(const TScriptCommand& command
     } else {
         QTimer::singleShot(0, &m_main, [this] { m_main.DispAboutBox(); });
     }
+    return Pending();
+}
+
+// --- Patterns -----------------------------------------------------------------------------------
+
+// As the operator: the pattern window opened, the file loaded into it, its Run control.
+TScriptRunner::TOutcome TScriptRunner::IssuePatternRun(const TScriptCommand& command)
+{
+    TfrmRepeat* window = m_windows.frmRepeat.get();
+    if (!window)
+        return Failed("there is no pattern window");
+    if (m_main.Session.Pattern.Active())
+        return Failed("a pattern is already running");
+    if (!window->isVisible()) {
+        if (!m_main.PatternVrPowerButton->isEnabled())
+            return Failed("the Pattern button is disabled");
+        m_main.PatternVrPowerButton->click();
+    }
+    const std::string loadError = window->LoadPattern(command.File);
+    if (!loadError.empty())
+        return Failed(loadError);
+    window->RunStopButtonClick();
+    if (!window->RunRefusal().empty())
+        return Failed("the pattern was not started: " + window->RunRefusal());
+    const std::string started = "running " + command.File + ": " + m_main.Session.Pattern.StatusLine();
+    if (command.Verb == TScriptVerb::PatternStart)
+        return Done(started);
+    m_out << "  " << started << std::endl;
+    return Pending();
+}
+
+TScriptRunner::TOutcome TScriptRunner::AwaitPatternEnd() const
+{
+    const TPatternRunner& pattern = m_main.Session.Pattern;
+    if (pattern.Active())
+        return Pending();
+    const TPatternEnding& ending = pattern.Ending();
+    if (ending.Kind == TPatternEnd::Completed)
+        return Done("the pattern has completed");
+    return Failed("the pattern ended early: " + ending.Message);
+}
+
+TScriptRunner::TOutcome TScriptRunner::IssuePatternStop()
+{
+    if (!m_main.Session.Pattern.Active())
+        return Done("no pattern is running");
+    m_windows.frmRepeat->RunStopButtonClick();
     return Pending();
 }

@@ -80,6 +80,9 @@ private:
     TOutcome IssueWindow(const TScriptCommand& command);
     TOutcome AwaitWindow(const TScriptCommand& command) const;
     TOutcome IssueDialog(const TScriptCommand& command);
+    TOutcome IssuePatternRun(const TScriptCommand& command);
+    TOutcome AwaitPatternEnd() const;
+    TOutcome IssuePatternStop();
 
     bool RunMode() const;
     bool StopMode() const;

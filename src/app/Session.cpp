@@ -75,7 +75,9 @@ std::string TelemetryLine(const TTelemetrySample& sample)
                   Amperes(shown.CurrentRValue).c_str(), Amperes(shown.CurrentYValue).c_str(),
                   Amperes(shown.CurrentBValue).c_str(), static_cast<int>(shown.TemperatureValue),
                   shown.ForwardDirection ? 'F' : 'R', static_cast<unsigned>(shown.FaultBits));
-    return line;
+    if (sample.PatternPosition.empty())
+        return line;
+    return line + (" pattern=" + sample.PatternPosition);
 }
 
 namespace {
@@ -110,7 +112,11 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
         printed->StatusReplies = frmMain.Session.StatusReplies;
         printed->Shown = frmMain.Session.Shown;
         printed->Any = true;
-        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Session.Shown}) << std::endl;
+        const TPatternRunner& pattern = frmMain.Session.Pattern;
+        const std::string position =
+            pattern.Active() ? PatternPositionText(pattern.Position()) + ":" + PhaseText(pattern.Position().Phase)
+                             : std::string();
+        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Session.Shown, position}) << std::endl;
     });
     // The link's health since the connection was made, when it ends.
     QObject::connect(&frmMain, &TfrmMain::connectionChanged, &frmMain, [&frmMain, &out](bool connected) {

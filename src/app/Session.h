@@ -26,10 +26,12 @@ bool SaveScreenshots(const QString& directory, std::ostream& out);
 struct TTelemetrySample {
     int64_t ElapsedMs = 0; // since the program started
     TDisplayedValues Shown;
+    std::string PatternPosition; // "3/20*P1:dec." while a pattern runs, else empty
 };
 
 // "t=1234ms speed=1500rpm R=2.5A Y=2.4A B=2.6A temp=31C dir=F fault=0x00": the fields in a
-// fixed order, so that tools may split the line on blanks and "=".
+// fixed order, so that tools may split the line on blanks and "=". While a pattern runs,
+// " pattern=3/20*P1:dec." follows.
 std::string TelemetryLine(const TTelemetrySample& sample);
 
 // Prints TelemetryLine on out from now on: one line for each status reply of the board, and

@@ -9,6 +9,8 @@
 #include "setup/Unit1.h"
 #include "setup/Unit2.h"
 
+#include <optional>
+
 TWindows::TWindows(const QStringList& arguments)
 {
     frmMain = std::make_unique<TfrmMain>(arguments);
@@ -19,6 +21,46 @@ TWindows::TWindows(const QStringList& arguments)
     frmSetup1 = std::make_unique<TfrmSetup1>(*frmMain);
     frmMain->AttachWindows(frmSetup.get(), frmComSet.get(), frmRepeat.get(), AboutBox.get(), frmSetup1.get());
     ConnectHistory();
+    ConnectPattern();
+}
+
+namespace {
+
+// The speeds a pattern may use: the setup window's speed limit and motor speed range.
+TSpeedBounds PatternSpeedBounds(const TfrmMain& main)
+{
+    const TSetupWindowBase* setup = main.ActiveSetupWindow();
+    if (!setup)
+        return {};
+    const TSetupRanges& ranges = setup->Ranges();
+    return {setup->SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
+            static_cast<int>(ranges.MotorRatedSpeedMax)};
+}
+
+} // namespace
+
+void TWindows::ConnectPattern()
+{
+    TfrmMain* main = frmMain.get();
+    TfrmRepeat* pattern = frmRepeat.get();
+    TfrmHistory* history = frmHistory.get();
+    pattern->OnRunPattern = [main](const TSpeedPattern& speeds) {
+        return main->Session.StartPattern(speeds, PatternSpeedBounds(*main));
+    };
+    // The operator's Stop, as the main window's button gives it.
+    pattern->OnStopPattern = [main] { main->OnCmdStop(); };
+    pattern->OnClosedWhileRunning = [main] { main->Session.Pattern.Close(); };
+    main->Session.Pattern.OnProfileStart = [history](const TPatternPosition& position) {
+        history->AddMarker(QString::fromStdString(PatternPositionText(position)));
+    };
+    QObject::connect(main, &TfrmMain::patternChanged, pattern, [main, pattern] {
+        const TPatternRunner& runner = main->Session.Pattern;
+        pattern->ShowRunState(runner.StatusLine(),
+                              runner.Active() ? std::optional(runner.Position().Phase) : std::nullopt,
+                              runner.Active());
+    });
+    pattern->SettingsPath = main->SettingsPath;
+    pattern->RestoreLastPattern();
 }
 
 void TWindows::ConnectHistory()

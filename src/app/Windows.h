@@ -31,4 +31,6 @@ public:
 
 private:
     void ConnectHistory();
+    // The pattern window runs its pattern on the main window's session.
+    void ConnectPattern();
 };

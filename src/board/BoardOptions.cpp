@@ -74,6 +74,7 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
         {"--device", [&](const std::string& v) { options.DevicePath = v; return !v.empty(); }},
         {"--baud", [&](const std::string& v) { return ParseIntegerInto(v, 50, 4000000, options.BaudRate); }},
         {"--state", [&](const std::string& v) { options.StatePath = v; return !v.empty(); }},
+        {"--log", [&](const std::string& v) { options.CommandLogPath = v; return !v.empty(); }},
         {"--control-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.ControlType); }},
         {"--device-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.DeviceType); }},
         {"--firmware", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.Firmware); }},
@@ -140,6 +141,11 @@ until SIGTERM or SIGINT (Ctrl+C).
 Line:
   --device PATH          serve this serial device instead of a pseudo-terminal
   --baud RATE            line rate with --device (default 9600)
+
+Log:
+  --log FILE             append a line to FILE for each motor command taken:
+                         "t=MS speed RPM", "t=MS stop" or "t=MS direction
+                         forward|reverse", MS counted from the board's start
 
 Board identity (reported by identify):
   --control-type N       control type code (default 19)

@@ -15,6 +15,8 @@ struct TBoardOptions {
     int BaudRate = 9600;
     // Keeps the downloaded setup across runs; empty: kept only while running.
     std::string StatePath;
+    // Append one line per motor command taken to this file; empty: no log.
+    std::string CommandLogPath;
     // Hang up the line and end after this many seconds.
     std::optional<double> HangUpAfterSeconds;
 };

@@ -85,6 +85,12 @@ bool TSimulatedBoard::OverTemperature(double marginCelsius) const
     return m_behaviour.TripCelsius && m_motor.TemperatureCelsius() >= *m_behaviour.TripCelsius - marginCelsius;
 }
 
+void TSimulatedBoard::NoteMotorCommand(uint8_t command, int value) const
+{
+    if (OnMotorCommand)
+        OnMotorCommand(m_nowMs, command, value);
+}
+
 void TSimulatedBoard::HandleRequest(const TReply& request)
 {
     if (m_behaviour.Silent || request.Length != RequestDataLength(request.Command))
@@ -109,16 +115,19 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
     }
     case Protocol::Stop:
         Acknowledge(request.Command);
+        NoteMotorCommand(request.Command, 0);
         m_motor.SetSetpoint(0);
         // Stop acknowledges the faults; an over-temperature stays until the motor has cooled.
         m_latchedFaults = OverTemperature(TripHysteresisCelsius) ? OverTemperatureFault : 0;
         return;
     case Protocol::SetSpeed:
         Acknowledge(request.Command);
+        NoteMotorCommand(request.Command, request.Data[0] | (request.Data[1] << 8));
         m_motor.SetSetpoint(request.Data[0] | (request.Data[1] << 8));
         return;
     case Protocol::Direction:
         Acknowledge(request.Command);
+        NoteMotorCommand(request.Command, request.Data[0] != 0 ? 1 : 0);
         m_motor.SetForward(request.Data[0] != 0);
         return;
     case Protocol::Download:

@@ -90,9 +90,13 @@ public:
 
     // Called after a download was stored, to keep it beyond this run.
     std::function<void(const TStoredSetup&)> OnSetupDownloaded;
+    // Called with each motor command the board takes (set-speed, stop, direction) as it
+    // acknowledges it: the command code, its value (RPM, 1 forward, 0 reverse; 0 for stop).
+    std::function<void(int64_t nowMs, uint8_t command, int value)> OnMotorCommand;
 
 private:
     void HandleRequest(const TReply& request);
+    void NoteMotorCommand(uint8_t command, int value) const;
     std::vector<uint8_t> StatusData() const;
     void SendChatter();
     void StoreSetup(const uint8_t* block);

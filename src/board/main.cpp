@@ -3,11 +3,13 @@
 #include "board/BoardServer.h"
 #include "board/BoardStateFile.h"
 #include "board/PseudoTerminal.h"
+#include "link/Protocol.h"
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -75,6 +77,19 @@ int OpenDevice(const std::string& path, int rate)
     return fd;
 }
 
+// One line a command, flushed at once so that a reader sees it while the board runs.
+void LogMotorCommand(std::FILE* log, int64_t nowMs, uint8_t command, int value)
+{
+    const long long ms = static_cast<long long>(nowMs);
+    if (command == Protocol::SetSpeed)
+        std::fprintf(log, "t=%lld speed %d\n", ms, value);
+    else if (command == Protocol::Stop)
+        std::fprintf(log, "t=%lld stop\n", ms);
+    else
+        std::fprintf(log, "t=%lld direction %s\n", ms, value != 0 ? "forward" : "reverse");
+    std::fflush(log);
+}
+
 int Serve(int fd, TSimulatedBoard& board, const TBoardOptions& options)
 {
     TBoardServer server(fd, board);
@@ -120,6 +135,17 @@ int main(int argc, char** argv)
         if (!options.StatePath.empty() && !SaveBoardState(options.StatePath, downloaded, saveError))
             std::fprintf(stderr, "rotobench-board: %s\n", saveError.c_str());
     };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> commandLog(nullptr, std::fclose);
+    if (!options.CommandLogPath.empty()) {
+        commandLog.reset(std::fopen(options.CommandLogPath.c_str(), "a"));
+        if (!commandLog) {
+            std::fprintf(stderr, "rotobench-board: %s: %s\n", options.CommandLogPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+        board.OnMotorCommand = [log = commandLog.get()](int64_t nowMs, uint8_t command, int value) {
+            LogMotorCommand(log, nowMs, command, value);
+        };
+    }
     InstallStopHandlers();
 
     if (!options.DevicePath.empty()) {

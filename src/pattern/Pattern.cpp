@@ -121,6 +121,7 @@ TfrmRepeat::TfrmRepeat(QWidget* parent)
     BuildPatternPages();
     BuildRepeatPatternPanel();
     BuildPatternStatusPanel();
+    BuildPatternFileButtons();
 }
 
 void TfrmRepeat::BuildStatusImage()
@@ -238,6 +239,8 @@ void TfrmRepeat::BuildRepeatPatternPanel()
     line->addStretch(1);
     line->addWidget(Button1);
     line->addWidget(Button2);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
 void TfrmRepeat::BuildPatternStatusPanel()
@@ -254,6 +257,10 @@ void TfrmRepeat::BuildPatternStatusPanel()
     line->addWidget(Label55);
     line->addWidget(Label56);
     line->addStretch(1);
+    RunStopButton = new QPushButton(QStringLiteral("Run Pattern"), PatternStatusPanel);
+    RunStopButton->setObjectName(QStringLiteral("RunStopButton"));
+    line->addWidget(RunStopButton);
+    connect(RunStopButton, &QPushButton::clicked, this, [this] { RunStopButtonClick(); });
 }
 
 bool TfrmRepeat::event(QEvent* event)

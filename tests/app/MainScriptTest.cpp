@@ -178,6 +178,9 @@ TEST(TelemetryLineTest, FieldsInTheirFixedForm)
     sample.Shown = {-20, -5, 0, -3, 107, false, 0x8A};
     sample.ElapsedMs = 0;
     EXPECT_EQ(TelemetryLine(sample), "t=0ms speed=-20rpm R=0.0A Y=-0.3A B=10.7A temp=-5C dir=R fault=0x8A");
+    sample.PatternPosition = "3/20*P2:dec.";
+    EXPECT_EQ(TelemetryLine(sample),
+              "t=0ms speed=-20rpm R=0.0A Y=-0.3A B=10.7A temp=-5C dir=R fault=0x8A pattern=3/20*P2:dec.");
 }
 
 } // namespace

@@ -100,7 +100,7 @@ protected:
     void Tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
-            Main().Session.Sequencer.Timer1Timer();
+            Main().Session.Tick();
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -30,7 +30,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     TBoardOptions options;
     std::string error;
     ASSERT_EQ(Parse({"--control-type", "7", "--device-type=2", "--firmware", "0x21", "--oscillator", "40", "--state",
-                     "/tmp/board.state", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
+                     "/tmp/board.state", "--log", "/tmp/board.log", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
                      "--drop-acks", "25", "--corrupt", "0.5", "--delay-ms", "30", "--silent", "--hangup-after", "2",
                      "--seed", "42", "--chatty", "960", "--device", "/dev/ttyUSB0", "--baud", "19200"},
                     options, error),
@@ -42,6 +42,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     EXPECT_EQ(b.Identity.Firmware, 0x21);
     EXPECT_EQ(b.Identity.OscillatorMHz, 40);
     EXPECT_EQ(options.StatePath, "/tmp/board.state");
+    EXPECT_EQ(options.CommandLogPath, "/tmp/board.log");
     ASSERT_EQ(b.TimedFaults.size(), 2u);
     EXPECT_EQ(b.TimedFaults[0].AtMs, 1500);
     EXPECT_EQ(b.TimedFaults[0].Bits, 0x81);
@@ -76,6 +77,7 @@ TEST(BoardOptions, BadInputIsRefusedWithAReason)
         {"--bogus"},           {"--control-type", "256"}, {"--firmware", "1x"},     {"--drop-acks", "101"},
         {"--corrupt", "-1"},   {"--fault-at", "2"},       {"--fault-at", "x:1"},    {"--fault-at", "1:300"},
         {"--trip-temp", "hot"}, {"--delay-ms"},           {"--seed", "-5"},         {"--state", ""},
+        {"--log", ""},
         {"--baud", "0"},       {"--hangup-after", "nan"}, {"--chatty", "-1"},
     };
     for (const auto& args : cases) {

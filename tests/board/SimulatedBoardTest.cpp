@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -117,6 +118,24 @@ TEST_F(Board, CommandsWithoutDataReplyGetTheAcknowledgeOnly)
         EXPECT_EQ(frames[0].Command, Protocol::Acknowledge);
         EXPECT_EQ(frames[0].Data, Bytes{command});
     }
+}
+
+TEST_F(Board, MotorCommandsTakenAreHandedOnWithTheirValue)
+{
+    Make();
+    std::vector<std::tuple<int64_t, uint8_t, int>> taken;
+    board->OnMotorCommand = [&taken](int64_t at, uint8_t command, int value) { taken.emplace_back(at, command, value); };
+    now = 250;
+    Ask(Protocol::SetSpeed, {0xB8, 0x0B, 0x32});
+    Ask(Protocol::Direction, {0});
+    now = 400;
+    Ask(Protocol::Stop, {});
+    // Neither a status request nor a set-speed of the wrong length is a motor command taken.
+    Ask(Protocol::Status, {});
+    Ask(Protocol::SetSpeed, {0xB8});
+    const std::vector<std::tuple<int64_t, uint8_t, int>> expected = {
+        {250, Protocol::SetSpeed, 3000}, {250, Protocol::Direction, 0}, {400, Protocol::Stop, 0}};
+    EXPECT_EQ(taken, expected);
 }
 
 TEST_F(Board, StatusReportsTheRunningMotor)

@@ -139,6 +139,7 @@ TSpeedPattern LoadPatternFile(const std::string& path)
 void SavePatternFile(const std::string& path, const TSpeedPattern& pattern)
 {
     // Replaced whole, so no section of an older file survives and no reader sees half a pattern.
+    // The replacement follows the path's links and refuses files that must not be written.
     FileReplace::TFileReplacement replacement(path);
     if (!replacement.Opened() || !replacement.Replace(PatternText(pattern)))
         throw TPatternFileError("Unable to write to " + path);

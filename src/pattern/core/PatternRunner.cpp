@@ -52,6 +52,12 @@ std::string PhaseText(TPatternPhase phase)
     return {};
 }
 
+std::string PatternPositionText(const TPatternPosition& position)
+{
+    return std::to_string(position.Repetition) + "/" + std::to_string(position.Count) + "*" +
+           ProfileName(position.Profile);
+}
+
 TPatternRunner::TPatternRunner(TPatternSession& session) : m_session(session) {}
 
 std::string TPatternRunner::Start(const TSpeedPattern& pattern, const TSpeedBounds& bounds, int64_t nowMs)

@@ -43,6 +43,8 @@ struct TPatternEnding {
 
 // "start", "acc.", "run", "dec.", "Idle": the diagram's words for the phases.
 std::string PhaseText(TPatternPhase phase);
+// "3/20*P1": the position without blanks, for marks and lines that tools split on blanks.
+std::string PatternPositionText(const TPatternPosition& position);
 
 class TPatternRunner {
 public:

@@ -1,0 +1,268 @@
+// The pattern runner on the board session, tick by tick against the simulated board in the
+// same process: what the board takes, when, and how each ending leaves the motor.
+#include "InProcessRig.h"
+#include "link/Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TTaken {
+    int64_t AtMs = 0;
+    uint8_t Command = 0;
+    int Value = 0;
+};
+
+TSpeedProfile BenchProfile(TRotation rotation = TRotation::Clockwise)
+{
+    // 600 -> 1200 RPM: 1.0 s up, 2.0 s at speed, 1.0 s down, 0.5 s idle.
+    return {600, 1200, 10, 10, 20, 5, rotation};
+}
+
+const TSpeedBounds Bounds{3000, 100, 8000};
+
+class SessionPattern : public ::testing::Test {
+public:
+    SessionPattern()
+    {
+        rig.Board.OnMotorCommand = [this](int64_t nowMs, uint8_t command, int value) {
+            taken.push_back({nowMs, command, value});
+        };
+        rig.Rig.Session.Pattern.OnProfileStart = [this](const TPatternPosition& position) {
+            profileStarts.push_back(ProfileName(position.Profile) + " " + std::to_string(position.Repetition));
+        };
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.ConnectAndSettle());
+        rig.Rig.RequestDownload(SoakSetup());
+        for (int tick = 0; tick < 300 && !session().Data.SetupValid; ++tick)
+            Tick();
+        ASSERT_TRUE(session().Data.SetupValid);
+        taken.clear();
+    }
+
+    TBoardSession& session() { return rig.Rig.Session; }
+
+    // The board's side, then the program's tick with the pattern's step.
+    void Tick()
+    {
+        rig.RunBoard();
+        session().Tick();
+    }
+
+    // Ticks while the pattern runs, at most maxMs; the time it ran.
+    int64_t RunWhileActive(int64_t maxMs)
+    {
+        const int64_t start = rig.NowMs;
+        while (session().Pattern.Active() && rig.NowMs - start < maxMs)
+            Tick();
+        return rig.NowMs - start;
+    }
+
+    void TickFor(int64_t ms)
+    {
+        const int64_t end = rig.NowMs + ms;
+        while (rig.NowMs < end)
+            Tick();
+    }
+
+    std::vector<TTaken> Of(uint8_t command) const
+    {
+        std::vector<TTaken> found;
+        for (const TTaken& t : taken)
+            if (t.Command == command)
+                found.push_back(t);
+        return found;
+    }
+
+    std::string Start(const TSpeedPattern& pattern) { return session().StartPattern(pattern, Bounds); }
+
+    static TSpeedPattern OneProfile(const std::string& repeat, TSpeedProfile profile = BenchProfile())
+    {
+        TSpeedPattern pattern;
+        pattern.Profiles[0] = profile;
+        pattern.RepeatLine = repeat;
+        return pattern;
+    }
+
+    TInProcessRig rig;
+    std::vector<TTaken> taken;
+    std::vector<std::string> profileStarts;
+};
+
+TEST_F(SessionPattern, BenchPatternRampsInStepsStopsInEachIdleAndStaysInItsSpan)
+{
+    ASSERT_EQ(Start(OneProfile("2*P1")), "");
+    const int64_t ranMs = RunWhileActive(20000);
+
+    EXPECT_EQ(session().Pattern.Ending().Kind, TPatternEnd::Completed) << session().Pattern.Ending().Message;
+    EXPECT_EQ(profileStarts, (std::vector<std::string>{"P1 1", "P1 2"}));
+    // 2 * (1 + 2 + 1 + 0.5) s, and the commands' own time on the line.
+    EXPECT_GE(ranMs, 9000);
+    EXPECT_LE(ranMs, 9600);
+
+    const std::vector<TTaken> speeds = Of(Protocol::SetSpeed);
+    ASSERT_GT(speeds.size(), 20u);
+    for (const TTaken& speed : speeds) {
+        EXPECT_GE(speed.Value, 600);
+        EXPECT_LE(speed.Value, 1200);
+    }
+    // Stepped ramps: between the first speed and the stop of each cycle no two set-speeds
+    // are more than 200 ms apart while the speed changes.
+    int rising = 0;
+    for (size_t i = 1; i < speeds.size(); ++i) {
+        if (speeds[i].Value == speeds[i - 1].Value || speeds[i].AtMs - speeds[i - 1].AtMs > 1000)
+            continue;
+        EXPECT_LE(speeds[i].AtMs - speeds[i - 1].AtMs, 200) << "at " << speeds[i].AtMs;
+        rising += speeds[i].Value > speeds[i - 1].Value;
+    }
+    EXPECT_GE(rising, 2 * 5);
+    // A stop in each idle time, each after the ramp back to the start speed, no direction
+    // command (the board already runs forward).
+    const std::vector<TTaken> stops = Of(Protocol::Stop);
+    ASSERT_EQ(stops.size(), 2u);
+    for (const TTaken& stop : stops) {
+        const TTaken* before = nullptr;
+        for (const TTaken& speed : speeds)
+            if (speed.AtMs < stop.AtMs)
+                before = &speed;
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->Value, 600);
+    }
+    EXPECT_TRUE(Of(Protocol::Direction).empty());
+    EXPECT_EQ(taken.back().Command, Protocol::Stop);
+    EXPECT_FALSE(session().Data.MotorMayBeRunning);
+}
+
+TEST_F(SessionPattern, DirectionIsSetWhileStoppedAndOnlyWhenTheBoardsDiffers)
+{
+    TSpeedPattern pattern = OneProfile("1*P1 + 1*P2 + 1*P1");
+    pattern.Profiles[0]->IdleTenths = 0; // the next profile's direction follows the stop at once
+    // So short that the last P1 begins before a status reply has reported P2's direction.
+    pattern.Profiles[1] = TSpeedProfile{600, 600, 0, 0, 0, 0, TRotation::CounterClockwise};
+    ASSERT_EQ(Start(pattern), "");
+    RunWhileActive(20000);
+    ASSERT_EQ(session().Pattern.Ending().Kind, TPatternEnd::Completed) << session().Pattern.Ending().Message;
+
+    // The board runs forward at first: reverse for P2, forward again for the last P1.
+    const std::vector<TTaken> directions = Of(Protocol::Direction);
+    ASSERT_EQ(directions.size(), 2u);
+    EXPECT_EQ(directions[0].Value, 0);
+    EXPECT_EQ(directions[1].Value, 1);
+    // Each one after a stop and before the next speed.
+    for (const TTaken& direction : directions) {
+        size_t index = 0;
+        while (taken[index].AtMs != direction.AtMs || taken[index].Command != Protocol::Direction)
+            ++index;
+        ASSERT_GT(index, 0u);
+        EXPECT_EQ(taken[index - 1].Command, Protocol::Stop);
+        EXPECT_EQ(taken[index + 1].Command, Protocol::SetSpeed);
+    }
+}
+
+TEST_F(SessionPattern, ARunningMotorIsStoppedBeforeTheFirstProfile)
+{
+    rig.Rig.RequestRun(2000);
+    TickFor(500);
+    ASSERT_TRUE(session().Data.MotorMayBeRunning);
+    taken.clear();
+    ASSERT_EQ(Start(OneProfile("1*P1")), "");
+    TickFor(300);
+    ASSERT_GE(taken.size(), 2u);
+    EXPECT_EQ(taken[0].Command, Protocol::Stop);
+    EXPECT_EQ(taken[1].Command, Protocol::SetSpeed);
+    EXPECT_EQ(taken[1].Value, 600);
+}
+
+TEST_F(SessionPattern, StartedWhileAnotherCommandIsUnderWayWaitsForIt)
+{
+    rig.Rig.RequestDirection();
+    while (session().Data.SequencerState != Action::Direction)
+        Tick();
+    // The direction command's end clears the request slot: a request written now would be lost.
+    ASSERT_EQ(Start(OneProfile("1*P1")), "");
+    TickFor(500);
+    EXPECT_TRUE(session().Pattern.Active()) << session().Pattern.Ending().Message;
+    EXPECT_FALSE(Of(Protocol::SetSpeed).empty());
+}
+
+// Every early ending stops the motor where the board can still be told, and says why.
+TEST_F(SessionPattern, EveryEndingStopsTheMotor)
+{
+    struct Case {
+        const char* name;
+        int64_t atMs; // after the start: 1500 is in the run phase, 300 in the acceleration
+        std::function<void(SessionPattern&)> end;
+        TPatternEnd kind;
+        bool boardStopped; // the board took a stop after the ending
+    };
+    const Case cases[] = {
+        {"stop", 1500, [](SessionPattern& t) { t.session().Pattern.Stop(); }, TPatternEnd::StopRequested, true},
+        {"close", 1500, [](SessionPattern& t) { t.session().Pattern.Close(); }, TPatternEnd::Closed, true},
+        {"fault", 1500, [](SessionPattern& t) { t.session().Shown.FaultBits = 0x02; }, TPatternEnd::Fault, true},
+        // What the sequencer does after too many failed polls.
+        {"disconnect", 1500, [](SessionPattern& t) { t.session().AbortSequence(); }, TPatternEnd::Disconnected,
+         false},
+        // The board takes the commands but its answers are lost: the next set-speed fails.
+        {"lost answers", 300,
+         [](SessionPattern& t) { t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); }; },
+         TPatternEnd::LinkFailure, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.OnBoardBytes = nullptr;
+        if (!session().Data.Connected) {
+            ASSERT_TRUE(rig.ConnectAndSettle());
+        }
+        TickFor(500); // the board's answers show no fault again
+        ASSERT_EQ(Start(OneProfile("3*P1")), "");
+        TickFor(c.atMs);
+        ASSERT_EQ(session().Pattern.Position().Phase,
+                  c.atMs > 1000 ? TPatternPhase::Run : TPatternPhase::Acceleration);
+        taken.clear();
+        c.end(*this);
+        RunWhileActive(10000);
+        EXPECT_FALSE(session().Pattern.Active());
+        EXPECT_EQ(session().Pattern.Ending().Kind, c.kind) << session().Pattern.Ending().Message;
+        const std::vector<TTaken> stops = Of(Protocol::Stop);
+        EXPECT_EQ(!stops.empty(), c.boardStopped);
+        // Lost answers end the pattern only once a set-speed has failed, after its retries.
+        for (const TTaken& speed : Of(Protocol::SetSpeed))
+            EXPECT_TRUE(c.kind == TPatternEnd::LinkFailure && (stops.empty() || speed.AtMs < stops[0].AtMs))
+                << "a speed at " << speed.AtMs;
+        EXPECT_EQ(session().Pattern.StatusLine().rfind("Ended at 1 of 3 * P1: ", 0), 0u)
+            << session().Pattern.StatusLine();
+    }
+}
+
+TEST_F(SessionPattern, ASetupThatIsNoLongerValidEndsThePattern)
+{
+    ASSERT_EQ(Start(OneProfile("1*P1")), "");
+    TickFor(500);
+    session().Data.SetupValid = false;
+    RunWhileActive(5000);
+    EXPECT_EQ(session().Pattern.Ending().Kind, TPatternEnd::SetupLost);
+    EXPECT_EQ(taken.back().Command, Protocol::Stop);
+}
+
+TEST_F(SessionPattern, RefusedWithoutAConnectionOrAValidSetup)
+{
+    session().Data.SetupValid = false;
+    EXPECT_NE(Start(OneProfile("1*P1")).find("setup is not valid"), std::string::npos);
+    rig.Rig.Disconnect();
+    TickFor(1000);
+    EXPECT_NE(Start(OneProfile("1*P1")).find("not connected"), std::string::npos);
+    TickFor(200);
+    EXPECT_TRUE(taken.empty() || taken.back().Command == Protocol::Stop);
+    EXPECT_TRUE(Of(Protocol::SetSpeed).empty());
+}
+
+} // namespace
