@@ -93,6 +93,7 @@ bool CSerial::Open(const std::string& portName, int rate, int dataBits, char par
 
     m_lastError = TPortError::None;
     m_lastErrorText.clear();
+    m_device = device;
     m_portOpen = true;
     Purge();
     return true;
@@ -132,6 +133,13 @@ bool CSerial::Close()
         m_portOpen = false;
     }
     return true;
+}
+
+bool CSerial::PortLost() const
+{
+    // A node that is gone (an unplugged adapter, a link that points nowhere) may not have made
+    // the driver report an error yet; either tells of a port that will not answer again.
+    return m_portOpen && (m_lineLost || !QFileInfo::exists(QString::fromStdString(m_device)));
 }
 
 bool CSerial::Usable() const
