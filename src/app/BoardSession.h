@@ -4,6 +4,7 @@
 // main window, or nothing in the soak rig and the benchmarks) is its TSessionView.
 #pragma once
 
+#include "app/PortReturn.h"
 #include "app/Sequencer.h"
 #include "config/BoardProfile.h"
 #include "history/LinkHealth.h"
@@ -27,6 +28,9 @@ public:
     virtual void ConnectionEnded() = 0;
     // Instruments and labels of the session's board description; its warning, if any.
     virtual void ShowBoardDescription() = 0;
+    // The port went away and its return is awaited: LED blinking red, the motor's controls off,
+    // Connect reads "Abort". A view that shows nothing has nothing to change.
+    virtual void ShowPortLost() {}
 };
 
 class TBoardSession : public TSequencerHost {
@@ -44,6 +48,8 @@ public:
     void AbortSequence() override;
     // Link health counts from the moment the connection is made.
     void ResetLinkHealth();
+    // The port went away during the connection and is being waited for (see PortReturn).
+    bool AwaitingPort() const { return PortReturn.Waiting(); }
 
     TSequencerData Data;
     TDisplayedValues Shown;
@@ -67,6 +73,11 @@ public:
                                     const TBoardDescription& previous)>
         DescribeBoard;
     TSequencer Sequencer;
+    // Waiting for a port that went away: "Reconnect Seconds" sets its limit (0: no waiting).
+    TPortReturn PortReturn;
+    // Opens the port by its name again, showing nothing; true when it is open. Unset: the port
+    // cannot be opened again, and a lost port is waited for in vain.
+    std::function<bool()> ReopenPort;
 
     // --- TSequencerHost ----------------------------------------------------------------------
     bool FrameReceived() const override { return Link.FrameReceived; }
@@ -84,11 +95,21 @@ public:
     uint16_t BoardChecksum() const override { return Link.BoardChecksum; }
     TDisplayedValues& Displayed() override { return Shown; }
     void ClearStatusHistory() override;
+    bool AwaitPortReturn(bool stopUnsent) override;
+    void TickStarted() override;
 
 private:
     void ApplyBoardDescription();
+    void ClearBoardState();
+    void BeginPortWait(bool stopUnsent);
+    void WatchPortReturn();
 
+    ISerialPort& m_serial;
     std::function<int64_t()> m_clockMs;
     std::function<void()> m_closePort;
     TSessionView& m_view;
+    // The reopened port is being identified: no other open until that has ended.
+    bool m_portReopened = false;
+    // A Stop that the lost port did not carry: sent first once the board is back.
+    bool m_stopOwed = false;
 };

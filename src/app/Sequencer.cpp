@@ -27,6 +27,7 @@ void TSequencer::Timer1Timer()
 
 void TSequencer::Tick()
 {
+    m_host.TickStarted();
     if (!m_host.FrameReceived() && m_host.ReceiveFrame())
         m_host.SetFrameReceived(true);
 
@@ -136,6 +137,8 @@ void TSequencer::StopTick()
     if (m_data.AbortAfterStop) {
         m_host.AbortSequence();
         m_data.AbortAfterStop = false;
+    } else if (m_host.AwaitPortReturn(true)) {
+        return;
     }
     m_data.RequestedAction = Idle;
     // A stop that got no acknowledge must not pass in silence: the motor may still run.
@@ -180,6 +183,10 @@ void TSequencer::IdentifyTick()
         return;
     if (result == LinkResult::Done) {
         IdentifySucceeded();
+        return;
+    }
+    if (m_host.AwaitPortReturn(false)) {
+        Finish(Idle);
         return;
     }
     m_host.CloseSerialPort();
@@ -276,6 +283,10 @@ void TSequencer::PollStatusTick()
     if (result == LinkResult::Done) {
         m_data.StatusRetryCount = 0;
         m_data.SequencerState = ShowStatus;
+        return;
+    }
+    if (m_host.AwaitPortReturn(false)) {
+        m_data.SequencerState = Idle;
         return;
     }
     ++m_data.StatusRetryCount;

@@ -89,6 +89,12 @@ public:
 
     virtual TDisplayedValues& Displayed() = 0;
     virtual void AbortSequence() = 0;
+    // After a failed command: true when the port itself went away and the host now waits for
+    // it to come back; the connection is then suspended instead of aborted, and the failure
+    // counts for nothing else. stopUnsent: the failed command was a Stop, still owed to the board.
+    virtual bool AwaitPortReturn(bool /*stopUnsent*/) { return false; }
+    // At the start of every tick: the host's own timed work (reopening a port that went away).
+    virtual void TickStarted() {}
     virtual void LoadBoardProfile() = 0;
     virtual void ClearStatusHistory() = 0;
 };
