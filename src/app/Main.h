@@ -62,6 +62,8 @@ public:
     int ComPortIndex = 0;
     int BaudRateIndex = 3;
     bool AutoConnect = false;
+    // "Reconnect Seconds" of "Port Loss": how long a port that went away is waited for.
+    int ReconnectSeconds = 0;
     bool SetupEditable() const override { return Session.Data.SetupEditable; }
     uint8_t ShownFaultBits = 0;
 
@@ -94,6 +96,8 @@ public:
     void DispAboutBox();
 
     void OpenComPort();
+    // Opens the port of the settings again, with no box: true when it is open.
+    bool ReopenComPort();
 
     // The setup window of the configuration in use ("Setup Form Type" 0: the first).
     TSetupWindowBase* ActiveSetupWindow() const;
@@ -136,6 +140,7 @@ public:
     void ShowDisconnected() override;
     void ReopenSetupForm() override;
     void ConnectionEnded() override;
+    void ShowPortLost() override;
     void ShowBoardDescription() override;
     void ShowConnectedControls() override;
     void StoreSetupAfterDownload() override;
