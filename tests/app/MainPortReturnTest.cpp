@@ -1,0 +1,109 @@
+// A port that goes away during a connection and comes back under the same name, against the
+// simulated board on real pseudo-terminals behind a stable symbolic link.
+#include "MainTestSupport.h"
+
+#include "setup/Unit1.h"
+#include "widgets/BlinkLed.h"
+#include "widgets/HyperButton.h"
+#include "widgets/NumericEdit.h"
+#include "widgets/ScrollText.h"
+
+#include <QElapsedTimer>
+
+#include <unistd.h>
+
+namespace {
+
+class PortReturnTest : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        unlink(link.c_str());
+    }
+
+    // A board whose line is hung up after hangUpSeconds and returns returnSeconds later.
+    void StartReturningBoard(int reconnectSeconds, const char* hangUpSeconds, const char* returnSeconds)
+    {
+        board = std::make_unique<TBoardProcess>(std::vector<std::string>{
+            "--link", link, "--hangup-after", hangUpSeconds, "--return-after", returnSeconds});
+        ASSERT_EQ(board->FirstLine(), link);
+        WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n[Port Loss]\nReconnect Seconds=%2\n")
+                          .arg(QString::fromStdString(link))
+                          .arg(reconnectSeconds));
+    }
+
+    // Ticks until the condition holds or the seconds have passed on the wall clock; every tick
+    // is watched for a set-speed going out.
+    bool TickFor(const std::function<bool()>& condition, int seconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < seconds * 1000) {
+            Tick();
+            if (Main().Session.Data.SequencerState == Action::SetSpeed)
+                ++setSpeedTicks;
+        }
+        return condition();
+    }
+
+    // As short as the settings' 19 characters allow, like a udev rule's /dev/rotobench.
+    const std::string link = "/tmp/rbp" + std::to_string(getpid());
+    int setSpeedTicks = 0;
+};
+
+TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRestartingTheMotor)
+{
+    StartReturningBoard(60, "2", "3");
+    Start();
+    ASSERT_TRUE(Connect());
+    windows->frmSetup->DownloadButtonClick();
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
+    Main().SpeedEdit->setText("1000");
+    Main().OnCmdRun();
+    ASSERT_TRUE(TickFor([this] { return Main().Session.Shown.SpeedValue > 0; }, 3));
+
+    setSpeedTicks = 0;
+    messages.clear();
+    ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5));
+    QElapsedTimer away;
+    away.start();
+    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 2) << "blinking red: waiting for the port";
+    EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Abort");
+    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().ComSetVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().StatusBarVrScrollText->text().contains(
+        QString::fromStdString("Port lost: waiting for " + link + " to return")))
+        << Main().StatusBarVrScrollText->text().toStdString();
+    EXPECT_TRUE(messages.empty()) << "no box while waiting: " << (messages.empty() ? "" : messages[0].text.toStdString());
+
+    ASSERT_TRUE(TickFor([this] { return Main().Session.Data.Connected; }, 10)) << "identified again within 10 s";
+    EXPECT_GE(away.elapsed(), 2000) << "connected only once the new terminal was there";
+    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 3);
+    EXPECT_TRUE(Main().Session.Data.SetupValid) << "the board still holds the downloaded setup";
+    const uint32_t before = Main().Session.Link.Health.RequestsSent;
+    ASSERT_TRUE(TickFor([&] { return Main().Session.Link.Health.RequestsSent >= before + 5; }, 5)) << "polls resume";
+    EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
+    EXPECT_GT(Main().Session.Shown.SpeedValue, 0) << "the display shows what the board reports";
+    EXPECT_EQ(setSpeedTicks, 0) << "no set-speed is sent";
+    EXPECT_TRUE(Main().StopVrHyperButton->isEnabled()) << "the motor runs: the operator has Stop";
+    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PortReturnTest, PortThatStaysAwayEndsTheConnectionOnceTheTimeIsUp)
+{
+    StartReturningBoard(1, "1", "30");
+    Start();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5));
+    ASSERT_TRUE(TickFor([this] { return !Main().Session.AwaitingPort(); }, 5));
+    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
+    EXPECT_EQ(Main().Session.Data.StatusText[2], link + " did not return.");
+    EXPECT_FALSE(Main().SerialPort.IsOpen());
+}
+
+} // namespace
