@@ -72,6 +72,7 @@ void TBoardSession::ClearBoardState()
     Shown.FaultBits = 0;
     Data.Connected = false;
     Data.SetupValid = false;
+    Data.VerifyingDownload = false;
 }
 
 void TBoardSession::AbortSequence()

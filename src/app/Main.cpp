@@ -149,6 +149,7 @@ void TfrmMain::LoadSystemSettings()
     // wrongly keep the identify resending for good.
     Session.Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
     Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
+    Session.Data.VerifyDownload = settings.VerifyDownload;
     ReconnectSeconds = settings.ReconnectSeconds;
     Session.PortReturn.SetLimitSeconds(ReconnectSeconds);
 }

@@ -147,6 +147,7 @@ public:
     std::string SpeedEditText() const override;
     void SetSpeedEditText(const std::string& text) override;
     std::string SetupMotorSpeedText() const override;
+    void ShowDownloadCheck(bool matched) override;
 
     // --- TSetupHost ----------------------------------------------------------------------
     std::string BoardProfilePath() const override;
@@ -183,6 +184,8 @@ signals:
     void operatorCommand(const QString& command);
     // A connection was made (after the identify) or ended (the abort).
     void connectionChanged(bool connected);
+    // A verified download: the board reported the checksum of the setup sent, or did not.
+    void downloadChecked(bool matched);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

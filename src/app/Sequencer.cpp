@@ -1,5 +1,6 @@
 #include "app/Sequencer.h"
 
+#include "app/DisplayText.h"
 #include "config/ConfigFile.h"
 
 using enum Action;
@@ -181,6 +182,11 @@ void TSequencer::IdentifyTick()
     const LinkResult result = m_host.IdentifyBoard(m_data.CommandMessage);
     if (result == LinkResult::Pending)
         return;
+    // After a download the connection stands either way; the polls judge the line.
+    if (m_data.VerifyingDownload) {
+        FinishDownloadCheck(result == LinkResult::Done);
+        return;
+    }
     if (result == LinkResult::Done) {
         IdentifySucceeded();
         return;
@@ -262,8 +268,36 @@ void TSequencer::DownloadSucceeded()
     m_view.StoreSetupAfterDownload();
     m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
+    if (m_data.VerifyDownload && !m_data.DemoMode) {
+        // The motor may run only once the board reports the checksum of what was sent.
+        m_data.SetupValid = false;
+        m_data.VerifyingDownload = true;
+        m_data.SequencerState = Identify;
+        return;
+    }
     m_data.SetupValid = true;
     m_view.SetStopModeCtrls();
+}
+
+void TSequencer::FinishDownloadCheck(bool answered)
+{
+    m_data.VerifyingDownload = false;
+    const uint16_t boardChecksum = m_host.BoardChecksum();
+    const bool matched = answered && boardChecksum == m_data.DownloadedChecksum;
+    m_data.SetupValid = matched;
+    if (matched) {
+        m_view.SetStopModeCtrls();
+    } else if (answered) {
+        m_data.StatusText[2] = "Download Error. The board reports setup checksum " +
+                               DisplayText::ChecksumText(boardChecksum) + ", the setup sent has " +
+                               DisplayText::ChecksumText(m_data.DownloadedChecksum) + ".";
+    } else {
+        m_data.StatusText[2] = "Download Error. Not verified: " + m_data.CommandMessage;
+    }
+    m_data.RefreshCounter = 0;
+    Finish(Idle);
+    m_view.UpdateStatusBarText();
+    m_view.ShowDownloadCheck(matched);
 }
 
 void TSequencer::PollStatusTick()

@@ -58,6 +58,10 @@ public:
     void ConnectionEnded() override {}
     void ShowBoardDescription() override {}
     void ShowPortLost() override { calls.push_back("ShowPortLost"); }
+    void ShowDownloadCheck(bool matched) override
+    {
+        calls.push_back(matched ? "ShowDownloadCheck(true)" : "ShowDownloadCheck(false)");
+    }
 
     int Count(const std::string& call) const
     {
