@@ -124,5 +124,6 @@ TEST_F(AppSettingsTest, PortLossAndDownloadKeysAreOffByDefaultAndFillThemselves)
 
     WriteReconnectSeconds(path, 0);
     EXPECT_EQ(ReadSystemSettings(path).ReconnectSeconds, 0);
-    EXPECT_EQ(SectionKeys(path, "Port Loss").size(), 1u) << "the key is replaced, not repeated";
+    EXPECT_EQ(SectionEntries(path, "port loss"), (TEntries{{"reconnect seconds", "0"}}))
+        << "the key is replaced where it stands, not repeated";
 }
