@@ -2,7 +2,9 @@
 // simulated board on real pseudo-terminals behind a stable symbolic link.
 #include "MainTestSupport.h"
 
+#include "app/Comport.h"
 #include "setup/Unit1.h"
+#include "widgets/CheckLed.h"
 #include "widgets/BlinkLed.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
@@ -104,6 +106,36 @@ TEST_F(PortReturnTest, PortThatStaysAwayEndsTheConnectionOnceTheTimeIsUp)
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_EQ(Main().Session.Data.StatusText[2], link + " did not return.");
     EXPECT_FALSE(Main().SerialPort.IsOpen());
+}
+
+// The COM settings dialog's check box switches the waiting on (60 s) and off; a time of the
+// file's own stays while the box stays checked.
+TEST_F(MainWindowTest, ReconnectCheckBoxSetsTheSecondsAPortIsWaitedFor)
+{
+    WriteSettings("[System]\nAuto Connect=0\n[Port Loss]\nReconnect Seconds=120\n");
+    Start();
+    TfrmComSet& dialog = *windows->frmComSet;
+    const struct {
+        bool check;
+        const char* stored;
+        bool enabled;
+    } steps[] = {{true, "Reconnect Seconds=120\n", true},
+                 {false, "Reconnect Seconds=0\n", false},
+                 {true, "Reconnect Seconds=60\n", true}};
+    bool shownChecked = true;
+    for (const auto& step : steps) {
+        bool presetChecked = false;
+        QTimer::singleShot(0, [&] {
+            presetChecked = dialog.ReconnectChkLED->isChecked();
+            dialog.ReconnectChkLED->setChecked(step.check);
+            dialog.OKButtonClick();
+        });
+        Main().ComSetVrHyperButtonClick();
+        EXPECT_EQ(presetChecked, shownChecked) << step.stored;
+        EXPECT_TRUE(ReadFile("Rotobench.ini").contains(step.stored)) << ReadFile("Rotobench.ini").toStdString();
+        EXPECT_EQ(Main().Session.PortReturn.Enabled(), step.enabled) << step.stored;
+        shownChecked = step.check;
+    }
 }
 
 } // namespace
