@@ -3,6 +3,7 @@
 #include "MainTestSupport.h"
 
 #include "app/DisplayText.h"
+#include "app/Script.h"
 #include "app/Session.h"
 #include "history/History.h"
 #include "setup/Unit1.h"
@@ -85,6 +86,32 @@ TEST_F(DownloadCheckTest, BoardThatReportsAnotherChecksumIsAnErrorAndTheMotorMay
     EXPECT_EQ(Main().Session.Shown.SpeedValue, 0);
     EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
     EXPECT_TRUE(Main().Session.Data.Connected);
+}
+
+// A scripted download waits for the check and fails when the board reports another checksum.
+TEST_F(DownloadCheckTest, ScriptedDownloadEndsWithTheCheck)
+{
+    const struct {
+        std::vector<std::string> boardOptions;
+        int exitCode;
+        const char* said;
+    } cases[] = {{{}, 0, "  setup downloaded; the motor may run\n"},
+                 {{"--forget-downloads"}, 1, "Download Error. The board reports setup checksum 0xFAC7"}};
+    for (const auto& c : cases) {
+        ConnectVerifying(c.boardOptions);
+        std::string error;
+        std::ostringstream out;
+        std::ostringstream err;
+        TScriptRunner runner(*windows, ParseScript("download", error), out, err);
+        ASSERT_TRUE(error.empty()) << error;
+        runner.Start();
+        ASSERT_TRUE(TickUntil([&] { return runner.Finished(); }, 3000));
+        EXPECT_EQ(runner.ExitCode(), c.exitCode) << out.str() << err.str();
+        EXPECT_NE((out.str() + err.str() + runner.FailureText()).find(c.said), std::string::npos)
+            << out.str() << err.str() << runner.FailureText();
+        windows.reset();
+        board.reset();
+    }
 }
 
 } // namespace

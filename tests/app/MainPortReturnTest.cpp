@@ -3,6 +3,7 @@
 #include "MainTestSupport.h"
 
 #include "app/Comport.h"
+#include "app/Script.h"
 #include "setup/Unit1.h"
 #include "widgets/CheckLed.h"
 #include "widgets/BlinkLed.h"
@@ -11,6 +12,8 @@
 #include "widgets/ScrollText.h"
 
 #include <QElapsedTimer>
+
+#include <sstream>
 
 #include <unistd.h>
 
@@ -106,6 +109,32 @@ TEST_F(PortReturnTest, PortThatStaysAwayEndsTheConnectionOnceTheTimeIsUp)
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_EQ(Main().Session.Data.StatusText[2], link + " did not return.");
     EXPECT_FALSE(Main().SerialPort.IsOpen());
+}
+
+// A script's connect while the port is awaited waits for its return; its disconnect ends the wait.
+TEST_F(PortReturnTest, ScriptedConnectWaitsForThePortAndDisconnectEndsTheWait)
+{
+    StartReturningBoard(60, "1", "2");
+    Start();
+    ASSERT_TRUE(Connect());
+    for (const char* script : {"connect", "disconnect"}) {
+        ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5)) << script;
+        std::string error;
+        std::ostringstream out;
+        std::ostringstream err;
+        TScriptRunner runner(*windows, ParseScript(script, error), out, err);
+        runner.Start();
+        ASSERT_TRUE(TickFor([&] { return runner.Finished(); }, 10)) << script;
+        EXPECT_EQ(runner.ExitCode(), 0) << script << ": " << out.str() << err.str();
+        if (std::string(script) == "connect") {
+            EXPECT_TRUE(Main().Session.Data.Connected);
+            // The same board goes away once more: it is killed, its link left behind.
+            board->Terminate();
+        } else {
+            EXPECT_FALSE(Main().Session.AwaitingPort());
+            EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
+        }
+    }
 }
 
 // The COM settings dialog's check box switches the waiting on (60 s) and off; a time of the
