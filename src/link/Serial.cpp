@@ -137,9 +137,16 @@ bool CSerial::Close()
 
 bool CSerial::PortLost() const
 {
+    if (!m_portOpen)
+        return false;
+#ifdef Q_OS_UNIX
     // A node that is gone (an unplugged adapter, a link that points nowhere) may not have made
     // the driver report an error yet; either tells of a port that will not answer again.
-    return m_portOpen && (m_lineLost || !QFileInfo::exists(QString::fromStdString(m_device)));
+    if (!QFileInfo::exists(QString::fromStdString(m_device)))
+        return true;
+#endif
+    // Windows names its ports without files to look at; its driver's error alone tells.
+    return m_lineLost;
 }
 
 bool CSerial::Usable() const
