@@ -151,8 +151,13 @@ void TBoardSession::WatchPortReturn()
         m_stopOwed = false;
         return;
     }
-    if (m_portReopened)
+    if (m_portReopened) {
+        // A request written meanwhile (a speed entered) may have taken the identify's place in
+        // the slot; the identify is asked for again, and that request is dropped.
+        if (Data.SequencerState != Action::Identify && Data.RequestedAction != Action::Identify)
+            Data.RequestedAction = Action::Identify;
         return;
+    }
     switch (PortReturn.Tick(m_clockMs())) {
     case TPortReturn::TStep::Wait:
         break;

@@ -150,6 +150,22 @@ TEST_F(PortReturnSession, BoardThatDoesNotAnswerOnTheReturnedPortIsTriedAgainASe
     EXPECT_TRUE(data.Connected);
 }
 
+TEST_F(PortReturnSession, SpeedEnteredWhileThePortReturnsNeitherDisplacesTheIdentifyNorRunsTheMotor)
+{
+    LosePortDuringAPoll();
+    portBack = true;
+    Run(99);
+    data.SequencerState = PollStatus; // a poll falls due on the tick of the open
+    Run(1);
+    ASSERT_EQ(opens, 1);
+    ASSERT_EQ(data.RequestedAction, Identify);
+    data.RequestedAction = Action::Run; // the operator pressed Enter in the speed box
+    Run(100);
+    EXPECT_TRUE(data.Connected);
+    EXPECT_FALSE(host.AwaitingPort());
+    EXPECT_EQ(host.Count("SendSpeedCommand"), 0);
+}
+
 TEST_F(PortReturnSession, PortThatDoesNotReturnInTimeEndsTheConnection)
 {
     host.PortReturn.SetLimitSeconds(2);
