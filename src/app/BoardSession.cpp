@@ -8,6 +8,7 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
                              TSessionView& view)
     : Link(port, clockMs)
     , Sequencer(Data, *this, view)
+    , m_serial(port)
     , m_clockMs(std::move(clockMs))
     , m_closePort(std::move(closePort))
     , m_view(view)
@@ -75,30 +76,123 @@ bool TBoardSession::MotorMayRun() const
     return Data.Connected && mayRun;
 }
 
-void TBoardSession::AbortSequence()
+void TBoardSession::ClearBoardState()
 {
     m_closePort();
-    Data.StatusText[0] = "Not Connected";
-    // Beside it, when the board took a speed and never acknowledged a stop since.
+    // Beside the connection's text, when the board took a speed and never acknowledged a stop since.
     Data.StatusText[1] = Data.MotorMayBeRunning ? MotorMayBeRunningText : "";
+    Shown.SpeedValue = 0;
+    Shown.TemperatureValue = 25;
+    Shown.CurrentRValue = Shown.CurrentYValue = Shown.CurrentBValue = 0;
+    Shown.FaultBits = 0;
+    Data.Connected = false;
+    Data.SetupValid = false;
+    Data.VerifyingDownload = false;
+}
+
+void TBoardSession::AbortSequence()
+{
+    PortReturn.End();
+    m_portReopened = false;
+    m_stopOwed = false;
+    ClearBoardState();
+    Data.StatusText[0] = "Not Connected";
     Data.StatusText[2].clear();
     // A board that is no longer connected cannot be stopped; the text above says so.
     Data.StopRequested = false;
     Link.ControlTypeCode = 0;
     Link.DeviceTypeCode = 0;
     Link.FirmwareVersion = 0;
-    Shown.SpeedValue = 0;
-    Shown.TemperatureValue = 25;
-    Shown.CurrentRValue = Shown.CurrentYValue = Shown.CurrentBValue = 0;
-    Shown.FaultBits = 0;
     Data.SpeedSetpoint = 0;
-    Data.Connected = false;
-    Data.SetupValid = false;
     m_view.ShowDisconnected();
     LoadBoardProfile();
     m_view.ReopenSetupForm();
     Data.RequestedAction = Action::ShowStatus;
     m_view.ConnectionEnded();
+}
+
+bool TBoardSession::AwaitPortReturn(bool stopUnsent)
+{
+    if (Data.DemoMode || !PortReturn.Enabled())
+        return false;
+    if (PortReturn.Waiting()) {
+        // The port came back but its board did not answer: closed again, the next open a
+        // second later, as long as the wait lasts.
+        m_closePort();
+        m_portReopened = false;
+        m_stopOwed = m_stopOwed || stopUnsent;
+        return true;
+    }
+    if (!Data.Connected || !m_serial.PortLost())
+        return false;
+    BeginPortWait(stopUnsent);
+    return true;
+}
+
+void TBoardSession::BeginPortWait(bool stopUnsent)
+{
+    // The identity, the board description and the set-point stay: the same board is expected back.
+    ClearBoardState();
+    // The operator's Stop is kept for the board's return; any other request is dropped.
+    m_stopOwed = stopUnsent || Data.StopRequested;
+    Data.StopRequested = false;
+    Data.RequestedAction = Action::Idle;
+    Data.StatusText[0] = "Port lost: waiting for " + Data.ComPortName + " to return";
+    PortReturn.Begin(m_clockMs());
+    m_portReopened = false;
+    m_view.ShowPortLost();
+    m_view.ConnectionEnded();
+}
+
+void TBoardSession::TickStarted()
+{
+    if (PortReturn.Waiting())
+        WatchPortReturn();
+}
+
+void TBoardSession::WatchPortReturn()
+{
+    if (Data.Connected) {
+        // Identified again: polls resume. Nothing restarts the motor; a Stop the lost port
+        // did not carry goes first, and while the motor may run the operator has Stop.
+        PortReturn.End();
+        m_portReopened = false;
+        if (m_stopOwed) {
+            Data.StopRequested = true;
+            Data.RequestedAction = Action::Stop;
+        } else if (Data.MotorMayBeRunning) {
+            m_view.SetRunModeCtrls();
+        }
+        m_stopOwed = false;
+        return;
+    }
+    if (m_portReopened) {
+        // A request written meanwhile (a speed entered) may have taken the identify's place in
+        // the slot; the identify is asked for again, and that request is dropped.
+        if (Data.SequencerState != Action::Identify && Data.RequestedAction != Action::Identify)
+            Data.RequestedAction = Action::Identify;
+        return;
+    }
+    switch (PortReturn.Tick(m_clockMs())) {
+    case TPortReturn::TStep::Wait:
+        break;
+    case TPortReturn::TStep::Open:
+        if (ReopenPort && ReopenPort()) {
+            m_portReopened = true;
+            const uint8_t sync = 0x55;
+            // As on every connect; a port that takes no data fails the identify.
+            m_serial.Write(&sync, 1);
+            Data.RequestedAction = Action::Identify;
+        }
+        break;
+    case TPortReturn::TStep::GiveUp: {
+        const std::string name = Data.ComPortName;
+        AbortSequence();
+        Data.StatusText[2] = name + " did not return.";
+        m_view.UpdateStatusBarText();
+        break;
+    }
+    }
 }
 
 void TBoardSession::LoadBoardProfile()

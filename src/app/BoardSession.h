@@ -4,6 +4,7 @@
 // main window, or nothing in the soak rig and the benchmarks) is its TSessionView.
 #pragma once
 
+#include "app/PortReturn.h"
 #include "app/Sequencer.h"
 #include "config/BoardProfile.h"
 #include "history/LinkHealth.h"
@@ -29,6 +30,9 @@ public:
     virtual void ConnectionEnded() = 0;
     // Instruments and labels of the session's board description; its warning, if any.
     virtual void ShowBoardDescription() = 0;
+    // The port went away and its return is awaited: LED blinking red, the motor's controls off,
+    // Connect reads "Abort". A view that shows nothing has nothing to change.
+    virtual void ShowPortLost() {}
 };
 
 class TBoardSession : public TSequencerHost, public TPatternSession {
@@ -51,6 +55,8 @@ public:
     void OperatorStop();
     // Connected, and the motor may turn: it took a speed and no stop since, or one is on its way.
     bool MotorMayRun() const;
+    // The port went away during the connection and is being waited for (see PortReturn).
+    bool AwaitingPort() const { return PortReturn.Waiting(); }
 
     TSequencerData Data;
     TDisplayedValues Shown;
@@ -95,6 +101,11 @@ public:
     void RequestDirection(bool forward) override;
     TRequestOutcome LastRequestOutcome() const override;
     std::string LastRequestFailure() const override { return m_patternRequest.Failure; }
+    // Waiting for a port that went away: "Reconnect Seconds" sets its limit (0: no waiting).
+    TPortReturn PortReturn;
+    // Opens the port by its name again, showing nothing; true when it is open. Unset: the port
+    // cannot be opened again, and a lost port is waited for in vain.
+    std::function<bool()> ReopenPort;
 
     // --- TSequencerHost ----------------------------------------------------------------------
     bool FrameReceived() const override { return Link.FrameReceived; }
@@ -112,6 +123,8 @@ public:
     uint16_t BoardChecksum() const override { return Link.BoardChecksum; }
     TDisplayedValues& Displayed() override { return Shown; }
     void ClearStatusHistory() override;
+    bool AwaitPortReturn(bool stopUnsent) override;
+    void TickStarted() override;
 
 private:
     // The pattern's latest request: waiting for a slot that a command under way will not
@@ -137,8 +150,16 @@ private:
     std::optional<bool> m_acknowledgedForward;
     uint64_t m_repliesAtDirection = 0;
     std::string m_patternStatus;
+    void ClearBoardState();
+    void BeginPortWait(bool stopUnsent);
+    void WatchPortReturn();
 
+    ISerialPort& m_serial;
     std::function<int64_t()> m_clockMs;
     std::function<void()> m_closePort;
     TSessionView& m_view;
+    // The reopened port is being identified: no other open until that has ended.
+    bool m_portReopened = false;
+    // A Stop that the lost port did not carry: sent first once the board is back.
+    bool m_stopOwed = false;
 };

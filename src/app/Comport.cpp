@@ -48,6 +48,10 @@ TfrmComSet::TfrmComSet(QWidget* parent) : QDialog(parent)
     AutoConnectChkLED->setGeometry(120, 104, 196, 26);
     AutoConnectChkLED->setCaption("Auto Connect");
     AutoConnectChkLED->setChecked(true);
+    ReconnectChkLED = new TCheckLed(this);
+    ReconnectChkLED->setGeometry(120, 130, 196, 24);
+    ReconnectChkLED->setCaption("Reconnect Lost Port");
+    ReconnectChkLED->setToolTip("Wait for a port that went away (a pulled USB adapter) to come back, and connect again");
     OKButton = new QPushButton("OK", this);
     OKButton->setGeometry(72, 160, 88, 30);
     OKButton->setDefault(true);
@@ -84,6 +88,8 @@ void TfrmComSet::Preset(int portIndex, int rateIndex, bool autoConnect)
 int TfrmComSet::PortIndex() const { return COMPortComboBox->currentIndex(); }
 int TfrmComSet::RateIndex() const { return BaudRateComboBox->currentIndex(); }
 bool TfrmComSet::AutoConnectChecked() const { return AutoConnectChkLED->isChecked(); }
+void TfrmComSet::PresetReconnect(bool reconnect) { ReconnectChkLED->setChecked(reconnect); }
+bool TfrmComSet::ReconnectChecked() const { return ReconnectChkLED->isChecked(); }
 
 void TfrmComSet::OKButtonClick()
 {

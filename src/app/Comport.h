@@ -1,4 +1,5 @@
-// TfrmComSet: the COM settings dialog: port, line rate and automatic connection at start.
+// TfrmComSet: the COM settings dialog: port, line rate, automatic connection at start and
+// waiting for a port that went away.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +20,9 @@ public:
     int PortIndex() const;
     int RateIndex() const;
     bool AutoConnectChecked() const;
+    // "Reconnect Lost Port": whether a port that went away is waited for.
+    void PresetReconnect(bool reconnect);
+    bool ReconnectChecked() const;
 
     void OKButtonClick();
     void CancelButtonClick();
@@ -32,6 +36,7 @@ public:
     QLabel* BaudRateLabel = nullptr;
     QComboBox* BaudRateComboBox = nullptr;
     TCheckLed* AutoConnectChkLED = nullptr;
+    TCheckLed* ReconnectChkLED = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 

@@ -47,4 +47,11 @@ std::string StatusBarText(const std::string (&statusText)[3])
     return text;
 }
 
+std::string ChecksumText(uint16_t checksum)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", checksum);
+    return text;
+}
+
 } // namespace DisplayText

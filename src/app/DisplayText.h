@@ -14,5 +14,7 @@ std::string CurrentCaption(int32_t tenths);
 std::string FaultText(uint8_t faultBits, const std::string (&faultNames)[8]);
 // Two blanks before each of the three status bar texts.
 std::string StatusBarText(const std::string (&statusText)[3]);
+// "0x04E5": a setup checksum as the board reports it.
+std::string ChecksumText(uint16_t checksum);
 
 } // namespace DisplayText

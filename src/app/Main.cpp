@@ -84,6 +84,9 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
 
     SettingsPath = SettingsFilePath(Session.AppDirectory);
     LoadSystemSettings();
+    // A port that went away comes back by the same name, opened as the operator's Connect
+    // opens it, but quietly: a port still missing is no news while its return is awaited.
+    Session.ReopenPort = [this] { return ReopenComPort(); };
     Session.Data.StatusRefreshRate = 10;
 
     // FormCreate: the main window always starts at 25,25.
@@ -150,6 +153,9 @@ void TfrmMain::LoadSystemSettings()
     // wrongly keep the identify resending for good.
     Session.Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
     Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
+    Session.Data.VerifyDownload = settings.VerifyDownload;
+    ReconnectSeconds = settings.ReconnectSeconds;
+    Session.PortReturn.SetLimitSeconds(ReconnectSeconds);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

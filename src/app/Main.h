@@ -62,6 +62,8 @@ public:
     int ComPortIndex = 0;
     int BaudRateIndex = 3;
     bool AutoConnect = false;
+    // "Reconnect Seconds" of "Port Loss": how long a port that went away is waited for.
+    int ReconnectSeconds = 0;
     bool SetupEditable() const override { return Session.Data.SetupEditable; }
     uint8_t ShownFaultBits = 0;
 
@@ -95,6 +97,8 @@ public:
     void DispAboutBox();
 
     void OpenComPort();
+    // Opens the port of the settings again, with no box: true when it is open.
+    bool ReopenComPort();
 
     // The setup window of the configuration in use ("Setup Form Type" 0: the first).
     TSetupWindowBase* ActiveSetupWindow() const;
@@ -137,12 +141,14 @@ public:
     void ShowDisconnected() override;
     void ReopenSetupForm() override;
     void ConnectionEnded() override;
+    void ShowPortLost() override;
     void ShowBoardDescription() override;
     void ShowConnectedControls() override;
     void StoreSetupAfterDownload() override;
     std::string SpeedEditText() const override;
     void SetSpeedEditText(const std::string& text) override;
     std::string SetupMotorSpeedText() const override;
+    void ShowDownloadCheck(bool matched) override;
 
     // --- TSetupHost ----------------------------------------------------------------------
     std::string BoardProfilePath() const override;
@@ -181,6 +187,8 @@ signals:
     void connectionChanged(bool connected);
     // A pattern started, moved on to another phase or profile, or ended.
     void patternChanged();
+    // A verified download: the board reported the checksum of the setup sent, or did not.
+    void downloadChecked(bool matched);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

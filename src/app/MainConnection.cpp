@@ -20,10 +20,17 @@ namespace {
 // rather than cut, since a cut path would open another device.
 constexpr size_t kMaxPortNameLength = 19;
 const QString kPortErrorCaption = "COM Port Error";
+// What the COM settings dialog's "Reconnect Lost Port" sets when it is checked.
+constexpr int kReconnectSecondsWhenChecked = 60;
 } // namespace
 
 void TfrmMain::ConnectVrHyperButtonClick()
 {
+    // While a lost port is awaited the button reads "Abort": the wait ends, nothing is opened.
+    if (Session.AwaitingPort()) {
+        Session.AbortSequence();
+        return;
+    }
     if (Session.Data.Connected) {
         Session.Data.AbortAfterStop = true;
         RequestStop();
@@ -59,6 +66,12 @@ void TfrmMain::OpenComPort()
     UpdateStatusBarText();
 }
 
+bool TfrmMain::ReopenComPort()
+{
+    return Session.Data.ComPortName.size() <= kMaxPortNameLength &&
+           SerialPort.Open(Session.Data.ComPortName, Session.Data.BaudRate, 8, 'N', 1.0f);
+}
+
 QString TfrmMain::PortErrorDetail() const
 {
     return QString::fromStdString(
@@ -92,6 +105,16 @@ void TfrmMain::ReopenSetupForm()
     }
 }
 
+void TfrmMain::ShowPortLost()
+{
+    ComVrBlinkLed->setColorIndex(2);
+    RunVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(false);
+    ComSetVrHyperButton->setEnabled(false);
+    ConnectVrHyperButton->setCaption("Abort");
+}
+
 void TfrmMain::ConnectionEnded()
 {
     UpdateStatusBarText();
@@ -120,6 +143,7 @@ void TfrmMain::ComSetVrHyperButtonClick()
         m_frmComSet->move(size.width() / 2 - outer.width() / 2, size.height() / 2 - outer.height() / 2);
     }
     m_frmComSet->Preset(ComPortIndex, BaudRateIndex, AutoConnect);
+    m_frmComSet->PresetReconnect(ReconnectSeconds > 0);
     m_frmComSet->Accepted = false;
     m_frmComSet->exec();
     if (!m_frmComSet->Accepted)
@@ -132,4 +156,10 @@ void TfrmMain::ComSetVrHyperButtonClick()
     AutoConnect = m_frmComSet->AutoConnectChecked();
     WriteComSettings(SettingsPath, m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toStdString(),
                      ComPortIndex, BaudRateIndex, AutoConnect);
+    // A time set in the file stays while the box stays checked.
+    if (m_frmComSet->ReconnectChecked() != (ReconnectSeconds > 0)) {
+        ReconnectSeconds = m_frmComSet->ReconnectChecked() ? kReconnectSecondsWhenChecked : 0;
+        WriteReconnectSeconds(SettingsPath, ReconnectSeconds);
+        Session.PortReturn.SetLimitSeconds(ReconnectSeconds);
+    }
 }

@@ -5,6 +5,7 @@
 #include "about/About.h"
 #include "pattern/Pattern.h"
 #include "setup/SetupWindowBase.h"
+#include "widgets/Dialogs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
@@ -201,6 +202,18 @@ void TfrmMain::StoreSetupAfterDownload()
     // The store has shown its error. The board holds the setup all the same: the status bar
     // says that the profile does not, and the changes stay marked as unsaved.
     Session.Data.StatusText[2] = "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
+}
+
+void TfrmMain::ShowDownloadCheck(bool matched)
+{
+    if (!matched)
+        Dialogs::Message(this, {QStringLiteral("Download Error"),
+                                "The board was not seen to keep the setup that was sent, so the motor cannot be "
+                                "run. Download the setup again; if this comes back, the board's setup memory may "
+                                "have failed.",
+                                QString::fromStdString(Session.Data.StatusText[2]), Dialogs::Icon::Error,
+                                Dialogs::Buttons::Ok});
+    emit downloadChecked(matched);
 }
 
 void TfrmMain::SetTxPayload(const uint8_t* block, int length)

@@ -171,7 +171,8 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
     switch (command.Verb) {
     case TScriptVerb::Connect: return IssueConnect();
     case TScriptVerb::Disconnect:
-        if (!m_main.Session.Data.Connected)
+        // Disconnecting while a lost port is awaited ends the wait.
+        if (!m_main.Session.Data.Connected && !m_main.Session.AwaitingPort())
             return Done("not connected");
         m_main.ConnectVrHyperButton->click();
         return Pending();
@@ -202,7 +203,8 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
     switch (command.Verb) {
     case TScriptVerb::Connect: return AwaitConnect();
     case TScriptVerb::Disconnect:
-        return m_main.Session.Data.Connected ? Pending() : Done(m_main.Session.Data.StatusText[0]);
+        return m_main.Session.Data.Connected || m_main.Session.AwaitingPort() ? Pending()
+                                                                              : Done(m_main.Session.Data.StatusText[0]);
     case TScriptVerb::Download: return AwaitDownload();
     case TScriptVerb::Run: return AwaitRun();
     case TScriptVerb::Stop: return AwaitStop();
@@ -233,7 +235,8 @@ TScriptRunner::TOutcome TScriptRunner::IssueConnect()
     if (m_main.Session.Data.Connected)
         return Done("already " + m_main.Session.Data.StatusText[0]);
     // With "Auto Connect" the program has opened the port at start: wait for that identify.
-    if (IdentifyUnderWay())
+    // A lost port that is awaited comes back by itself (its Connect button would end the wait).
+    if (IdentifyUnderWay() || m_main.Session.AwaitingPort())
         return Pending();
     m_main.ConnectVrHyperButton->click();
     if (!IdentifyUnderWay() && !m_main.Session.Data.Connected)
@@ -245,7 +248,7 @@ TScriptRunner::TOutcome TScriptRunner::AwaitConnect() const
 {
     if (m_main.Session.Data.Connected)
         return Done(m_main.Session.Data.StatusText[0]);
-    if (IdentifyUnderWay())
+    if (IdentifyUnderWay() || m_main.Session.AwaitingPort())
         return Pending();
     return Failed(m_main.Session.Data.StatusText[0]);
 }
@@ -273,7 +276,8 @@ TScriptRunner::TOutcome TScriptRunner::IssueDownload()
 TScriptRunner::TOutcome TScriptRunner::AwaitDownload() const
 {
     const TSequencerData& data = m_main.Session.Data;
-    if (!RequestDone(Action::Download))
+    // With "Verify Download" the board is identified again before the download counts.
+    if (!RequestDone(Action::Download) || data.VerifyingDownload)
         return Pending();
     if (!data.Connected)
         return Failed(data.StatusText[0]);

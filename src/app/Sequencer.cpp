@@ -1,5 +1,6 @@
 #include "app/Sequencer.h"
 
+#include "app/DisplayText.h"
 #include "config/ConfigFile.h"
 
 using enum Action;
@@ -27,6 +28,7 @@ void TSequencer::Timer1Timer()
 
 void TSequencer::Tick()
 {
+    m_host.TickStarted();
     if (!m_host.FrameReceived() && m_host.ReceiveFrame())
         m_host.SetFrameReceived(true);
 
@@ -136,6 +138,8 @@ void TSequencer::StopTick()
     if (m_data.AbortAfterStop) {
         m_host.AbortSequence();
         m_data.AbortAfterStop = false;
+    } else if (m_host.AwaitPortReturn(true)) {
+        return;
     }
     m_data.RequestedAction = Idle;
     // A stop that got no acknowledge must not pass in silence: the motor may still run.
@@ -178,8 +182,17 @@ void TSequencer::IdentifyTick()
     const LinkResult result = m_host.IdentifyBoard(m_data.CommandMessage);
     if (result == LinkResult::Pending)
         return;
+    // After a download the connection stands either way; the polls judge the line.
+    if (m_data.VerifyingDownload) {
+        FinishDownloadCheck(result == LinkResult::Done);
+        return;
+    }
     if (result == LinkResult::Done) {
         IdentifySucceeded();
+        return;
+    }
+    if (m_host.AwaitPortReturn(false)) {
+        Finish(Idle);
         return;
     }
     m_host.CloseSerialPort();
@@ -255,8 +268,36 @@ void TSequencer::DownloadSucceeded()
     m_view.StoreSetupAfterDownload();
     m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
+    if (m_data.VerifyDownload && !m_data.DemoMode) {
+        // The motor may run only once the board reports the checksum of what was sent.
+        m_data.SetupValid = false;
+        m_data.VerifyingDownload = true;
+        m_data.SequencerState = Identify;
+        return;
+    }
     m_data.SetupValid = true;
     m_view.SetStopModeCtrls();
+}
+
+void TSequencer::FinishDownloadCheck(bool answered)
+{
+    m_data.VerifyingDownload = false;
+    const uint16_t boardChecksum = m_host.BoardChecksum();
+    const bool matched = answered && boardChecksum == m_data.DownloadedChecksum;
+    m_data.SetupValid = matched;
+    if (matched) {
+        m_view.SetStopModeCtrls();
+    } else if (answered) {
+        m_data.StatusText[2] = "Download Error. The board reports setup checksum " +
+                               DisplayText::ChecksumText(boardChecksum) + ", the setup sent has " +
+                               DisplayText::ChecksumText(m_data.DownloadedChecksum) + ".";
+    } else {
+        m_data.StatusText[2] = "Download Error. Not verified: " + m_data.CommandMessage;
+    }
+    m_data.RefreshCounter = 0;
+    Finish(Idle);
+    m_view.UpdateStatusBarText();
+    m_view.ShowDownloadCheck(matched);
 }
 
 void TSequencer::PollStatusTick()
@@ -276,6 +317,10 @@ void TSequencer::PollStatusTick()
     if (result == LinkResult::Done) {
         m_data.StatusRetryCount = 0;
         m_data.SequencerState = ShowStatus;
+        return;
+    }
+    if (m_host.AwaitPortReturn(false)) {
+        m_data.SequencerState = Idle;
         return;
     }
     ++m_data.StatusRetryCount;

@@ -45,6 +45,11 @@ struct TSequencerData {
     bool StopRequested = false;
     // The board took a speed and no stop since; after a disconnect the motor may still run.
     bool MotorMayBeRunning = false;
+    // "Verify Download": after a download the board is identified again and its checksum
+    // compared with the block's before the setup counts as valid.
+    bool VerifyDownload = false;
+    // That identify is under way.
+    bool VerifyingDownload = false;
     uint16_t DownloadedChecksum = 0;
     int32_t SpeedSetpoint = 0;
     std::string StatusText[3];
@@ -89,6 +94,12 @@ public:
 
     virtual TDisplayedValues& Displayed() = 0;
     virtual void AbortSequence() = 0;
+    // After a failed command: true when the port itself went away and the host now waits for
+    // it to come back; the connection is then suspended instead of aborted, and the failure
+    // counts for nothing else. stopUnsent: the failed command was a Stop, still owed to the board.
+    virtual bool AwaitPortReturn(bool /*stopUnsent*/) { return false; }
+    // At the start of every tick: the host's own timed work (reopening a port that went away).
+    virtual void TickStarted() {}
     virtual void LoadBoardProfile() = 0;
     virtual void ClearStatusHistory() = 0;
 };
@@ -110,6 +121,10 @@ public:
     virtual std::string SpeedEditText() const = 0;
     virtual void SetSpeedEditText(const std::string& text) = 0;
     virtual std::string SetupMotorSpeedText() const = 0;
+    // A verified download's outcome, its texts already in the status bar: a mismatch (or no
+    // answer) is an error for the operator, a match is noted. A view that shows nothing has
+    // nothing to do.
+    virtual void ShowDownloadCheck(bool /*matched*/) {}
 };
 
 class TSequencer {
@@ -138,6 +153,8 @@ private:
     void PollStatusTick();
     void IdentifySucceeded();
     void DownloadSucceeded();
+    // The identify after a download has ended: answered tells whether the board answered it.
+    void FinishDownloadCheck(bool answered);
     void Finish(Action next); // next state, with the request slot back to Idle
 
     TSequencerData& m_data;

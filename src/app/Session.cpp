@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "app/DisplayText.h"
 #include "app/Main.h"
 #include "widgets/Dialogs.h"
 
@@ -117,6 +118,15 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
             pattern.Active() ? PatternPositionText(pattern.Position()) + ":" + PhaseText(pattern.Position().Phase)
                              : std::string();
         out << TelemetryLine({printed->Clock.elapsed(), frmMain.Session.Shown, position}) << std::endl;
+    });
+    QObject::connect(&frmMain, &TfrmMain::downloadChecked, &frmMain, [&frmMain, &out](bool matched) {
+        if (!out)
+            return;
+        if (matched)
+            out << "download verified: the board reports setup checksum "
+                << DisplayText::ChecksumText(frmMain.Session.Link.BoardChecksum) << ", as sent" << std::endl;
+        else
+            out << "download not verified: " << frmMain.Session.Data.StatusText[2] << std::endl;
     });
     // The link's health since the connection was made, when it ends.
     QObject::connect(&frmMain, &TfrmMain::connectionChanged, &frmMain, [&frmMain, &out](bool connected) {

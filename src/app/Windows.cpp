@@ -78,6 +78,10 @@ void TWindows::ConnectHistory()
                                                      main->Session.Data.StatusRefreshRate, main->NowMs()));
     });
     QObject::connect(main, &TfrmMain::operatorCommand, history, &TfrmHistory::AddMarker);
+    QObject::connect(main, &TfrmMain::downloadChecked, history, [history](bool matched) {
+        if (matched)
+            history->AddMarker("download verified");
+    });
     QObject::connect(main, &TfrmMain::connectionChanged, history, [history](bool connected) {
         if (connected)
             history->ConnectionStarted();

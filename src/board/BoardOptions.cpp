@@ -92,6 +92,8 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
         {"--chatty", [&](const std::string& v) { return ParseReal(v, 0, 1e6, behaviour.ChattyBytesPerSecond); }},
         {"--delay-ms", [&](const std::string& v) { return ParseIntegerInto(v, 0, 600000, behaviour.ReplyDelayMs); }},
         {"--hangup-after", [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.HangUpAfterSeconds); }},
+        {"--return-after", [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.ReturnAfterSeconds); }},
+        {"--link", [&](const std::string& v) { options.LinkPath = v; return !v.empty(); }},
         {"--seed", [&](const std::string& v) { return ParseIntegerInto(v, 0, 0xFFFFFFFFL, behaviour.Seed); }},
     };
 
@@ -101,6 +103,10 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
             return TParseOutcome::Help;
         if (name == "--silent") {
             behaviour.Silent = true;
+            continue;
+        }
+        if (name == "--forget-downloads") {
+            behaviour.ForgetDownloads = true;
             continue;
         }
         std::optional<std::string> value;
@@ -126,6 +132,14 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
             return TParseOutcome::Invalid;
         }
     }
+    if (options.ReturnAfterSeconds && !options.HangUpAfterSeconds) {
+        error = "--return-after needs --hangup-after";
+        return TParseOutcome::Invalid;
+    }
+    if (!options.DevicePath.empty() && (options.ReturnAfterSeconds || !options.LinkPath.empty())) {
+        error = "--return-after and --link make pseudo-terminals, not --device";
+        return TParseOutcome::Invalid;
+    }
     return TParseOutcome::Run;
 }
 
@@ -141,6 +155,8 @@ until SIGTERM or SIGINT (Ctrl+C).
 Line:
   --device PATH          serve this serial device instead of a pseudo-terminal
   --baud RATE            line rate with --device (default 9600)
+  --link PATH            make PATH a symbolic link to the pseudo-terminal and print
+                         PATH instead of the terminal's own path
 
 Log:
   --log FILE             append a line to FILE for each motor command taken:
@@ -169,6 +185,12 @@ Faults:
   --silent               read requests but never answer
   --chatty BYTES         send unasked status frames, about BYTES bytes a second
   --hangup-after SECONDS close the line after SECONDS and end
+  --return-after SECONDS with --hangup-after: do not end, but open a new
+                         pseudo-terminal SECONDS after the hang-up and serve there,
+                         the motor as it was (an adapter pulled and plugged again);
+                         with --link the link is gone meanwhile, then points there
+  --forget-downloads     acknowledge setup downloads but keep the old setup and
+                         its checksum, as a board whose setup memory fails
   --seed N               seed of the random faults (default 1)
 
 Numbers may be given in decimal or, with 0x, in hexadecimal.

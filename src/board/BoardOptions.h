@@ -19,6 +19,12 @@ struct TBoardOptions {
     std::string CommandLogPath;
     // Hang up the line and end after this many seconds.
     std::optional<double> HangUpAfterSeconds;
+    // With HangUpAfterSeconds: a new pseudo-terminal this many seconds after the hang-up, and
+    // the board goes on serving there instead of ending (an adapter pulled and plugged again).
+    std::optional<double> ReturnAfterSeconds;
+    // A symbolic link to the pseudo-terminal, made at start and pointed at each new one; it is
+    // gone while the line is hung up, as the name a udev rule gives a pulled adapter.
+    std::string LinkPath;
 };
 
 enum class TParseOutcome { Run, Help, Invalid };

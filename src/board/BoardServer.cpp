@@ -25,6 +25,12 @@ int64_t TBoardServer::NowMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
+void TBoardServer::ReplaceLine(int fd)
+{
+    m_fd = fd;
+    m_unsent.clear();
+}
+
 TBoardServer::TEnd TBoardServer::Run(const std::function<bool()>& stopRequested, std::optional<int64_t> hangUpAtMs)
 {
     while (!stopRequested()) {

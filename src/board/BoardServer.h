@@ -28,6 +28,10 @@ public:
     // The board's clock: milliseconds since the server was made.
     int64_t NowMs() const;
 
+    // Serves another line from now on (the same board, its clock going on); what the old
+    // line did not take is dropped with it.
+    void ReplaceLine(int fd);
+
 private:
     bool ReadLine();
     bool Flush();

@@ -169,6 +169,8 @@ void TSimulatedBoard::SendChatter()
 
 void TSimulatedBoard::StoreSetup(const uint8_t* block)
 {
+    if (m_behaviour.ForgetDownloads)
+        return;
     std::copy(block, block + Protocol::SetupBlockLength, m_setup.Block.begin());
     m_setup.Checksum = ComputeSetupChecksum(m_setup.Block);
     m_setup.Present = true;

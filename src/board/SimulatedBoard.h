@@ -61,6 +61,9 @@ struct TBoardBehaviour {
     // Unasked status frames sent at about this many bytes a second, as a device that
     // talks on its own or a board stuck sending would.
     double ChattyBytesPerSecond = 0;
+    // Downloads are acknowledged but not kept, as a board whose setup memory fails: the
+    // board goes on reporting the checksum of the setup it had.
+    bool ForgetDownloads = false;
     uint32_t Seed = 1;
 };
 

@@ -6,6 +6,7 @@
 #include "link/Protocol.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -90,18 +92,88 @@ void LogMotorCommand(std::FILE* log, int64_t nowMs, uint8_t command, int value)
     std::fflush(log);
 }
 
-int Serve(int fd, TSimulatedBoard& board, const TBoardOptions& options)
+std::optional<int64_t> HangUpAtMs(const TBoardOptions& options)
 {
-    TBoardServer server(fd, board);
-    std::optional<int64_t> hangUpAtMs;
-    if (options.HangUpAfterSeconds)
-        hangUpAtMs = std::llround(*options.HangUpAfterSeconds * 1000);
-    const TBoardServer::TEnd end = server.Run([] { return StopRequested != 0; }, hangUpAtMs);
+    if (!options.HangUpAfterSeconds)
+        return std::nullopt;
+    return std::llround(*options.HangUpAfterSeconds * 1000);
+}
+
+int ReportEnd(TBoardServer::TEnd end)
+{
     if (end == TBoardServer::TEnd::LineLost) {
         std::fprintf(stderr, "rotobench-board: the line has failed\n");
         return 1;
     }
     return 0;
+}
+
+int Serve(int fd, TSimulatedBoard& board, const TBoardOptions& options)
+{
+    TBoardServer server(fd, board);
+    return ReportEnd(server.Run([] { return StopRequested != 0; }, HangUpAtMs(options)));
+}
+
+// Points the link at target in one step: a new link beside it renamed over the old one.
+bool PointLink(const std::string& link, const std::string& target)
+{
+    const std::string fresh = link + ".new";
+    unlink(fresh.c_str());
+    if (symlink(target.c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "rotobench-board: %s: %s\n", link.c_str(), std::strerror(errno));
+        unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TPseudoTerminal> OpenTerminal(const TBoardOptions& options)
+{
+    try {
+        auto terminal = std::make_unique<TPseudoTerminal>();
+        if (!options.LinkPath.empty() && !PointLink(options.LinkPath, terminal->SlavePath()))
+            return nullptr;
+        return terminal;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "rotobench-board: %s\n", failure.what());
+        return nullptr;
+    }
+}
+
+// Waits, woken early by a stop request; false when one came.
+bool Pause(double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (StopRequested == 0 && std::chrono::steady_clock::now() < end)
+        poll(nullptr, 0, 10);
+    return StopRequested == 0;
+}
+
+// On pseudo-terminals: one, or with --return-after a second one after the hang-up.
+int ServeTerminals(TSimulatedBoard& board, const TBoardOptions& options)
+{
+    std::unique_ptr<TPseudoTerminal> terminal = OpenTerminal(options);
+    if (!terminal)
+        return 1;
+    std::printf("%s\n", options.LinkPath.empty() ? terminal->SlavePath().c_str() : options.LinkPath.c_str());
+    std::fflush(stdout);
+    TBoardServer server(terminal->MasterFd(), board);
+    TBoardServer::TEnd end = server.Run([] { return StopRequested != 0; }, HangUpAtMs(options));
+    if (end == TBoardServer::TEnd::HangUpDue && options.ReturnAfterSeconds) {
+        terminal->HangUp();
+        if (!options.LinkPath.empty())
+            unlink(options.LinkPath.c_str());
+        if (!Pause(*options.ReturnAfterSeconds))
+            return 0;
+        terminal = OpenTerminal(options);
+        if (!terminal)
+            return 1;
+        server.ReplaceLine(terminal->MasterFd());
+        end = server.Run([] { return StopRequested != 0; }, std::nullopt);
+    }
+    if (!options.LinkPath.empty())
+        unlink(options.LinkPath.c_str());
+    return ReportEnd(end);
 }
 
 }
@@ -159,14 +231,5 @@ int main(int argc, char** argv)
         return status;
     }
 
-    std::unique_ptr<TPseudoTerminal> terminal;
-    try {
-        terminal = std::make_unique<TPseudoTerminal>();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "rotobench-board: %s\n", failure.what());
-        return 1;
-    }
-    std::printf("%s\n", terminal->SlavePath().c_str());
-    std::fflush(stdout);
-    return Serve(terminal->MasterFd(), board, options);
+    return ServeTerminals(board, options);
 }

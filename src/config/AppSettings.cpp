@@ -6,6 +6,8 @@
 
 namespace {
 const char* const SystemSection = "System";
+const char* const PortLossSection = "Port Loss";
+const char* const ReconnectSecondsKey = "Reconnect Seconds";
 }
 
 std::string SettingsFilePath(const std::string& appDirectory)
@@ -27,6 +29,8 @@ TSystemSettings ReadSystemSettings(const std::string& settingsPath)
     settings.MaxCommandRetries = ini.ReadInteger(SystemSection, "Maximum Command Retries", 3);
     settings.MaxStatusRetries =
         static_cast<uint8_t>(ini.ReadInteger(SystemSection, "Maximum Status Refresh Retries Before Abort", 5) & 0xFF);
+    settings.ReconnectSeconds = ini.ReadInteger(PortLossSection, ReconnectSecondsKey, 0);
+    settings.VerifyDownload = ini.ReadInteger("Download", "Verify Download", 0) != 0;
     ini.Commit();
     return settings;
 }
@@ -43,4 +47,11 @@ void WriteComSettings(const std::string& settingsPath, const std::string& portTe
     ini.WriteString(SystemSection, "Baud Rate Index", ConfigText::FormatInteger(rateIndex));
     ini.WriteString(SystemSection, "Auto Connect", autoConnect ? "-1" : "0");
     ini.Commit();
+}
+
+void WriteReconnectSeconds(const std::string& settingsPath, int seconds)
+{
+    TConfigFile ini;
+    ini.Open(settingsPath);
+    ini.WriteString(PortLossSection, ReconnectSecondsKey, ConfigText::FormatInteger(seconds));
 }

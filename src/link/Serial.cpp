@@ -93,6 +93,7 @@ bool CSerial::Open(const std::string& portName, int rate, int dataBits, char par
 
     m_lastError = TPortError::None;
     m_lastErrorText.clear();
+    m_device = device;
     m_portOpen = true;
     Purge();
     return true;
@@ -132,6 +133,20 @@ bool CSerial::Close()
         m_portOpen = false;
     }
     return true;
+}
+
+bool CSerial::PortLost() const
+{
+    if (!m_portOpen)
+        return false;
+#ifdef Q_OS_UNIX
+    // A node that is gone (an unplugged adapter, a link that points nowhere) may not have made
+    // the driver report an error yet; either tells of a port that will not answer again.
+    if (!QFileInfo::exists(QString::fromStdString(m_device)))
+        return true;
+#endif
+    // Windows names its ports without files to look at; its driver's error alone tells.
+    return m_lineLost;
 }
 
 bool CSerial::Usable() const

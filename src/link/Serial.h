@@ -5,7 +5,8 @@
 // directions. Reads never wait: they return at once with what is queued. Received bytes
 // wait in a 4096-byte input queue; when it is full the oldest are thrown away and counted.
 // Writes wait at most 5000 ms for the bytes to leave. A port that goes away (device
-// unplugged, far end of a pseudo-terminal closed) shows as failed writes and empty reads.
+// unplugged, far end of a pseudo-terminal closed) shows as failed writes and empty reads, and
+// as PortLost until the port is closed.
 #pragma once
 
 #include "link/InputQueue.h"
@@ -39,6 +40,7 @@ public:
     int BytesWaiting() override;
     int Read(uint8_t* dest, int maxCount) override;
     uint64_t InputOverflowBytes() const override { return m_input.Overflowed(); }
+    bool PortLost() const override;
     // Discards what is queued in both directions.
     bool Purge();
 
@@ -58,6 +60,8 @@ private:
     bool m_portOpen = false;
     // Set when the device has gone away; cleared by the next Open.
     bool m_lineLost = false;
+    // The device path the open port was opened by (a link stays a link).
+    std::string m_device;
     TPortError m_lastError = TPortError::None;
     std::string m_lastErrorText;
 };

@@ -18,4 +18,7 @@ public:
     // Received bytes the full input queue had to throw away since the port was made; a port
     // whose queue has no bound never throws any away.
     virtual uint64_t InputOverflowBytes() const { return 0; }
+    // True while the open port itself has gone away (hung up, a resource error, its device node
+    // removed), as opposed to a line on which nothing answers. A port that cannot go away never is.
+    virtual bool PortLost() const { return false; }
 };

@@ -19,12 +19,14 @@ namespace sequencer_test {
 using enum Action;
 
 // A line that takes every byte and never answers; the scripted operations below stand in
-// for every exchange.
+// for every exchange. A test may let the port go away.
 class SilentPort : public ISerialPort {
 public:
     bool Write(const uint8_t*, int) override { return true; }
     int BytesWaiting() override { return 0; }
     int Read(uint8_t*, int) override { return 0; }
+    bool PortLost() const override { return lost; }
+    bool lost = false;
 };
 
 // The view: records its calls and holds the speed boxes' texts.
@@ -55,6 +57,11 @@ public:
     void ReopenSetupForm() override {}
     void ConnectionEnded() override {}
     void ShowBoardDescription() override {}
+    void ShowPortLost() override { calls.push_back("ShowPortLost"); }
+    void ShowDownloadCheck(bool matched) override
+    {
+        calls.push_back(matched ? "ShowDownloadCheck(true)" : "ShowDownloadCheck(false)");
+    }
 
     int Count(const std::string& call) const
     {
@@ -73,7 +80,7 @@ protected:
 class FakeHost : public FakeView, public TBoardSession {
 public:
     FakeHost()
-        : TBoardSession(m_port, [] { return int64_t{0}; }, [] {}, static_cast<FakeView&>(*this))
+        : TBoardSession(m_port, [this] { return nowMs; }, [] {}, static_cast<FakeView&>(*this))
     {
         // The profile holds what the test set.
         DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription& previous) {
@@ -92,6 +99,8 @@ public:
     int framesArriving = 0;
     uint16_t boardChecksum = 0;
     uint8_t firmware = 0x10;
+    int64_t nowMs = 0; // the session's clock
+    SilentPort& port = m_port;
     TDisplayedValues& shown = Shown;
 
     bool FrameReceived() const override { return frameReceived; }

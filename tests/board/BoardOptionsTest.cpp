@@ -62,6 +62,25 @@ TEST(BoardOptions, EveryOptionIsTaken)
     EXPECT_EQ(options.BaudRate, 19200);
 }
 
+TEST(BoardOptions, PortThatComesBackAndForgetfulBoardAreTaken)
+{
+    TBoardOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--link", "/tmp/rotobench", "--hangup-after", "2", "--return-after=3", "--forget-downloads"},
+                    options, error),
+              TParseOutcome::Run)
+        << error;
+    EXPECT_EQ(options.LinkPath, "/tmp/rotobench");
+    ASSERT_TRUE(options.ReturnAfterSeconds.has_value());
+    EXPECT_DOUBLE_EQ(*options.ReturnAfterSeconds, 3);
+    EXPECT_TRUE(options.Behaviour.ForgetDownloads);
+    TBoardOptions defaults;
+    ASSERT_EQ(Parse({}, defaults, error), TParseOutcome::Run);
+    EXPECT_TRUE(defaults.LinkPath.empty());
+    EXPECT_FALSE(defaults.ReturnAfterSeconds.has_value());
+    EXPECT_FALSE(defaults.Behaviour.ForgetDownloads);
+}
+
 TEST(BoardOptions, HelpWins)
 {
     TBoardOptions options;
@@ -79,6 +98,9 @@ TEST(BoardOptions, BadInputIsRefusedWithAReason)
         {"--trip-temp", "hot"}, {"--delay-ms"},           {"--seed", "-5"},         {"--state", ""},
         {"--log", ""},
         {"--baud", "0"},       {"--hangup-after", "nan"}, {"--chatty", "-1"},
+        {"--return-after", "1"}, {"--hangup-after", "1", "--return-after", "-1"}, {"--link", ""},
+        {"--device", "/dev/ttyS0", "--link", "/tmp/rotobench"},
+        {"--device", "/dev/ttyS0", "--hangup-after", "1", "--return-after", "1"},
     };
     for (const auto& args : cases) {
         TBoardOptions options;

@@ -189,6 +189,24 @@ TEST_F(Board, DownloadIsKeptReportedAndHandedOn)
     EXPECT_NEAR(board->Motor().VelocityRpm(), 600, 1);
 }
 
+TEST_F(Board, ForgetfulBoardAcknowledgesADownloadAndKeepsItsOldSetup)
+{
+    TBoardBehaviour behaviour;
+    behaviour.ForgetDownloads = true;
+    Make(behaviour);
+    bool handedOn = false;
+    board->OnSetupDownloaded = [&](const TStoredSetup&) { handedOn = true; };
+    Bytes block(Protocol::SetupBlockLength, 0);
+    block[0] = 0x4F;
+    const std::vector<TFrame> acknowledge = Ask(Protocol::Download, block);
+    ASSERT_EQ(acknowledge.size(), 1u);
+    EXPECT_EQ(acknowledge[0].Command, Protocol::Acknowledge);
+    EXPECT_FALSE(handedOn);
+    const std::vector<TFrame> frames = Ask(Protocol::Identify, Text);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].Data[4] | (frames[1].Data[5] << 8), TStoredSetup::FactoryChecksum);
+}
+
 TEST_F(Board, TimedFaultShowsInStatusStopsTheMotorAndIsClearedByStop)
 {
     TBoardBehaviour behaviour;

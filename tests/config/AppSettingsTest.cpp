@@ -108,3 +108,22 @@ TEST_F(AppSettingsTest, ComSettingsAreWrittenInOrderWithFlagTexts)
     EXPECT_FALSE(ReadSystemSettings(path).AutoConnect);
     EXPECT_EQ(SectionKeys(path, "System").size(), 7u) << "the written keys are replaced, not repeated";
 }
+
+TEST_F(AppSettingsTest, PortLossAndDownloadKeysAreOffByDefaultAndFillThemselves)
+{
+    const TSystemSettings defaults = ReadSystemSettings(path);
+    EXPECT_EQ(defaults.ReconnectSeconds, 0);
+    EXPECT_FALSE(defaults.VerifyDownload);
+    EXPECT_EQ(SectionEntries(path, "Port Loss"), (TEntries{{"Reconnect Seconds", "0"}}));
+    EXPECT_EQ(SectionEntries(path, "Download"), (TEntries{{"Verify Download", "0"}}));
+
+    WriteText(path, "[port loss]\nreconnect seconds=60\n[Download]\nVerify Download=-1\n");
+    const TSystemSettings set = ReadSystemSettings(path);
+    EXPECT_EQ(set.ReconnectSeconds, 60);
+    EXPECT_TRUE(set.VerifyDownload);
+
+    WriteReconnectSeconds(path, 0);
+    EXPECT_EQ(ReadSystemSettings(path).ReconnectSeconds, 0);
+    EXPECT_EQ(SectionEntries(path, "port loss"), (TEntries{{"reconnect seconds", "0"}}))
+        << "the key is replaced where it stands, not repeated";
+}

@@ -190,6 +190,35 @@ TEST_F(SerialOnPty, LineThatEndsGivesFailedWritesAndEmptyReads)
     EXPECT_TRUE(port.Close());
 }
 
+// The port that went away is told apart from a line that is merely quiet, whichever way it went.
+TEST_F(SerialOnPty, PortThatWentAwayIsLostUntilClosed)
+{
+    const std::string link = "/tmp/rotobench-serial-test-" + std::to_string(getpid());
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(terminal.SlavePath().c_str(), link.c_str()), 0);
+    ASSERT_TRUE(port.Open(link, 9600, 8, 'N', 1.0f)) << port.LastErrorText();
+    const uint8_t byte = 0x55;
+    uint8_t buffer[4] = {};
+    EXPECT_TRUE(port.Write(&byte, 1));
+    EXPECT_EQ(port.BytesWaiting(), 0);
+    EXPECT_FALSE(port.PortLost()) << "a quiet line is no lost port";
+
+    // The device node's name gone: lost before the driver says anything.
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    EXPECT_TRUE(port.PortLost());
+    ASSERT_EQ(symlink(terminal.SlavePath().c_str(), link.c_str()), 0);
+    EXPECT_FALSE(port.PortLost());
+
+    // Hung up under the same name: the driver's error tells.
+    terminal.HangUp();
+    EXPECT_FALSE(port.Write(&byte, 1));
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(port.PortLost());
+    port.Close();
+    EXPECT_FALSE(port.PortLost()) << "a closed port has nothing to lose";
+    unlink(link.c_str());
+}
+
 // A line that talks while the program reads nothing (the event loop runs, as in the program
 // while a received frame waits to be used) keeps the newest 4096 bytes and counts the rest.
 TEST_F(SerialOnPty, InputQueueKeepsTheNewest4096BytesOfAChattyLine)
