@@ -15,6 +15,8 @@ struct TBoardOptions {
     int BaudRate = 9600;
     // Keeps the downloaded setup across runs; empty: kept only while running.
     std::string StatePath;
+    // Append a line for each request received to this file; empty: no log.
+    std::string LogPath;
     // Hang up the line and end after this many seconds.
     std::optional<double> HangUpAfterSeconds;
 };

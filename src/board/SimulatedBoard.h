@@ -90,6 +90,9 @@ public:
 
     // Called after a download was stored, to keep it beyond this run.
     std::function<void(const TStoredSetup&)> OnSetupDownloaded;
+    // Called for every request frame that arrives, before it is answered or refused, with
+    // the board's time.
+    std::function<void(int64_t nowMs, const TReply& request)> OnRequest;
 
 private:
     void HandleRequest(const TReply& request);

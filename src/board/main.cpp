@@ -3,6 +3,7 @@
 #include "board/BoardServer.h"
 #include "board/BoardStateFile.h"
 #include "board/PseudoTerminal.h"
+#include "board/RequestLog.h"
 
 #include <cerrno>
 #include <cmath>
@@ -120,6 +121,20 @@ int main(int argc, char** argv)
         if (!options.StatePath.empty() && !SaveBoardState(options.StatePath, downloaded, saveError))
             std::fprintf(stderr, "rotobench-board: %s\n", saveError.c_str());
     };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, std::fclose);
+    if (!options.LogPath.empty()) {
+        log.reset(std::fopen(options.LogPath.c_str(), "a"));
+        if (!log) {
+            std::fprintf(stderr, "rotobench-board: %s: %s\n", options.LogPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+        // Each line goes out at once: the log is read while the board runs.
+        board.OnRequest = [file = log.get()](int64_t nowMs, const TReply& request) {
+            // A line the disk refuses is lost: the log only witnesses, the board goes on serving.
+            std::fprintf(file, "%s\n", RequestLogLine(nowMs, request).c_str());
+            std::fflush(file);
+        };
+    }
     InstallStopHandlers();
 
     if (!options.DevicePath.empty()) {
