@@ -21,6 +21,12 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     };
 }
 
+bool TBoardSession::HasMotorToStop() const
+{
+    return Data.Connected && (Data.MotorMayBeRunning || Data.SequencerState == Action::Run ||
+                              Data.SequencerState == Action::SetSpeed || Data.RequestedAction == Action::Run);
+}
+
 LinkResult TBoardSession::SendSpeedCommand(std::string& message)
 {
     return Link.SendSpeedCommand(Data.SpeedSetpoint, message);

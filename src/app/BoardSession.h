@@ -44,6 +44,9 @@ public:
     void AbortSequence() override;
     // Link health counts from the moment the connection is made.
     void ResetLinkHealth();
+    // Connected, and the board took a speed and no stop since, or a run is asked for or under
+    // way: a Stop has a motor to stop.
+    bool HasMotorToStop() const;
 
     TSequencerData Data;
     TDisplayedValues Shown;

@@ -96,10 +96,7 @@ void TStopBeforeEnd::Begin(int signalNumber)
         return;
     }
     m_exitCode = 128 + signalNumber;
-    const TSequencerData& data = m_frmMain.Session.Data;
-    const bool mayRun = data.MotorMayBeRunning || data.SequencerState == Action::Run ||
-                        data.SequencerState == Action::SetSpeed || data.RequestedAction == Action::Run;
-    if (!data.Connected || !mayRun) {
+    if (!m_frmMain.Session.HasMotorToStop()) {
         m_err << "rotobench: " << SignalName(signalNumber) << ": ending" << std::endl;
         End();
         return;
@@ -130,5 +127,7 @@ void TStopBeforeEnd::End()
     m_timer.stop();
     if (m_frmMain.Session.Data.MotorMayBeRunning)
         m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText << std::endl;
+    // The motor is dealt with here: the close that follows neither asks about it nor waits.
+    m_frmMain.LetCloseGoAhead();
     m_end(m_exitCode);
 }

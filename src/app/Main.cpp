@@ -150,6 +150,11 @@ void TfrmMain::LoadSystemSettings()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // A running motor and a download under way are seen to first; the close may have to wait.
+    if (!CloseMayGoAhead()) {
+        event->ignore();
+        return;
+    }
     m_ending = true;
     SerialPort.Close();
     m_timer1.stop();

@@ -13,6 +13,9 @@
 
 void TfrmMain::CommitSpeed(int32_t value)
 {
+    // While the window closes nothing but a stop goes to the board.
+    if (CloseUnderWay())
+        return;
     const TSetupWindowBase* setup = ActiveSetupWindow();
     const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
     if (value > limit)
@@ -32,6 +35,8 @@ void TfrmMain::NoteCommand(const char* command)
 
 void TfrmMain::RequestDownload()
 {
+    if (CloseUnderWay())
+        return;
     Session.Data.RequestedAction = Action::Download;
     NoteCommand("download");
 }
@@ -76,6 +81,8 @@ void TfrmMain::RequestStop()
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
+    if (CloseUnderWay())
+        return;
     Session.Data.RequestedAction = Action::Direction;
     Session.RequestedDirection = Session.Shown.ForwardDirection ? 0 : 1;
     NoteCommand("direction");

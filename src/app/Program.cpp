@@ -136,7 +136,9 @@ int main(int argc, char** argv)
                     exitCode = 1;
             }
             frmMain.close();
-            QCoreApplication::exit(exitCode);
+            // A close that waits for the board (the motor's stop) ends the loop once it is over.
+            if (!frmMain.CloseUnderWay())
+                QCoreApplication::exit(exitCode);
         };
 
         std::unique_ptr<TScriptRunner> script;
