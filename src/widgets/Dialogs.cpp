@@ -48,6 +48,9 @@ Answer Message(QWidget* parent, const MessageRequest& request)
     if (request.buttons == Buttons::YesNoCancel) {
         box.button(QMessageBox::Yes)->setText(request.yesText);
         box.button(QMessageBox::No)->setText(request.noText);
+        // The texts say what each button does; the style's yes and no marks would only blur them.
+        box.button(QMessageBox::Yes)->setIcon(QIcon());
+        box.button(QMessageBox::No)->setIcon(QIcon());
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
     }
