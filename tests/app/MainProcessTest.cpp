@@ -210,6 +210,22 @@ TEST_F(ProgramTest, QuitWithTheMotorRunningPutsAStopOnTheLineBeforeTheEnd)
     EXPECT_GE(lines.filter(" set-speed ").size(), 1);
 }
 
+TEST_F(ProgramTest, SecondSignalEndsAtOnceWithoutTheCloseQuestion)
+{
+    StartBoard();
+    TProgramRun run({"--script", "connect; run 1500; wait 30"}, folder.path());
+    ASSERT_TRUE(run.ReadLines("running at 1500 RPM")) << run.Errors();
+    board->Pause(); // the stop gets no answer
+    run.Signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.Signal(SIGTERM);
+    const int status = run.Wait();
+    board->Resume();
+    EXPECT_EQ(ExitCode(status), 128 + SIGTERM) << run.Errors();
+    EXPECT_NE(run.Errors().find("again: ending without waiting"), std::string::npos) << run.Errors();
+    EXPECT_FALSE(run.ReadLines("[Motor Running]", 1, 500)) << "the signal has dealt with the motor: closing asks nothing";
+}
+
 TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)
 {
     const struct {
