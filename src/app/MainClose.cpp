@@ -10,7 +10,9 @@ Dialogs::MessageRequest MotorRunningQuestion()
     Dialogs::MessageRequest question{
         "Motor Running",
         "The motor is running. Closing Rotobench closes the port and nothing else: the board keeps the motor running.",
-        {}, Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel};
+        {},
+        Dialogs::Icon::Question,
+        Dialogs::Buttons::YesNoCancel};
     question.yesText = "Stop the motor and close";
     question.noText = "Leave it running and close";
     question.unattendedAnswer = Dialogs::Answer::Yes;
@@ -22,7 +24,9 @@ Dialogs::MessageRequest StopNotAcknowledgedOnClose()
     return {"Stop Error",
             QString("The board did not acknowledge the stop sent before closing. ") +
                 TBoardSession::MotorMayBeRunningText,
-            {}, Dialogs::Icon::Error, Dialogs::Buttons::Ok};
+            {},
+            Dialogs::Icon::Error,
+            Dialogs::Buttons::Ok};
 }
 
 bool TfrmMain::CloseUnderWay() const { return m_closeWait && m_closeWait->Waiting(); }
@@ -54,7 +58,8 @@ bool TfrmMain::CloseMayGoAhead()
         UpdateStatusBarText();
     }
     if (!m_closeWait)
-        m_closeWait = new TCloseWait(Session.Data, [this] { CloseWaitOver(); }, this);
+        m_closeWait = new TCloseWait(
+            Session.Data, [this] { CloseWaitOver(); }, this);
     m_closeWait->Begin(m_closeStopsMotor);
     return false;
 }

@@ -20,8 +20,7 @@ bool IsUnusedEsc(const QKeyEvent& key, const QObject* watched)
     if (key.key() != Qt::Key_Escape || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     const auto* widget = qobject_cast<const QWidget*>(watched);
-    return widget && widget->isWindow() && !qobject_cast<const QDialog*>(widget) &&
-           widget->windowType() != Qt::Popup;
+    return widget && widget->isWindow() && !qobject_cast<const QDialog*>(widget) && widget->windowType() != Qt::Popup;
 }
 
 } // namespace

@@ -67,7 +67,10 @@ protected:
     }
 
     // A stop may wait behind a status poll that times out, with its resends.
-    bool Closed() { return TickUntil([this] { return !Main().isVisible(); }, 3000); }
+    bool Closed()
+    {
+        return TickUntil([this] { return !Main().isVisible(); }, 3000);
+    }
 
     QString logPath = folder.filePath("board.log");
 };

@@ -9,8 +9,8 @@
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
 
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 
 namespace {
@@ -30,9 +30,8 @@ protected:
         Main().SetSpeedEditText(std::string("800"));
         Main().OnCmdRun();
         ASSERT_TRUE(TickUntil([this] { return Main().StopVrHyperButton->isEnabled(); }));
-        QObject::connect(&Main(), &TfrmMain::operatorCommand, &Main(), [this](const QString& command) {
-            stops += command == "stop" ? 1 : 0;
-        });
+        QObject::connect(&Main(), &TfrmMain::operatorCommand, &Main(),
+                         [this](const QString& command) { stops += command == "stop" ? 1 : 0; });
     }
 
     // A press and release delivered to the focus widget, passed on to its parents when unused.

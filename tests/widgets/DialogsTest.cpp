@@ -14,8 +14,8 @@ namespace {
 
 Dialogs::MessageRequest ActionQuestion()
 {
-    Dialogs::MessageRequest question{"Motor Running", "The motor is running.", {}, Dialogs::Icon::Question,
-                                     Dialogs::Buttons::YesNoCancel};
+    Dialogs::MessageRequest question{
+        "Motor Running", "The motor is running.", {}, Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel};
     question.yesText = "Stop the motor and close";
     question.noText = "Leave it running and close";
     return question;
