@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <utility>
+
 class QComboBox;
 class QLabel;
 class QPushButton;

@@ -4,7 +4,7 @@
 #include <QSerialPortInfo>
 #include <QSignalBlocker>
 
-#include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace {
