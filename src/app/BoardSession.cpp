@@ -22,6 +22,12 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     };
 }
 
+bool TBoardSession::HasMotorToStop() const
+{
+    return Data.Connected && (Data.MotorMayBeRunning || Data.SequencerState == Action::Run ||
+                              Data.SequencerState == Action::SetSpeed || Data.RequestedAction == Action::Run);
+}
+
 LinkResult TBoardSession::SendSpeedCommand(std::string& message)
 {
     return Link.SendSpeedCommand(Data.SpeedSetpoint, message);
@@ -67,13 +73,6 @@ void TBoardSession::OperatorStop()
     Pattern.Stop();
     Data.RequestedAction = Action::Stop;
     Data.StopRequested = true;
-}
-
-bool TBoardSession::MotorMayRun() const
-{
-    const bool mayRun = Data.MotorMayBeRunning || Data.SequencerState == Action::Run ||
-                        Data.SequencerState == Action::SetSpeed || Data.RequestedAction == Action::Run;
-    return Data.Connected && mayRun;
 }
 
 void TBoardSession::ClearBoardState()

@@ -53,10 +53,11 @@ public:
     // The operator's Stop: ends a running pattern, and is carried out even when another
     // command is under way.
     void OperatorStop();
-    // Connected, and the motor may turn: it took a speed and no stop since, or one is on its way.
-    bool MotorMayRun() const;
     // The port went away during the connection and is being waited for (see PortReturn).
     bool AwaitingPort() const { return PortReturn.Waiting(); }
+    // Connected, and the board took a speed and no stop since, or a run is asked for or under
+    // way: a Stop has a motor to stop.
+    bool HasMotorToStop() const;
 
     TSequencerData Data;
     TDisplayedValues Shown;

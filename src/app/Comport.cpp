@@ -2,27 +2,14 @@
 
 #include "widgets/CheckLed.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSerialPortInfo>
 
 namespace {
 constexpr int kFixedPortCount = 6;
 constexpr int kPathRole = Qt::UserRole;
-
-// "/dev/ttyUSB0  (FT232R USB UART, FTDI, A50285BI)": the path, then what the system knows of it.
-QString DescribePort(const QSerialPortInfo& info)
-{
-    QStringList facts;
-    for (const QString& fact : {info.description(), info.manufacturer(), info.serialNumber()})
-        if (!fact.isEmpty())
-            facts << fact;
-    QString text = info.systemLocation();
-    if (!facts.isEmpty())
-        text += "  (" + facts.join(", ") + ")";
-    return text;
-}
 } // namespace
 
 TfrmComSet::TfrmComSet(QWidget* parent) : QDialog(parent)
@@ -60,6 +47,9 @@ TfrmComSet::TfrmComSet(QWidget* parent) : QDialog(parent)
     FillPortList();
     COMPortComboBox->setCurrentIndex(0);
 
+    // Adapters are plugged in while the dialog is open: the list follows.
+    m_portRefresh.setInterval(PortRefreshMs);
+    connect(&m_portRefresh, &QTimer::timeout, this, [this] { RefreshPorts(); });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
     OKButton->setFocus();
@@ -68,12 +58,29 @@ TfrmComSet::TfrmComSet(QWidget* parent) : QDialog(parent)
 void TfrmComSet::FillPortList()
 {
     COMPortComboBox->clear();
-    for (int i = 1; i <= kFixedPortCount; ++i) {
-        const QString name = QString("COM%1").arg(i);
-        COMPortComboBox->addItem(name, name);
-    }
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        COMPortComboBox->addItem(DescribePort(info), info.systemLocation());
+    RefreshPorts();
+}
+
+void TfrmComSet::RefreshPorts()
+{
+    if (COMPortComboBox->view()->isVisible())
+        return;
+    QStringList fixedNames;
+    for (int i = 1; i <= kFixedPortCount; ++i)
+        fixedNames << QString("COM%1").arg(i);
+    RefreshPortList(*COMPortComboBox, fixedNames, m_enumerator());
+}
+
+void TfrmComSet::showEvent(QShowEvent* event)
+{
+    m_portRefresh.start();
+    QDialog::showEvent(event);
+}
+
+void TfrmComSet::hideEvent(QHideEvent* event)
+{
+    m_portRefresh.stop();
+    QDialog::hideEvent(event);
 }
 
 void TfrmComSet::Preset(int portIndex, int rateIndex, bool autoConnect)

@@ -2,8 +2,13 @@
 // waiting for a port that went away.
 #pragma once
 
+#include "app/PortList.h"
+
 #include <QDialog>
 #include <QString>
+#include <QTimer>
+
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -27,6 +32,14 @@ public:
     void OKButtonClick();
     void CancelButtonClick();
 
+    // While the dialog is shown its list of found ports is refreshed this often.
+    static constexpr int PortRefreshMs = 1000;
+    // Where the found ports come from (the machine's serial ports unless a test gives others).
+    void SetPortEnumerator(TPortEnumerator enumerator) { m_enumerator = std::move(enumerator); }
+    // One refresh of the found ports, as the dialog's timer makes it; none while the list is
+    // dropped down, so the row under the pointer stays where it is.
+    void RefreshPorts();
+
     bool Accepted = false;
     QString PortText;
     QString RateText;
@@ -40,7 +53,14 @@ public:
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     // The fixed names COM1..COM6, then the serial ports found on this machine.
     void FillPortList();
+
+    TPortEnumerator m_enumerator = AvailablePorts;
+    QTimer m_portRefresh;
 };

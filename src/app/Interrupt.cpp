@@ -96,7 +96,7 @@ void TStopBeforeEnd::Begin(int signalNumber)
         return;
     }
     m_exitCode = 128 + signalNumber;
-    if (!m_session.MotorMayRun()) {
+    if (!m_session.HasMotorToStop()) {
         m_err << "rotobench: " << SignalName(signalNumber) << ": ending" << std::endl;
         End();
         return;

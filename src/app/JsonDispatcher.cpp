@@ -212,7 +212,7 @@ void TJsonDispatcher::BeginEnd(const QJsonValue& quitId)
     m_ending = true;
     if (!quitId.isUndefined() && !quitId.isNull())
         m_quitId = quitId;
-    if (Session.MotorMayRun()) {
+    if (Session.HasMotorToStop()) {
         m_env.Inform("rotobench: stopping the motor before ending");
         m_endStop = StopCheck();
     }

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/Comport.h"
+#include "app/StopKey.h"
 #include "pattern/Pattern.h"
 #include "config/AppSettings.h"
 #include "setup/SetupWindowBase.h"
@@ -62,6 +63,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     m_clock.start();
     BuildControls();
     ConnectHandlers();
+    new TStopKey(*this);
 
     Session.AppDirectory = std::filesystem::current_path().string();
     Session.Data.Connected = false;
@@ -160,6 +162,11 @@ void TfrmMain::LoadSystemSettings()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // A running motor and a download under way are seen to first; the close may have to wait.
+    if (!CloseMayGoAhead()) {
+        event->ignore();
+        return;
+    }
     m_ending = true;
     SerialPort.Close();
     m_timer1.stop();

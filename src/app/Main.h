@@ -32,6 +32,7 @@ class TSetupWindowBase;
 class TfrmComSet;
 class TfrmRepeat;
 class TAboutBox;
+class TCloseWait;
 
 // One phase current meter with its labels.
 struct TCurrentMeterControls {
@@ -56,6 +57,13 @@ public:
 
     // Called once the message loop runs: the first tick of Timer1 comes after this.
     void StartSequencer();
+
+    // Closing asks first while the motor runs, and waits for a download under way and for the
+    // acknowledge of a stop it sends. After this the next close does neither: the caller has
+    // dealt with the motor (the stop after a signal).
+    void LetCloseGoAhead() { m_closeGoesAhead = true; }
+    // A close waits for the board; the window closes when the wait is over.
+    bool CloseUnderWay() const;
 
     // --- State (the program's state for the whole run) -----------------------------------
     std::string SettingsPath;
@@ -205,6 +213,9 @@ private:
     // The operator's motor controls as a running pattern allows them.
     void ShowPatternLock();
     QString PortErrorDetail() const;
+    // False when the close must wait for the board or the operator cancelled it.
+    bool CloseMayGoAhead();
+    void CloseWaitOver();
 
     TSetupWindowBase* m_frmSetup = nullptr;
     TSetupWindowBase* m_frmSetup1 = nullptr;
@@ -217,4 +228,7 @@ private:
     // The main window has been closed: the program is ending.
     bool m_ending = false;
     bool m_patternLocked = false;
+    TCloseWait* m_closeWait = nullptr;
+    bool m_closeGoesAhead = false;
+    bool m_closeStopsMotor = false;
 };

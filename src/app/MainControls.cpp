@@ -18,8 +18,9 @@
 
 void TfrmMain::CommitSpeed(int32_t value)
 {
-    // A running pattern owns the speed: an entry would send a speed outside its profile.
-    if (Session.Pattern.Active())
+    // A running pattern owns the speed: an entry would send a speed outside its profile. While
+    // the window closes nothing but a stop goes to the board.
+    if (Session.Pattern.Active() || CloseUnderWay())
         return;
     const TSetupWindowBase* setup = ActiveSetupWindow();
     const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
@@ -40,6 +41,8 @@ void TfrmMain::NoteCommand(const char* command)
 
 void TfrmMain::RequestDownload()
 {
+    if (CloseUnderWay())
+        return;
     Session.Data.RequestedAction = Action::Download;
     NoteCommand("download");
 }
@@ -81,7 +84,7 @@ void TfrmMain::RequestStop() { Session.OperatorStop(); }
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
     // Each profile sets its own direction while the motor is stopped.
-    if (Session.Pattern.Active())
+    if (Session.Pattern.Active() || CloseUnderWay())
         return;
     Session.Data.RequestedAction = Action::Direction;
     Session.RequestedDirection = Session.Shown.ForwardDirection ? 0 : 1;

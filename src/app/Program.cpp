@@ -139,7 +139,9 @@ int main(int argc, char** argv)
                     exitCode = 1;
             }
             frmMain.close();
-            QCoreApplication::exit(exitCode);
+            // A close that waits for the board (the motor's stop) ends the loop once it is over.
+            if (!frmMain.CloseUnderWay())
+                QCoreApplication::exit(exitCode);
         };
 
         std::unique_ptr<TScriptRunner> script;
@@ -153,7 +155,11 @@ int main(int argc, char** argv)
             };
         }
 
-        TStopBeforeEnd stopBeforeEnd(frmMain.Session, std::cerr, endProgram);
+        // The motor is dealt with after a signal: the close that follows neither asks about it nor waits.
+        TStopBeforeEnd stopBeforeEnd(frmMain.Session, std::cerr, [&](int code) {
+            frmMain.LetCloseGoAhead();
+            endProgram(code);
+        });
         TSignalWatcher signalWatcher;
         QObject::connect(&signalWatcher, &TSignalWatcher::received, &stopBeforeEnd, [&](int signalNumber) {
             // The script gives no further command while the motor is being stopped.

@@ -36,7 +36,18 @@ void AnswerDialogsUnattended(std::ostream& out, std::function<void()> onError)
             // The box's explanation (such as why a port did not open), one indented line each.
             for (const QString& line : request.detail.split('\n', Qt::SkipEmptyParts))
                 out << "    " << line.toStdString() << std::endl;
-            return request.buttons == Dialogs::Buttons::YesNo ? Dialogs::Answer::No : Dialogs::Answer::Ok;
+            switch (request.buttons) {
+            case Dialogs::Buttons::Ok: return Dialogs::Answer::Ok;
+            case Dialogs::Buttons::YesNo: return request.unattendedAnswer;
+            case Dialogs::Buttons::YesNoCancel: break;
+            }
+            // The buttons of this question name what they do: the one taken is printed.
+            const Dialogs::Answer answer = request.unattendedAnswer;
+            const QString taken = answer == Dialogs::Answer::Yes  ? request.yesText
+                                  : answer == Dialogs::Answer::No ? request.noText
+                                                                  : QString("Cancel");
+            out << "    answered: " << taken.toStdString() << std::endl;
+            return answer;
         },
         [&out](const Dialogs::FileRequest& request) {
             out << "[" << request.caption.toStdString() << "] cancelled" << std::endl;

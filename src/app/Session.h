@@ -13,9 +13,9 @@
 
 class TfrmMain;
 
-// Informing boxes are acknowledged, questions answered No, file dialogs cancelled; each
-// box's caption, text and explanation are printed on out. onError is called for every box that
-// reports an error.
+// Informing boxes are acknowledged, questions given their unattended answer (No unless the
+// question says otherwise), file dialogs cancelled; each box's caption, text and explanation
+// are printed on out. onError is called for every box that reports an error.
 void AnswerDialogsUnattended(std::ostream& out, std::function<void()> onError = {});
 
 // Saves a PNG of every visible top-level window into directory (made if missing) and prints

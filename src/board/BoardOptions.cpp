@@ -74,7 +74,7 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
         {"--device", [&](const std::string& v) { options.DevicePath = v; return !v.empty(); }},
         {"--baud", [&](const std::string& v) { return ParseIntegerInto(v, 50, 4000000, options.BaudRate); }},
         {"--state", [&](const std::string& v) { options.StatePath = v; return !v.empty(); }},
-        {"--log", [&](const std::string& v) { options.CommandLogPath = v; return !v.empty(); }},
+        {"--log", [&](const std::string& v) { options.LogPath = v; return !v.empty(); }},
         {"--control-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.ControlType); }},
         {"--device-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.DeviceType); }},
         {"--firmware", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.Firmware); }},
@@ -172,6 +172,8 @@ Board identity (reported by identify):
 Memory:
   --state FILE           keep the last downloaded setup block and its checksum in
                          FILE, so the checksum survives a restart
+  --log FILE             append one line per request received to FILE: the
+                         board's time in ms, the request and its data bytes
 
 Faults:
   --fault-at SECONDS:BITS  set fault bits BITS (0..255) SECONDS after start;

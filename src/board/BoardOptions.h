@@ -15,8 +15,8 @@ struct TBoardOptions {
     int BaudRate = 9600;
     // Keeps the downloaded setup across runs; empty: kept only while running.
     std::string StatePath;
-    // Append one line per motor command taken to this file; empty: no log.
-    std::string CommandLogPath;
+    // Append a line for each request received to this file; empty: no log.
+    std::string LogPath;
     // Hang up the line and end after this many seconds.
     std::optional<double> HangUpAfterSeconds;
     // With HangUpAfterSeconds: a new pseudo-terminal this many seconds after the hang-up, and

@@ -96,6 +96,9 @@ public:
     // Called with each motor command the board takes (set-speed, stop, direction) as it
     // acknowledges it: the command code, its value (RPM, 1 forward, 0 reverse; 0 for stop).
     std::function<void(int64_t nowMs, uint8_t command, int value)> OnMotorCommand;
+    // Called for every request frame that arrives, before it is answered or refused, with
+    // the board's time.
+    std::function<void(int64_t nowMs, const TReply& request)> OnRequest;
 
 private:
     void HandleRequest(const TReply& request);

@@ -3,7 +3,7 @@
 #include "board/BoardServer.h"
 #include "board/BoardStateFile.h"
 #include "board/PseudoTerminal.h"
-#include "link/Protocol.h"
+#include "board/RequestLog.h"
 
 #include <cerrno>
 #include <chrono>
@@ -77,19 +77,6 @@ int OpenDevice(const std::string& path, int rate)
         tcsetattr(fd, TCSANOW, &settings);
     }
     return fd;
-}
-
-// One line a command, flushed at once so that a reader sees it while the board runs.
-void LogMotorCommand(std::FILE* log, int64_t nowMs, uint8_t command, int value)
-{
-    const long long ms = static_cast<long long>(nowMs);
-    if (command == Protocol::SetSpeed)
-        std::fprintf(log, "t=%lld speed %d\n", ms, value);
-    else if (command == Protocol::Stop)
-        std::fprintf(log, "t=%lld stop\n", ms);
-    else
-        std::fprintf(log, "t=%lld direction %s\n", ms, value != 0 ? "forward" : "reverse");
-    std::fflush(log);
 }
 
 std::optional<int64_t> HangUpAtMs(const TBoardOptions& options)
@@ -207,15 +194,18 @@ int main(int argc, char** argv)
         if (!options.StatePath.empty() && !SaveBoardState(options.StatePath, downloaded, saveError))
             std::fprintf(stderr, "rotobench-board: %s\n", saveError.c_str());
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> commandLog(nullptr, std::fclose);
-    if (!options.CommandLogPath.empty()) {
-        commandLog.reset(std::fopen(options.CommandLogPath.c_str(), "a"));
-        if (!commandLog) {
-            std::fprintf(stderr, "rotobench-board: %s: %s\n", options.CommandLogPath.c_str(), std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, std::fclose);
+    if (!options.LogPath.empty()) {
+        log.reset(std::fopen(options.LogPath.c_str(), "a"));
+        if (!log) {
+            std::fprintf(stderr, "rotobench-board: %s: %s\n", options.LogPath.c_str(), std::strerror(errno));
             return 1;
         }
-        board.OnMotorCommand = [log = commandLog.get()](int64_t nowMs, uint8_t command, int value) {
-            LogMotorCommand(log, nowMs, command, value);
+        // Each line goes out at once: the log is read while the board runs.
+        board.OnRequest = [file = log.get()](int64_t nowMs, const TReply& request) {
+            // A line the disk refuses is lost: the log only witnesses, the board goes on serving.
+            std::fprintf(file, "%s\n", RequestLogLine(nowMs, request).c_str());
+            std::fflush(file);
         };
     }
     InstallStopHandlers();

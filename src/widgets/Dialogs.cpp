@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace Dialogs {
 namespace {
@@ -19,6 +20,16 @@ QMessageBox::Icon ToQt(Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+QMessageBox::StandardButtons StandardButtons(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
 } // namespace
 
 void SetResponders(MessageResponder messages, FileResponder files)
@@ -31,14 +42,27 @@ Answer Message(QWidget* parent, const MessageRequest& request)
 {
     if (g_messages)
         return g_messages(request);
-    QMessageBox box(ToQt(request.icon), request.caption, request.text,
-                    request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    QMessageBox box(ToQt(request.icon), request.caption, request.text, StandardButtons(request.buttons), parent);
     if (!request.detail.isEmpty())
         box.setDetailedText(request.detail);
+    if (request.buttons == Buttons::YesNoCancel) {
+        box.button(QMessageBox::Yes)->setText(request.yesText);
+        box.button(QMessageBox::No)->setText(request.noText);
+        // The texts say what each button does; the style's yes and no marks would only blur them.
+        box.button(QMessageBox::Yes)->setIcon(QIcon());
+        box.button(QMessageBox::No)->setIcon(QIcon());
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     const int pressed = box.exec();
-    if (request.buttons == Buttons::Ok)
-        return Answer::Ok;
-    return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    switch (request.buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    case Buttons::YesNoCancel: break;
+    }
+    if (pressed == QMessageBox::Yes)
+        return Answer::Yes;
+    return pressed == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
 QString FileName(QWidget* parent, const FileRequest& request)

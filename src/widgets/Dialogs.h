@@ -12,7 +12,9 @@ class QWidget;
 namespace Dialogs {
 
 enum class Icon { None, Information, Warning, Error, Question };
-enum class Buttons { Ok, YesNo };
+// YesNoCancel: a question whose Yes and No are actions named by their own texts; Cancel
+// (also Esc and the title bar's close) does neither.
+enum class Buttons { Ok, YesNo, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 
 struct MessageRequest {
@@ -21,6 +23,11 @@ struct MessageRequest {
     QString detail; // extra explanation shown on demand (empty when none)
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    // The texts of the Yes and No buttons of a YesNoCancel question.
+    QString yesText{};
+    QString noText{};
+    // The answer a run without an operator gives to a question.
+    Answer unattendedAnswer = Answer::No;
 };
 
 enum class FileMode { Open, Save };

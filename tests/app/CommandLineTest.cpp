@@ -71,7 +71,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndCommand)
     for (const char* name : {"-d", "--script", "--json", "--telemetry", "--record FILE", "--quit-after", "--screenshot", "--version", "--help",
                              "connect", "disconnect", "download", "run RPM", "stop", "direction", "wait SECONDS",
                              "setup open|close", "pattern open|close", "history open|close", "about open|close",
-                             "comsettings open|close", "screenshot DIR", "quit"})
+                             "comsettings open|close", "screenshot DIR", "quit", "Ctrl+Space", "Esc", "asks whether to stop"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

@@ -52,16 +52,24 @@ protected:
         return TickUntil([this] { return runner->Finished(); }, 60000);
     }
 
+    // The motor commands among the requests the board logged ("1520 set-speed DC 05 19").
     std::vector<TLogged> BoardLog() const
     {
         std::vector<TLogged> logged;
         std::ifstream log(logPath);
-        const std::regex format(R"(t=(\d+) (speed|stop|direction)( (\d+|forward|reverse))?)");
+        const std::regex format(R"((\d+) ([a-z-]+\d*)((?: [0-9A-F]{2})*))");
         for (std::string line; std::getline(log, line);) {
             std::smatch match;
             EXPECT_TRUE(std::regex_match(line, match, format)) << line;
-            const bool speed = match[2] == "speed";
-            logged.push_back({std::stol(match[1]), match[2], speed ? std::stoi(match[4]) : 0});
+            const std::string name = match[2];
+            std::istringstream bytes(match[3]);
+            std::vector<int> data;
+            for (int byte = 0; bytes >> std::hex >> byte;)
+                data.push_back(byte);
+            if (name == "set-speed" && data.size() >= 2)
+                logged.push_back({std::stol(match[1]), "speed", data[0] | data[1] << 8});
+            else if (name == "stop" || name == "direction")
+                logged.push_back({std::stol(match[1]), name, 0});
         }
         return logged;
     }

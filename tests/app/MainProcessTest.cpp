@@ -36,9 +36,9 @@ protected:
     }
 
     // The simulated board, with the settings pointing at it and its setup taken as downloaded.
-    void StartBoard()
+    void StartBoard(const std::vector<std::string>& options = {})
     {
-        board = std::make_unique<TBoardProcess>(std::vector<std::string>{});
+        board = std::make_unique<TBoardProcess>(options);
         WriteFile("Rotobench.ini",
                   QString("[System]\nCom Port=%1\nAuto Connect=0\n").arg(QString::fromStdString(board->FirstLine())));
         // Started without a connection, the program names the profile of the unidentified board,
@@ -77,6 +77,39 @@ TEST_F(ProgramTest, SignalStopsTheRunningMotorThenEndsNonZero)
         EXPECT_NE(run.Errors().find("the motor is stopped"), std::string::npos) << run.Errors();
         board.reset();
     }
+}
+
+TEST_F(ProgramTest, QuitWithTheMotorRunningPutsAStopOnTheLineBeforeTheEnd)
+{
+    const QString log = folder.filePath("board.log");
+    StartBoard({"--log", log.toStdString()});
+    TProgramRun run({"--script", "connect; run 1500; wait 0.5; quit"}, folder.path());
+    ASSERT_TRUE(run.ReadLines("answered: Stop the motor and close")) << run.Errors();
+    const int status = run.Wait();
+    EXPECT_EQ(ExitCode(status), 0) << run.Errors();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back().section(' ', 1, 1), "stop") << "the last request the board took\n"
+                                                       << lines.join('\n').toStdString();
+    EXPECT_GE(lines.filter(" set-speed ").size(), 1);
+}
+
+TEST_F(ProgramTest, SecondSignalEndsAtOnceWithoutTheCloseQuestion)
+{
+    StartBoard();
+    TProgramRun run({"--script", "connect; run 1500; wait 30"}, folder.path());
+    ASSERT_TRUE(run.ReadLines("running at 1500 RPM")) << run.Errors();
+    board->Pause(); // the stop gets no answer
+    run.Signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.Signal(SIGTERM);
+    const int status = run.Wait();
+    board->Resume();
+    EXPECT_EQ(ExitCode(status), 128 + SIGTERM) << run.Errors();
+    EXPECT_NE(run.Errors().find("again: ending without waiting"), std::string::npos) << run.Errors();
+    EXPECT_FALSE(run.ReadLines("[Motor Running]", 1, 500)) << "the signal has dealt with the motor: closing asks nothing";
 }
 
 TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)

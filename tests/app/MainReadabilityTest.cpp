@@ -5,6 +5,7 @@
 
 #include "about/About.h"
 #include "app/Comport.h"
+#include "app/MainClose.h"
 #include "history/History.h"
 #include "pattern/Pattern.h"
 #include "setup/Unit1.h"
@@ -313,6 +314,7 @@ TEST_F(ReadabilityTest, EveryWindowAndEveryBoxHasReadableTextsThatFit)
         {"warning with details",
          {"Warning", "The port did not open.", "The device /dev/ttyS9 does not exist.", Icon::Warning,
           Dialogs::Buttons::Ok}},
+        {"motor running question", MotorRunningQuestion()},
     };
     for (const auto& [name, window] : windowsToOpen)
         for (const auto& box : boxes)

@@ -30,9 +30,10 @@ TEST(BoardOptions, EveryOptionIsTaken)
     TBoardOptions options;
     std::string error;
     ASSERT_EQ(Parse({"--control-type", "7", "--device-type=2", "--firmware", "0x21", "--oscillator", "40", "--state",
-                     "/tmp/board.state", "--log", "/tmp/board.log", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
+                     "/tmp/board.state", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
                      "--drop-acks", "25", "--corrupt", "0.5", "--delay-ms", "30", "--silent", "--hangup-after", "2",
-                     "--seed", "42", "--chatty", "960", "--device", "/dev/ttyUSB0", "--baud", "19200"},
+                     "--seed", "42", "--chatty", "960", "--device", "/dev/ttyUSB0", "--baud", "19200",
+                     "--log", "/tmp/board.log"},
                     options, error),
               TParseOutcome::Run)
         << error;
@@ -42,7 +43,6 @@ TEST(BoardOptions, EveryOptionIsTaken)
     EXPECT_EQ(b.Identity.Firmware, 0x21);
     EXPECT_EQ(b.Identity.OscillatorMHz, 40);
     EXPECT_EQ(options.StatePath, "/tmp/board.state");
-    EXPECT_EQ(options.CommandLogPath, "/tmp/board.log");
     ASSERT_EQ(b.TimedFaults.size(), 2u);
     EXPECT_EQ(b.TimedFaults[0].AtMs, 1500);
     EXPECT_EQ(b.TimedFaults[0].Bits, 0x81);
@@ -60,6 +60,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     EXPECT_EQ(b.Seed, 42u);
     EXPECT_EQ(options.DevicePath, "/dev/ttyUSB0");
     EXPECT_EQ(options.BaudRate, 19200);
+    EXPECT_EQ(options.LogPath, "/tmp/board.log");
 }
 
 TEST(BoardOptions, PortThatComesBackAndForgetfulBoardAreTaken)

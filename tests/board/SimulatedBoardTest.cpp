@@ -1,4 +1,5 @@
 // The board's answers to requests, its download memory and the injected faults.
+#include "board/RequestLog.h"
 #include "board/SimulatedBoard.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -305,6 +307,24 @@ TEST_F(Board, SilentBoardListensButNeverAnswers)
     EXPECT_TRUE(Ask(Protocol::SetSpeed, {0xE8, 0x03, 0x10}).empty());
     RunFor(1000);
     EXPECT_EQ(board->Motor().VelocityRpm(), 0);
+}
+
+// The log names every request that arrives, also one the board refuses or, silent, ignores.
+TEST_F(Board, EveryArrivingRequestIsLoggedWithItsTimeAndData)
+{
+    TBoardBehaviour behaviour;
+    behaviour.Silent = true;
+    Make(behaviour);
+    std::vector<std::string> log;
+    board->OnRequest = [&log](int64_t nowMs, const TReply& request) { log.push_back(RequestLogLine(nowMs, request)); };
+    now = 1520;
+    Ask(Protocol::Stop, {});
+    Ask(Protocol::SetSpeed, {0xDC, 0x05, 0x00});
+    Ask(Protocol::Stop, {0x01}); // a wrong length: refused, still logged
+    Ask(0x30, {});
+    const Bytes garbage = {0x55, 0xFF};
+    board->Receive(garbage.data(), static_cast<int>(garbage.size()), now);
+    EXPECT_EQ(log, (std::vector<std::string>{"1520 stop", "1520 set-speed DC 05 00", "1520 stop 01", "1520 code-48"}));
 }
 
 TEST_F(Board, RequestSplitAcrossReceivesIsAnswered)

@@ -59,6 +59,7 @@ expect _rotobench_board "9600" rotobench-board --baud = 96
 expect _rotobench_board "--fault-at" rotobench-board --state s.ini --fa
 expect _rotobench_board "" rotobench-board --seed ""
 expect _rotobench_board "shelf|shots" rotobench-board --state sh
+expect _rotobench_board "shelf|shots" rotobench-board --log sh
 
 if [ "$failures" -ne 0 ]; then
   echo "check-completion.sh: $failures case(s) failed" >&2
