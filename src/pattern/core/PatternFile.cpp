@@ -139,10 +139,7 @@ TSpeedPattern LoadPatternFile(const std::string& path)
 void SavePatternFile(const std::string& path, const TSpeedPattern& pattern)
 {
     // Replaced whole, so no section of an older file survives and no reader sees half a pattern.
-    const std::string target = FileReplace::WriteTarget(path);
-    if (target.empty() || !FileReplace::MayWrite(target))
-        throw TPatternFileError("Unable to write to " + path);
-    FileReplace::TFileReplacement replacement(target);
+    FileReplace::TFileReplacement replacement(path);
     if (!replacement.Opened() || !replacement.Replace(PatternText(pattern)))
         throw TPatternFileError("Unable to write to " + path);
 }
