@@ -74,6 +74,7 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
         {"--device", [&](const std::string& v) { options.DevicePath = v; return !v.empty(); }},
         {"--baud", [&](const std::string& v) { return ParseIntegerInto(v, 50, 4000000, options.BaudRate); }},
         {"--state", [&](const std::string& v) { options.StatePath = v; return !v.empty(); }},
+        {"--request-log", [&](const std::string& v) { options.RequestLogPath = v; return !v.empty(); }},
         {"--control-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.ControlType); }},
         {"--device-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.DeviceType); }},
         {"--firmware", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.Firmware); }},
@@ -150,6 +151,8 @@ Board identity (reported by identify):
 Memory:
   --state FILE           keep the last downloaded setup block and its checksum in
                          FILE, so the checksum survives a restart
+  --request-log FILE     append each whole request frame received to FILE, one
+                         line each: the command code and the data bytes, in hex
 
 Faults:
   --fault-at SECONDS:BITS  set fault bits BITS (0..255) SECONDS after start;

@@ -15,6 +15,8 @@ struct TBoardOptions {
     int BaudRate = 9600;
     // Keeps the downloaded setup across runs; empty: kept only while running.
     std::string StatePath;
+    // Each request received is appended to this file as a line; empty: no log.
+    std::string RequestLogPath;
     // Hang up the line and end after this many seconds.
     std::optional<double> HangUpAfterSeconds;
 };

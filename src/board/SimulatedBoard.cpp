@@ -37,8 +37,11 @@ void TSimulatedBoard::Receive(const uint8_t* bytes, int count, int64_t nowMs)
     m_nowMs = nowMs;
     m_receiver.DropStaleFrame();
     for (int i = 0; i < count; ++i) {
-        if (m_receiver.AcceptByte(bytes[i], m_request))
-            HandleRequest(m_request);
+        if (!m_receiver.AcceptByte(bytes[i], m_request))
+            continue;
+        if (OnRequest)
+            OnRequest(m_request);
+        HandleRequest(m_request);
     }
 }
 

@@ -90,6 +90,9 @@ public:
 
     // Called after a download was stored, to keep it beyond this run.
     std::function<void(const TStoredSetup&)> OnSetupDownloaded;
+    // Called with every whole request frame received, before it is handled (also one the
+    // board does not answer), so a test can see what reached the board.
+    std::function<void(const TReply&)> OnRequest;
 
 private:
     void HandleRequest(const TReply& request);

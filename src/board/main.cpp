@@ -75,6 +75,17 @@ int OpenDevice(const std::string& path, int rate)
     return fd;
 }
 
+// One line per request: "CC DD DD ...", command code then data, in hex. Flushed at once so a
+// reader sees every request that has reached the board.
+void LogRequest(std::FILE* log, const TReply& request)
+{
+    std::fprintf(log, "%02X", request.Command);
+    for (int i = 0; i < request.Length; ++i)
+        std::fprintf(log, " %02X", request.Data[i]);
+    std::fputc('\n', log);
+    std::fflush(log);
+}
+
 int Serve(int fd, TSimulatedBoard& board, const TBoardOptions& options)
 {
     TBoardServer server(fd, board);
@@ -120,6 +131,15 @@ int main(int argc, char** argv)
         if (!options.StatePath.empty() && !SaveBoardState(options.StatePath, downloaded, saveError))
             std::fprintf(stderr, "rotobench-board: %s\n", saveError.c_str());
     };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> requestLog(nullptr, std::fclose);
+    if (!options.RequestLogPath.empty()) {
+        requestLog.reset(std::fopen(options.RequestLogPath.c_str(), "a"));
+        if (!requestLog) {
+            std::fprintf(stderr, "rotobench-board: %s: %s\n", options.RequestLogPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+        board.OnRequest = [log = requestLog.get()](const TReply& request) { LogRequest(log, request); };
+    }
     InstallStopHandlers();
 
     if (!options.DevicePath.empty()) {

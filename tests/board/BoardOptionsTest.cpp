@@ -32,7 +32,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     ASSERT_EQ(Parse({"--control-type", "7", "--device-type=2", "--firmware", "0x21", "--oscillator", "40", "--state",
                      "/tmp/board.state", "--fault-at", "1.5:0x81", "--fault-at=3:2", "--trip-temp", "60.5",
                      "--drop-acks", "25", "--corrupt", "0.5", "--delay-ms", "30", "--silent", "--hangup-after", "2",
-                     "--seed", "42", "--chatty", "960", "--device", "/dev/ttyUSB0", "--baud", "19200"},
+                     "--seed", "42", "--chatty", "960", "--device", "/dev/ttyUSB0", "--baud", "19200", "--request-log", "/tmp/requests.log"},
                     options, error),
               TParseOutcome::Run)
         << error;
@@ -59,6 +59,7 @@ TEST(BoardOptions, EveryOptionIsTaken)
     EXPECT_EQ(b.Seed, 42u);
     EXPECT_EQ(options.DevicePath, "/dev/ttyUSB0");
     EXPECT_EQ(options.BaudRate, 19200);
+    EXPECT_EQ(options.RequestLogPath, "/tmp/requests.log");
 }
 
 TEST(BoardOptions, HelpWins)
@@ -77,6 +78,7 @@ TEST(BoardOptions, BadInputIsRefusedWithAReason)
         {"--corrupt", "-1"},   {"--fault-at", "2"},       {"--fault-at", "x:1"},    {"--fault-at", "1:300"},
         {"--trip-temp", "hot"}, {"--delay-ms"},           {"--seed", "-5"},         {"--state", ""},
         {"--baud", "0"},       {"--hangup-after", "nan"}, {"--chatty", "-1"},
+        {"--request-log", ""},
     };
     for (const auto& args : cases) {
         TBoardOptions options;
