@@ -83,6 +83,7 @@ void LeftoversOfTheLastConnection(TSequencerData& d, FakeHost&)
 {
     d.AbortAfterStop = true;
     d.StatusRetryCount = 4;
+    d.SetupValid = true;
 }
 
 void FreshConnection(const TSequencerData& d, const FakeHost&)
@@ -118,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"SetSpeedPending", SetSpeed, Connected, {1}, SetSpeed, SetSpeed, {"SendSpeedCommand"}},
         Row{"SetSpeedFailedSilently", SetSpeed, Connected, {4}, Idle, Idle, {"SendSpeedCommand"}, Row::kCounterBefore,
             MotorMayRun},
-        Row{"StopNotConnected", Stop, nullptr, {}, Idle, Idle, {}},
+        Row{"StopNotConnected", Stop, [](auto& d, auto&) { d.StopRequested = true; }, {}, Idle, Idle, {},
+            Row::kCounterBefore, [](const TSequencerData& d, const FakeHost&) { EXPECT_FALSE(d.StopRequested); }},
         Row{"StopDemo", Stop,
             [](auto& d, auto& h) {
                 Connected(d, h);
@@ -141,10 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
             ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}, 0,
             [](const TSequencerData& d, const FakeHost&) { EXPECT_FALSE(d.Connected); }},
+        Row{"StopDoneClearsAnEarlierStopError", Stop,
+            [](auto& d, auto& h) {
+                Connected(d, h);
+                d.StatusText[2] = "Stop Error. No Response";
+            },
+            {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls", "UpdateStatusBarText"}, 0,
+            [](const TSequencerData& d, const FakeHost&) { EXPECT_EQ(d.StatusText[2], ""); }},
         Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
         Row{"StopFailedIsShown", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand", "UpdateStatusBarText"}},
         Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
-            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
+            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"},
+            Row::kCounterBefore,
+            [](const TSequencerData& d, const FakeHost&) {
+                EXPECT_FALSE(d.Connected);
+                EXPECT_FALSE(d.AbortAfterStop);
+                EXPECT_EQ(d.StatusText[2], "Stop Error. No Response");
+            }},
         Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
         Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
             {}},
@@ -174,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
             {0}, ShowStatus, Idle,
             {"IdentifyBoard", "LoadBoardProfile", "ClearStatusHistory", "ShowConnectedControls", "ShowSetupForm(true)",
              "UpdateStatusBarText"},
-            0, FreshConnection},
+            0,
+            [](const TSequencerData& d, const FakeHost& h) {
+                FreshConnection(d, h);
+                EXPECT_FALSE(d.SetupValid) << "the board holds another setup: no run before a download";
+            }},
         Row{"IdentifyPending", Identify, nullptr, {1}, Identify, Identify, {"IdentifyBoard"}},
         Row{"IdentifyFailed", Identify, nullptr, {4}, Idle, Idle,
             {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
