@@ -26,6 +26,8 @@ struct Row {
     static constexpr int kCounterBefore = 7;
 };
 
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 class TransitionTable : public SequencerFixture, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(TransitionTable, RowIsFollowed)
@@ -133,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StopDemoNotConnected", Stop, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore, NothingSimulated},
         Row{"StopDemoThenAbort", Stop,
             [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; d.AbortAfterStop = true; }, {}, ShowStatus,
-            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
+            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}, Row::kCounterBefore,
+            [](const TSequencerData& d, const FakeHost& h) {
+                StopCarriedOutMotorShownStill(d, h);
+                EXPECT_FALSE(d.Connected);
+                EXPECT_FALSE(d.AbortAfterStop);
+            }},
         Row{"StopDone", Stop,
             [](auto& d, auto& h) {
                 Connected(d, h);
