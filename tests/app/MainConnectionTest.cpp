@@ -222,6 +222,28 @@ TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
     EXPECT_FALSE(windows->frmSetup1->isVisible());
 }
 
+// Abort, connect again, then an ordinary Stop in the second configuration: the stop reaches
+// the board and the new connection stays, with its one setup window.
+TEST_F(MainWindowTest, StopAfterAnAbortAndAReconnectInTheSecondConfigurationKeepsTheConnection)
+{
+    ConnectBrushBoard();
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    Main().ConnectVrHyperButtonClick();
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
+
+    Main().ConnectVrHyperButtonClick();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    const uint32_t sent = Main().Session.Link.Health.RequestsSent;
+    Main().OnCmdStop();
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.StopRequested; }));
+    Tick(30);
+    EXPECT_TRUE(Main().Session.Data.Connected);
+    EXPECT_GT(Main().Session.Link.Health.RequestsSent, sent);
+    EXPECT_EQ(Main().Session.Data.StatusText[2], "");
+    EXPECT_TRUE(windows->frmSetup1->isVisible() != windows->frmSetup->isVisible()) << "one setup window";
+}
+
 TEST_F(MainWindowTest, DemoModeSimulatesTheBoardOnAnOpenPort)
 {
     int master = -1, slave = -1;

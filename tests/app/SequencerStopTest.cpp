@@ -128,6 +128,32 @@ TEST_F(SequencerFixture, StopPressedWhileAnotherCommandIsPendingIsCarriedOutAfte
     }
 }
 
+// The operator disconnects with Abort (a stop, then the abort), connects again and presses
+// Stop: that stop only stops the motor, the new connection stays.
+TEST_F(SequencerFixture, StopAfterAnAbortAndAReconnectKeepsTheConnection)
+{
+    for (const bool demo : {false, true}) {
+        data = TSequencerData{};
+        Connected(data, host);
+        data.DemoMode = demo;
+        data.StatusRefreshRate = 1000; // keep polls out of the way
+        data.AbortAfterStop = true;    // what the Abort button writes
+        data.RequestedAction = Stop;
+        data.StopRequested = true;
+        Tick(4);
+        ASSERT_FALSE(data.Connected) << "demo " << demo;
+
+        data.RequestedAction = Identify;
+        Tick(4);
+        ASSERT_TRUE(data.Connected) << "demo " << demo;
+        data.RequestedAction = Stop;
+        data.StopRequested = true;
+        Tick(4);
+        EXPECT_TRUE(data.Connected) << "demo " << demo;
+        EXPECT_FALSE(data.StopRequested) << "demo " << demo;
+    }
+}
+
 TEST_F(SequencerFixture, StopGoesBeforeARequestThatTookItsPlaceInTheSlot)
 {
     Connected(data, host);

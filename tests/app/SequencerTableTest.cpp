@@ -17,7 +17,16 @@ struct Row {
     Action nextState;
     Action requestAfter;
     std::vector<std::string> calls; // exactly these calls, in order
+    // The refresh counter after the tick: a command that reached the board starts the next
+    // poll period afresh; everything else leaves the counter as it was.
+    int counterAfter = kCounterBefore;
+    // Further values the row writes, checked after the tick.
+    std::function<void(const TSequencerData&, const FakeHost&)> writes = nullptr;
+
+    static constexpr int kCounterBefore = 7;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class TransitionTable : public SequencerFixture, public ::testing::WithParamInterface<Row> {};
 
@@ -28,12 +37,71 @@ TEST_P(TransitionTable, RowIsFollowed)
     data.RequestedAction = row.state == ShowStatus ? Idle : row.state;
     if (row.given)
         row.given(data, host);
+    data.RefreshCounter = Row::kCounterBefore;
     host.results[OperationOf(row.state)] = {row.results.begin(), row.results.end()};
     Tick();
     EXPECT_EQ(data.SequencerState, row.nextState);
     EXPECT_EQ(data.RequestedAction, row.requestAfter);
     EXPECT_EQ(host.calls, row.calls);
+    EXPECT_EQ(data.RefreshCounter, row.counterAfter);
+    if (row.writes)
+        row.writes(data, host);
 }
+
+// What a stop that the board took writes besides the state: nothing left to stop, no running motor.
+void StopCarriedOut(const TSequencerData& d, const FakeHost&)
+{
+    EXPECT_FALSE(d.StopRequested);
+    EXPECT_FALSE(d.MotorMayBeRunning);
+}
+
+void StopCarriedOutMotorShownStill(const TSequencerData& d, const FakeHost& h)
+{
+    StopCarriedOut(d, h);
+    EXPECT_EQ(h.Shown.SpeedValue, 0);
+    EXPECT_EQ(h.Shown.CurrentRValue, 0);
+    EXPECT_EQ(h.Shown.CurrentYValue, 0);
+    EXPECT_EQ(h.Shown.CurrentBValue, 0);
+}
+
+// A demo row given while not connected: the connected check comes first, nothing is simulated.
+void DemoNotConnected(TSequencerData& d, FakeHost& h)
+{
+    d.DemoMode = true;
+    h.Shown.SpeedValue = 1234;
+    h.Shown.ForwardDirection = true;
+}
+
+void NothingSimulated(const TSequencerData& d, const FakeHost& h)
+{
+    EXPECT_EQ(h.Shown.SpeedValue, 1234);
+    EXPECT_TRUE(h.Shown.ForwardDirection);
+    EXPECT_FALSE(d.MotorMayBeRunning);
+    EXPECT_FALSE(d.SetupValid);
+}
+
+// What an earlier connection may have left: an abort asked with its stop, failed polls.
+void LeftoversOfTheLastConnection(TSequencerData& d, FakeHost&)
+{
+    d.AbortAfterStop = true;
+    d.StatusRetryCount = 4;
+    d.SetupValid = true;
+}
+
+void FreshConnection(const TSequencerData& d, const FakeHost&)
+{
+    EXPECT_TRUE(d.Connected);
+    EXPECT_FALSE(d.AbortAfterStop) << "an ordinary Stop would end this connection";
+    EXPECT_EQ(d.StatusRetryCount, 0);
+}
+
+void FailedPollsBefore(TSequencerData& d, FakeHost& h)
+{
+    Connected(d, h);
+    d.StatusRetryCount = 2;
+}
+
+void MotorMayRun(const TSequencerData& d, const FakeHost&) { EXPECT_TRUE(d.MotorMayBeRunning); }
 
 const std::vector<std::string> kIdentifySuccess = {
     "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
@@ -46,39 +114,93 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"SetSpeedNotConnected", SetSpeed, nullptr, {}, Idle, Idle, {}},
         Row{"SetSpeedSetupInvalid", SetSpeed, [](auto& d, auto&) { d.Connected = true; }, {}, Idle, Idle, {}},
         Row{"SetSpeedDemo", SetSpeed, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus,
-            SetSpeed, {"SetRunModeCtrls"}},
-        Row{"SetSpeedDone", SetSpeed, Connected, {0}, Idle, Idle, {"SendSpeedCommand", "SetRunModeCtrls"}},
+            SetSpeed, {"SetRunModeCtrls"}, Row::kCounterBefore, MotorMayRun},
+        Row{"SetSpeedDemoNotConnected", SetSpeed, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore,
+            NothingSimulated},
+        Row{"SetSpeedDone", SetSpeed, Connected, {0}, Idle, Idle, {"SendSpeedCommand", "SetRunModeCtrls"}, 0, MotorMayRun},
         Row{"SetSpeedPending", SetSpeed, Connected, {1}, SetSpeed, SetSpeed, {"SendSpeedCommand"}},
-        Row{"SetSpeedFailedSilently", SetSpeed, Connected, {4}, Idle, Idle, {"SendSpeedCommand"}},
-        Row{"StopNotConnected", Stop, nullptr, {}, Idle, Idle, {}},
-        Row{"StopDemo", Stop, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus, Stop,
-            {"SetStopModeCtrls"}},
+        Row{"SetSpeedFailedSilently", SetSpeed, Connected, {4}, Idle, Idle, {"SendSpeedCommand"}, Row::kCounterBefore,
+            MotorMayRun},
+        Row{"StopNotConnected", Stop, [](auto& d, auto&) { d.StopRequested = true; }, {}, Idle, Idle, {},
+            Row::kCounterBefore, [](const TSequencerData& d, const FakeHost&) { EXPECT_FALSE(d.StopRequested); }},
+        Row{"StopDemo", Stop,
+            [](auto& d, auto& h) {
+                Connected(d, h);
+                d.DemoMode = true;
+                d.StopRequested = d.MotorMayBeRunning = true;
+                h.Shown.SpeedValue = 900;
+                h.Shown.CurrentRValue = h.Shown.CurrentYValue = h.Shown.CurrentBValue = 30;
+            },
+            {}, ShowStatus, Stop, {"SetStopModeCtrls"}, Row::kCounterBefore, StopCarriedOutMotorShownStill},
+        Row{"StopDemoNotConnected", Stop, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore, NothingSimulated},
         Row{"StopDemoThenAbort", Stop,
             [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; d.AbortAfterStop = true; }, {}, ShowStatus,
-            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
-        Row{"StopDone", Stop, Connected, {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls"}},
+            ShowStatus, {"SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}, Row::kCounterBefore,
+            [](const TSequencerData& d, const FakeHost& h) {
+                StopCarriedOutMotorShownStill(d, h);
+                EXPECT_FALSE(d.Connected);
+                EXPECT_FALSE(d.AbortAfterStop);
+            }},
+        Row{"StopDone", Stop,
+            [](auto& d, auto& h) {
+                Connected(d, h);
+                d.StopRequested = d.MotorMayBeRunning = true;
+            },
+            {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls"}, 0, StopCarriedOut},
         Row{"StopDoneThenAbort", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {0}, Idle,
-            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}},
+            ShowStatus, {"SendStopCommand", "SetStopModeCtrls", "AbortSequence", "LoadBoardProfile"}, 0,
+            [](const TSequencerData& d, const FakeHost&) { EXPECT_FALSE(d.Connected); }},
+        Row{"StopDoneClearsAnEarlierStopError", Stop,
+            [](auto& d, auto& h) {
+                Connected(d, h);
+                d.StatusText[2] = "Stop Error. No Response";
+            },
+            {0}, Idle, Idle, {"SendStopCommand", "SetStopModeCtrls", "UpdateStatusBarText"}, 0,
+            [](const TSequencerData& d, const FakeHost&) { EXPECT_EQ(d.StatusText[2], ""); }},
         Row{"StopPending", Stop, Connected, {1}, Stop, Stop, {"SendStopCommand"}},
         Row{"StopFailedIsShown", Stop, Connected, {4}, Idle, Idle, {"SendStopCommand", "UpdateStatusBarText"}},
         Row{"StopFailedStillAborts", Stop, [](auto& d, auto& h) { Connected(d, h); d.AbortAfterStop = true; }, {4},
-            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
+            Idle, Idle, {"SendStopCommand", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"},
+            Row::kCounterBefore,
+            [](const TSequencerData& d, const FakeHost&) {
+                EXPECT_FALSE(d.Connected);
+                EXPECT_FALSE(d.AbortAfterStop);
+                EXPECT_EQ(d.StatusText[2], "Stop Error. No Response");
+            }},
         Row{"DirectionNotConnected", Direction, nullptr, {}, Idle, Idle, {}},
         Row{"DirectionDemo", Direction, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
             {}},
-        Row{"DirectionDone", Direction, Connected, {0}, Idle, Idle, {"SendDirectionCommand"}},
+        Row{"DirectionDemoNotConnected", Direction, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore,
+            NothingSimulated},
+        Row{"DirectionDone", Direction, Connected, {0}, Idle, Idle, {"SendDirectionCommand"}, 0},
         Row{"DirectionPending", Direction, Connected, {1}, Direction, Direction, {"SendDirectionCommand"}},
-        Row{"DirectionFailedSilently", Direction, Connected, {4}, Idle, Idle, {"SendDirectionCommand"}},
-        Row{"IdentifyDemo", Identify, [](auto& d, auto&) { d.DemoMode = true; }, {}, ShowStatus, Idle,
+        Row{"DirectionFailedSilently", Direction, Connected, {4}, Idle, Idle, {"SendDirectionCommand"}, 0},
+        Row{"IdentifyDemo", Identify,
+            [](auto& d, auto& h) {
+                LeftoversOfTheLastConnection(d, h);
+                d.DemoMode = true;
+            },
+            {}, ShowStatus, Idle,
             {"SetDemoIdentity", "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
-             "ShowSetupForm(true)", "UpdateStatusBarText"}},
-        Row{"IdentifyDone", Identify, nullptr, {0}, ShowStatus, Idle,
+             "ShowSetupForm(true)", "UpdateStatusBarText"},
+            0, FreshConnection},
+        Row{"IdentifyDone", Identify, LeftoversOfTheLastConnection, {0}, ShowStatus, Idle,
             {"IdentifyBoard", "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
-             "ShowSetupForm(true)", "UpdateStatusBarText"}},
-        Row{"IdentifyChecksumMismatch", Identify, [](auto&, auto& h) { h.boardChecksum = 0x1234; }, {0}, ShowStatus,
-            Idle,
+             "ShowSetupForm(true)", "UpdateStatusBarText"},
+            0, FreshConnection},
+        Row{"IdentifyChecksumMismatch", Identify,
+            [](auto& d, auto& h) {
+                LeftoversOfTheLastConnection(d, h);
+                h.boardChecksum = 0x1234;
+            },
+            {0}, ShowStatus, Idle,
             {"IdentifyBoard", "LoadBoardProfile", "ClearStatusHistory", "ShowConnectedControls", "ShowSetupForm(true)",
-             "UpdateStatusBarText"}},
+             "UpdateStatusBarText"},
+            0,
+            [](const TSequencerData& d, const FakeHost& h) {
+                FreshConnection(d, h);
+                EXPECT_FALSE(d.SetupValid) << "the board holds another setup: no run before a download";
+            }},
         Row{"IdentifyPending", Identify, nullptr, {1}, Identify, Identify, {"IdentifyBoard"}},
         Row{"IdentifyFailed", Identify, nullptr, {4}, Idle, Idle,
             {"IdentifyBoard", "CloseSerialPort", "AbortSequence", "LoadBoardProfile", "UpdateStatusBarText"}},
@@ -90,17 +212,26 @@ INSTANTIATE_TEST_SUITE_P(
             {"ShowStatusDisplay"}},
         Row{"DownloadNotConnected", Download, nullptr, {}, Idle, Idle, {}},
         Row{"DownloadDemo", Download, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
-            {"StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}},
+            {"StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}, 0},
+        Row{"DownloadDemoNotConnected", Download, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore,
+            NothingSimulated},
         Row{"DownloadDone", Download, Connected, {0}, Idle, Idle,
-            {"SendSetupBlock", "StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}},
+            {"SendSetupBlock", "StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}, 0},
         Row{"DownloadPending", Download, Connected, {1}, Download, Download, {"SendSetupBlock"}},
         Row{"DownloadFailed", Download, Connected, {3}, Idle, Idle, {"SendSetupBlock", "UpdateStatusBarText"}},
         Row{"PollNotConnected", PollStatus, nullptr, {}, Idle, PollStatus, {}},
-        Row{"PollDemo", PollStatus, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, ShowStatus,
-            PollStatus, {}},
-        Row{"PollDone", PollStatus, Connected, {0}, ShowStatus, PollStatus, {"PollStatus"}},
+        Row{"PollDemo", PollStatus,
+            [](auto& d, auto& h) {
+                FailedPollsBefore(d, h);
+                d.DemoMode = true;
+            },
+            {}, ShowStatus, PollStatus, {}, Row::kCounterBefore,
+            [](const TSequencerData& d, const FakeHost&) { EXPECT_EQ(d.StatusRetryCount, 0); }},
+        Row{"PollDone", PollStatus, FailedPollsBefore, {0}, ShowStatus, PollStatus, {"PollStatus"}, Row::kCounterBefore,
+            [](const TSequencerData& d, const FakeHost&) { EXPECT_EQ(d.StatusRetryCount, 0); }},
         Row{"PollPending", PollStatus, Connected, {1}, PollStatus, PollStatus, {"PollStatus"}},
-        Row{"PollFailedCounted", PollStatus, Connected, {4}, PollStatus, PollStatus, {"PollStatus"}},
+        Row{"PollFailedCounted", PollStatus, FailedPollsBefore, {4}, PollStatus, PollStatus, {"PollStatus"},
+            Row::kCounterBefore, [](const TSequencerData& d, const FakeHost&) { EXPECT_EQ(d.StatusRetryCount, 3); }},
         Row{"PollFailedAboveLimitAborts", PollStatus,
             [](auto& d, auto& h) { Connected(d, h); d.StatusRetryCount = 5; }, {4}, PollStatus, ShowStatus,
             {"PollStatus", "AbortSequence", "LoadBoardProfile"}},

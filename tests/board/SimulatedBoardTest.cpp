@@ -107,6 +107,28 @@ TEST_F(Board, RequestsItDoesNotUnderstandGetNoAnswer)
     }
 }
 
+TEST_F(Board, EveryWholeRequestIsHandedToTheLogAnsweredOrNot)
+{
+    TBoardBehaviour behaviour;
+    behaviour.Silent = true;
+    Make(behaviour);
+    std::vector<TFrame> logged;
+    board->OnRequest = [&](int64_t, const TReply& request) {
+        logged.push_back({request.Command, Bytes(request.Data, request.Data + request.Length)});
+    };
+    const Bytes wrongLength = Encode(Protocol::SetSpeed, {0xB8, 0x0B});
+    const Bytes stop = Encode(Protocol::Stop, {});
+    Bytes line = {0x55, 0x03};  // bytes outside a frame are no request
+    line.insert(line.end(), wrongLength.begin(), wrongLength.end());
+    line.insert(line.end(), stop.begin(), stop.end());
+    board->Receive(line.data(), static_cast<int>(line.size()), now);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].Command, Protocol::SetSpeed);
+    EXPECT_EQ(logged[0].Data, (Bytes{0xB8, 0x0B}));
+    EXPECT_EQ(logged[1].Command, Protocol::Stop);
+    EXPECT_TRUE(logged[1].Data.empty());
+}
+
 TEST_F(Board, CommandsWithoutDataReplyGetTheAcknowledgeOnly)
 {
     Make();

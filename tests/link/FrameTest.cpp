@@ -183,6 +183,22 @@ TEST_F(Receiver, FrameSplitOverCallsWithinTheTimeOutIsPutTogether)
     EXPECT_EQ(reply.Data[0], 1);
 }
 
+// A header whose first two bytes came long before the rest is timed from its own start byte,
+// the third: the frame that follows it is whole.
+TEST_F(Receiver, FrameIsTimedFromTheStartByteOfItsHeader)
+{
+    const Bytes frame = Encode(0x15, {1, 2, 3});
+    port.Queue(Bytes(frame.begin(), frame.begin() + 2));
+    EXPECT_FALSE(Receive());
+    now += 200;
+    port.Queue(Bytes(frame.begin() + 2, frame.begin() + 5));
+    EXPECT_FALSE(Receive());
+    now += 150;
+    port.Queue(Bytes(frame.begin() + 5, frame.end()));
+    EXPECT_TRUE(Receive());
+    EXPECT_EQ(receiver.Drops.TimedOut, 0u);
+}
+
 TEST_F(Receiver, FrameOlderThanTheTimeOutIsDroppedBeforeAnyByteIsRead)
 {
     const Bytes frame = Encode(0x15, {1, 2, 3});

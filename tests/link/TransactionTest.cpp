@@ -46,6 +46,26 @@ TEST_F(Transaction, DataReplyEndsTheExchangeOneTickLaterAndIsLeftInReply)
     EXPECT_EQ(bench.Link.Reply.Data[0], 9);
 }
 
+// A data reply that came twice: the second copy waits on the line and is no answer to the
+// next request.
+TEST_F(Transaction, RepeatedDataReplyIsNotTakenAsTheNextRequestsAnswer)
+{
+    bench.Answer = [](const TReply& request) {
+        Bytes answer = Acknowledge(request.Command);
+        if (request.Command == StatusCode) {
+            const Bytes data = Encode(StatusCode, {9, 8, 7});
+            answer.insert(answer.end(), data.begin(), data.end());
+            answer.insert(answer.end(), data.begin(), data.end());
+        }
+        return answer;
+    };
+    ASSERT_EQ(Run(StatusCode, true), LinkResult::Done);
+    EXPECT_EQ(Run(StopCode, false), LinkResult::Done);
+    EXPECT_EQ(bench.Link.Health.WrongAnswers, 0u);
+    EXPECT_EQ(bench.Link.Health.Resends, 0u);
+    EXPECT_EQ(bench.Requests().size(), 2u);
+}
+
 TEST_F(Transaction, SilentBoardGivesNoResponseOnTheHundredTwentiethCallAfterOneSend)
 {
     EXPECT_EQ(Run(StopCode, false), LinkResult::NoAnswer);

@@ -1,0 +1,108 @@
+// Random operator sessions: the real windows, offscreen, against rotobench-board on a
+// pseudo-terminal. A session is a list of action lines ("run 1500 40": the action, its
+// argument, then the 10 ms ticks that follow it); a seed draws one, a regression case replays
+// one. After every action, and for the stop rule after every tick, the session checks what
+// must hold whatever the operator or the board does; the first breach ends it with its reason.
+#pragma once
+
+#include "MainTestSupport.h"
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+// One line of a session: what was done, so a failing session can be printed and replayed.
+struct TSessionAction {
+    std::string Name;
+    std::string Argument;
+    int Ticks = 0;
+
+    std::string Line() const { return Name + " " + (Argument.empty() ? "-" : Argument) + " " + std::to_string(Ticks); }
+    static TSessionAction Parse(const std::string& line);
+};
+
+class RandomSessionTest : public MainWindowTest {
+protected:
+    // What an action does; Argument is free text of the action's own.
+    struct TActionKind {
+        std::string Name;
+        int Weight;
+        // Draws the argument of a new action of this kind.
+        std::function<std::string(std::mt19937&)> DrawArgument;
+        std::function<void(const std::string& argument)> Perform;
+    };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The actions a session draws from. Further operator actions (a pattern run, port loss)
+    // are added here by name; a replayed line names its kind.
+    std::vector<TActionKind> ActionTable();
+
+    // Draws and runs a session of the seed; the lines run so far, and false with the reason
+    // in failure when an invariant broke.
+    bool RunSeed(uint32_t seed, int steps, std::vector<std::string>& lines, std::string& failure);
+    // Runs the given lines; false with the reason in failure when an invariant broke.
+    bool Replay(const std::vector<std::string>& lines, std::string& failure);
+
+    // What reached the board in the session so far, so a test can tell that a session did
+    // more than wait: "set-speed 3, stop 2, download 1, connected steps 40".
+    struct TReached {
+        size_t SetSpeeds = 0;
+        size_t Stops = 0;
+        size_t Downloads = 0;
+        int ConnectedSteps = 0;
+    };
+    const TReached& Reached() const { return m_reached; }
+
+private:
+    bool Run(const TSessionAction& action, std::string& failure);
+    void StartProgram(const std::string& argument);
+    void StartBoardMode(const std::string& mode);
+    void EndBoard();
+    void SessionTick();
+    void ClickIfEnabled(QWidget* control);
+    TSetupWindowBase* ShownSetupWindow() const;
+    void AnswerComDialog(const std::string& choice);
+    void NoteSpeedAsked();
+    void NoteStopAsked();
+    std::string TextShown() const;
+
+    // Each returns an empty text when all holds, else what broke.
+    std::string ReadBoardLog();
+    std::string CheckStop();
+    std::string CheckAfterStep();
+    std::string CheckFiles();
+    std::string CheckControls() const;
+
+    std::vector<TActionKind> m_table;
+    TReached m_reached;
+    // The file the current action's file dialog answers with; empty: the dialog is cancelled.
+    std::string m_fileChoice;
+    std::string m_failure;
+    // The board: its line (empty while hung up), and whether it is frozen.
+    std::string m_port;
+    bool m_paused = false;
+    uint32_t m_boardSeed = 1;
+    int m_maxStatusRetries = 5;
+    // What the board received: lines of its request log taken so far.
+    size_t m_logLines = 0;
+    int m_lastLoggedCommand = -1;
+    // Speeds the operator asked for, each with the speed limit in force when asked.
+    std::map<int, int> m_askedSpeeds;
+    size_t m_speedAsks = 0;
+    // A Stop asked and not yet carried out: the stops logged when it was asked.
+    bool m_stopPending = false;
+    size_t m_stopsBeforeAsk = 0;
+    bool m_motorMayRunAtAsk = false;
+    // Ticks since the last status reply while connected.
+    uint64_t m_lastReplies = 0;
+    int m_ticksWithoutReply = 0;
+    // Keys each file has had, by file name: none may go.
+    std::map<std::string, std::set<std::string>> m_keys;
+    size_t m_topLevelWindows = 0;
+    long m_residentStartKb = 0;
+};

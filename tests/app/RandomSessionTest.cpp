@@ -1,0 +1,75 @@
+// Random operator sessions against the simulated board, and the sessions that once found faults.
+//
+// ROTOBENCH_SESSION_SEED and ROTOBENCH_SESSION_STEPS run one longer session instead of the
+// fixed seeds (scripts/random-sessions.sh); ROTOBENCH_SESSION_TRACE=1 prints every session run.
+#include "RandomSession.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+std::string Listing(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "    \"" + line + "\",\n";
+    return text;
+}
+
+uint32_t EnvironmentNumber(const char* name, uint32_t otherwise)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : otherwise;
+}
+
+class RandomSessions : public RandomSessionTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RandomSessions, HoldEveryInvariant)
+{
+    const uint32_t seed = EnvironmentNumber("ROTOBENCH_SESSION_SEED", GetParam());
+    const int steps = static_cast<int>(EnvironmentNumber("ROTOBENCH_SESSION_STEPS", 120));
+    std::vector<std::string> lines;
+    std::string failure;
+    EXPECT_TRUE(RunSeed(seed, steps, lines, failure))
+        << "seed " << seed << ": " << failure << "\nafter these actions (keep them as a regression case):\n"
+        << Listing(lines);
+    const TReached& reached = Reached();
+    std::cout << "seed " << seed << ": " << lines.size() << " actions; the board took " << reached.SetSpeeds
+              << " set-speeds, " << reached.Stops << " stops, " << reached.Downloads << " downloads; connected after "
+              << reached.ConnectedSteps << " of them\n";
+    if (std::getenv("ROTOBENCH_SESSION_TRACE"))
+        std::cout << Listing(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomSessions, ::testing::Values(1u, 2u, 3u));
+
+// Sessions that found faults once, each replayed as it was found.
+struct TRegression {
+    const char* Fault;
+    std::vector<std::string> Lines;
+};
+
+void PrintTo(const TRegression& regression, std::ostream* out) { *out << regression.Fault; }
+
+class RegressionSessions : public RandomSessionTest, public ::testing::WithParamInterface<TRegression> {};
+
+TEST_P(RegressionSessions, HoldEveryInvariant)
+{
+    std::string failure;
+    EXPECT_TRUE(Replay(GetParam().Lines, failure)) << GetParam().Fault << ": " << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FoundFaults, RegressionSessions,
+    ::testing::Values(
+        // The second configuration's setup window stayed open beside the first one's after a disconnect.
+        TRegression{"two setup windows after a disconnect", {"start brush-5 200", "abort - 300", "setup - 20", "connect - 300"}},
+        // A failed-poll limit of 255 was never passed: a silent board kept the program connected.
+        TRegression{"a silent board traps the program", {"start brushless-255 200", "silence 60000 20"}},
+        // Values loaded from a file were downloaded without their ranges checked.
+        TRegression{"the zero block", {"start brushless-5 200", "save saved.rbs 20", "load zeros.rbs 20",
+                                       "download - 300"}}),
+    [](const ::testing::TestParamInfo<TRegression>& info) { return "Case" + std::to_string(info.index); });
+
+} // namespace
