@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -437,26 +438,21 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
             input.PwmEdgeAligned = !input.PwmCenterAligned;
         }
         // Each value with the room of its bytes, and the bounds of its entry while the entry is in use.
-        using namespace BlockRoom;
-        const TBounds voltageRoom{0, brushless ? NineBits : Byte};
         const double highestSpeedLimit = static_cast<double>(r.MotorRatedSpeedMax * r.SpeedLimitFactor);
-        auto rooms = std::vector<std::pair<const char*, TBounds>>{
-            {"Motor Voltage", voltageRoom},       {"Motor Current", {0, Tenths}},
-            {"Motor Speed", {0, RatedSpeed}},  {"Encoder PPR", {0, Word}},
-            {"System Voltage Limit", voltageRoom}, {"System Current Limit", {0, Tenths}},
-            {"System Speed Limit", {0, Word}},     {"Speed Loop Kp", {0, std::max(r.SpeedLoopKPMax, 0.0f)}},
-            {"Speed Loop Ki", {0, std::max(r.SpeedLoopKIMax, 0.0f)}},
-            {"Speed Loop Kd", {0, std::max(r.SpeedLoopKDMax, 0.0f)}}};
+        std::vector<const char*> keys{"Motor Voltage",        "Motor Current",        "Motor Speed",
+                                      "Encoder PPR",          "System Voltage Limit", "System Current Limit",
+                                      "System Speed Limit",   "Speed Loop Kp",        "Speed Loop Ki",
+                                      "Speed Loop Kd"};
         if (brushless)
-            rooms.insert(rooms.end(), {{"MFM Filter Selection Index", {0, MfmFilterItems - 1}},
-                                       {"Current Loop Kp", {0, std::max(r.CurrentLoopKPMax, 0.0f)}},
-                                       {"Current Loop Ki", {0, std::max(r.CurrentLoopKIMax, 0.0f)}},
-                                       {"Current Loop Kd", {0, std::max(r.CurrentLoopKDMax, 0.0f)}},
-                                       {"Accelaration Rate", {0, Byte}},
-                                       {"Deceleration Rate", {0, Byte}},
-                                       {"Input Voltage", {0, NineBits}},
-                                       {"Input Voltage Type Index", {0, InputVoltageTypeItems - 1}}});
-        for (const auto& [key, room] : rooms) {
+            keys.insert(keys.end(), {"MFM Filter Selection Index", "Current Loop Kp", "Current Loop Ki",
+                                     "Current Loop Kd", "Accelaration Rate", "Deceleration Rate", "Input Voltage",
+                                     "Input Voltage Type Index"});
+        const std::map<std::string, TBounds> listRooms{
+            {"MFM Filter Selection Index", {0, MfmFilterItems - 1}},
+            {"Input Voltage Type Index", {0, InputVoltageTypeItems - 1}}};
+        for (const char* key : keys) {
+            const auto list = listRooms.find(key);
+            const TBounds room = list != listRooms.end() ? list->second : FieldRoom(key, brushless, r);
             const TEntryKey* entry = FindEntryKey(key, m_Brush);
             const bool inUse = Flag(e, entry->EnabledKey) &&
                                (std::string(key) != "Encoder PPR" || input.OpticalEncoder);

@@ -84,15 +84,16 @@ std::optional<std::string> TSetupWindowBase::DownloadRefusalText() const
 }
 
 TDownloadValue TSetupWindowBase::ForDownload(const QWidget* control, double value, bool isFloat,
-                                             std::optional<TBounds> fixed, TBounds room) const
+                                             std::optional<TBounds> fixed, std::optional<TBounds> room) const
 {
-    return {KeyOf(control), value, isFloat, OwnEnabled(control) ? fixed : std::nullopt, room};
+    const std::string key = KeyOf(control);
+    return {key, value, isFloat, OwnEnabled(control) ? fixed : std::nullopt,
+            room ? *room : FieldRoom(key, CarriesVoltageBit8(), m_Ranges)};
 }
 
 TDownloadValue TSetupWindowBase::GainForDownload(const QWidget* edit, float gain, float min, float max) const
 {
-    // A gain travels as its share of the maximum in a byte.
-    return ForDownload(edit, gain, true, TBounds{min, max}, {0, std::max(max, 0.0f)});
+    return ForDownload(edit, gain, true, TBounds{min, max});
 }
 
 double TSetupWindowBase::HighestSpeedLimit() const
@@ -106,28 +107,22 @@ int TSetupWindowBase::SpeedLimit() const
         std::min({static_cast<double>(m_Values.SpeedLimit), HighestSpeedLimit(), BlockRoom::Word}));
 }
 
-std::vector<TDownloadValue> TSetupWindowBase::SharedDownloadValues(bool voltageBit8) const
+std::vector<TDownloadValue> TSetupWindowBase::SharedDownloadValues() const
 {
-    using namespace BlockRoom;
     const TSetupRanges& r = m_Ranges;
-    const TBounds voltageRoom{0, voltageBit8 ? NineBits : Byte};
     // A bound that follows another entry is held by the fixed bounds of that entry.
     const double motorVoltageMax = m_MotorVoltageType
                                        ? r.SystemVoltageLimitMax
                                        : SetupText::Truncate(r.SystemVoltageLimitMax * AcVoltageFactor);
     const TBounds currents{r.MotorRatedCurrentMin, r.SystemCurrentLimitMax};
     const TSetupValues& v = m_Values;
-    return {ForDownload(MotorVoltageEdit, v.MotorVoltage, false, TBounds{r.MotorRatedVoltageMin, motorVoltageMax},
-                        voltageRoom),
-            ForDownload(MotorCurrentEdit, v.MotorCurrent, true, currents, {0, Tenths}),
-            ForDownload(MotorSpeedEdit, v.MotorSpeed, false, TBounds{r.MotorRatedSpeedMin, r.MotorRatedSpeedMax},
-                        {0, RatedSpeed}),
-            ForDownload(EncoderPPREdit, v.EncoderPPR, false, TBounds{r.EncoderPPRMin, r.EncoderPPRMax}, {0, Word}),
-            ForDownload(VoltageLimitEdit, v.VoltageLimit, false,
-                        TBounds{r.MotorRatedVoltageMin, r.SystemVoltageLimitMax}, voltageRoom),
-            ForDownload(CurrentLimitEdit, v.CurrentLimit, true, currents, {0, Tenths}),
-            ForDownload(SpeedLimitEdit, v.SpeedLimit, false, TBounds{r.SystemSpeedLimitMin, HighestSpeedLimit()},
-                        {0, Word}),
+    return {ForDownload(MotorVoltageEdit, v.MotorVoltage, false, TBounds{r.MotorRatedVoltageMin, motorVoltageMax}),
+            ForDownload(MotorCurrentEdit, v.MotorCurrent, true, currents),
+            ForDownload(MotorSpeedEdit, v.MotorSpeed, false, TBounds{r.MotorRatedSpeedMin, r.MotorRatedSpeedMax}),
+            ForDownload(EncoderPPREdit, v.EncoderPPR, false, TBounds{r.EncoderPPRMin, r.EncoderPPRMax}),
+            ForDownload(VoltageLimitEdit, v.VoltageLimit, false, TBounds{r.MotorRatedVoltageMin, r.SystemVoltageLimitMax}),
+            ForDownload(CurrentLimitEdit, v.CurrentLimit, true, currents),
+            ForDownload(SpeedLimitEdit, v.SpeedLimit, false, TBounds{r.SystemSpeedLimitMin, HighestSpeedLimit()}),
             GainForDownload(SpeedLoopKPEdit, v.SpeedLoopKp, r.SpeedLoopKPMin, r.SpeedLoopKPMax),
             GainForDownload(SpeedLoopKIEdit, v.SpeedLoopKi, r.SpeedLoopKIMin, r.SpeedLoopKIMax),
             GainForDownload(SpeedLoopKDEdit, v.SpeedLoopKd, r.SpeedLoopKDMin, r.SpeedLoopKDMax)};

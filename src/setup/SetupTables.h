@@ -84,18 +84,6 @@ inline TSetupRow UnitLabel(const char* key, QWidget* label) { return {TRowKind::
 // whole groups while the motor runs, which says nothing about the entries themselves.
 bool OwnEnabled(const QWidget* control);
 
-// The largest values the fields of the parameter block carry without losing bits.
-namespace BlockRoom {
-constexpr double Byte = 255;
-constexpr double Word = 65535;
-// A voltage byte together with its bit 8 among the voltage flags of the brushless block.
-constexpr double NineBits = 511;
-// Amperes travel as tenths in a byte.
-constexpr double Tenths = 25.5;
-// The rated speed travels whole, and as revolutions per second in a byte.
-constexpr double RatedSpeed = 255 * 60 + 59;
-} // namespace BlockRoom
-
 // One key of "Data Ranges" (or a unit label of "Data Labels" read among them).
 enum class TRangeKind { Integer, Float, LabelText };
 

@@ -138,6 +138,8 @@ protected:
     // and the control they come from.
     virtual void LoadLeadingValues() {}
     virtual QWidget* LeadingValueControl() const { return nullptr; }
+    // The configuration's block carries bit 8 of the voltages.
+    virtual bool CarriesVoltageBit8() const = 0;
     // The configuration's values of the parameter block with the bounds a download holds them to.
     virtual std::vector<TDownloadValue> DownloadValues() const = 0;
 
@@ -158,11 +160,12 @@ protected:
     std::vector<TRangeRow> SharedRangeRows() const;
     std::vector<TValueRow> SharedValueRows() const;
     std::vector<TEntryRule> SharedEntryRules();
-    // The shared values of the block; voltageBit8: the block carries bit 8 of the voltages.
-    std::vector<TDownloadValue> SharedDownloadValues(bool voltageBit8) const;
-    // A value of control as a download checks it: fixed applies while the control is enabled.
+    // The shared values of the block.
+    std::vector<TDownloadValue> SharedDownloadValues() const;
+    // A value of control as a download checks it: fixed applies while the control is enabled;
+    // room, when not given, is the room of its field in the block.
     TDownloadValue ForDownload(const QWidget* control, double value, bool isFloat, std::optional<TBounds> fixed,
-                               TBounds room) const;
+                               std::optional<TBounds> room = std::nullopt) const;
     TDownloadValue GainForDownload(const QWidget* edit, float gain, float min, float max) const;
     // The control's value now matches its text: read by a load or accepted as an entry.
     void MarkRead(const QWidget* control);

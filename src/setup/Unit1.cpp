@@ -257,13 +257,12 @@ void TfrmSetup::FillBlockInput(TSetupBlockInput& input) const
 
 std::vector<TDownloadValue> TfrmSetup::DownloadValues() const
 {
-    using namespace BlockRoom;
     const TSetupRanges& r = m_Ranges;
     const TSetupValues& v = m_Values;
-    std::vector<TDownloadValue> values = SharedDownloadValues(true);
+    std::vector<TDownloadValue> values = SharedDownloadValues();
     // The item index travels (or picks what travels): a list showing no item has nothing to send.
     auto selection = [this](const QComboBox* list) {
-        return ForDownload(list, list->currentIndex(), false, std::nullopt, {0, static_cast<double>(list->count() - 1)});
+        return ForDownload(list, list->currentIndex(), false, std::nullopt, TBounds{0, static_cast<double>(list->count() - 1)});
     };
     std::optional<TBounds> inputVoltage;
     if (InputVoltageTypeComboBox->currentIndex() == 0)
@@ -275,9 +274,9 @@ std::vector<TDownloadValue> TfrmSetup::DownloadValues() const
                    GainForDownload(CurrentLoopKPEdit, v.CurrentLoopKp, r.CurrentLoopKPMin, r.CurrentLoopKPMax),
                    GainForDownload(CurrentLoopKIEdit, v.CurrentLoopKi, r.CurrentLoopKIMin, r.CurrentLoopKIMax),
                    GainForDownload(CurrentLoopKDEdit, v.CurrentLoopKd, r.CurrentLoopKDMin, r.CurrentLoopKDMax),
-                   ForDownload(AccelRateEdit, v.AccelRate, false, TBounds{r.AccelRateMin, r.AccelRateMax}, {0, Byte}),
-                   ForDownload(DecelRateEdit, v.DecelRate, false, TBounds{r.DecelRateMin, r.DecelRateMax}, {0, Byte}),
-                   ForDownload(InputVoltageEdit, v.InputVoltage, false, inputVoltage, {0, NineBits}),
+                   ForDownload(AccelRateEdit, v.AccelRate, false, TBounds{r.AccelRateMin, r.AccelRateMax}),
+                   ForDownload(DecelRateEdit, v.DecelRate, false, TBounds{r.DecelRateMin, r.DecelRateMax}),
+                   ForDownload(InputVoltageEdit, v.InputVoltage, false, inputVoltage),
                    selection(InputVoltageTypeComboBox), selection(PWMfrequencyComboBox)});
     return values;
 }

@@ -39,6 +39,7 @@ protected:
     void FillBlockInput(TSetupBlockInput& input) const override;
     void LoadLeadingValues() override;
     QWidget* LeadingValueControl() const override;
+    bool CarriesVoltageBit8() const override { return true; }
     std::vector<TDownloadValue> DownloadValues() const override;
 
 private:

@@ -164,6 +164,5 @@ void TfrmSetup1::FillBlockInput(TSetupBlockInput& input) const
 
 std::vector<TDownloadValue> TfrmSetup1::DownloadValues() const
 {
-    // The brush block has no voltage flags: bit 8 of a voltage does not travel.
-    return SharedDownloadValues(false);
+    return SharedDownloadValues();
 }

@@ -29,6 +29,8 @@ public:
 protected:
     std::vector<QWidget*> EditableGroups() const override;
     void FillBlockInput(TSetupBlockInput& input) const override;
+    // The brush block has no voltage flags: bit 8 of a voltage does not travel.
+    bool CarriesVoltageBit8() const override { return false; }
     std::vector<TDownloadValue> DownloadValues() const override;
 
 private:

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"EncoderNotInUse", "Encoder PPR=1024\n", nullptr},
         StoredCase{"DisabledEntryWithinItsBytes", "Motor Voltage Entry Enabled=0\nMotor Voltage=450\n", nullptr},
         StoredCase{"DisabledEntryBeyondItsBytes", "Motor Voltage Entry Enabled=0\nMotor Voltage=600\n",
-                   "\"Motor Voltage\" is 600, outside its range of 0 to 511."},
+                   "\"Motor Voltage\" is 600, outside its range of 1 to 511."},
         StoredCase{"InputVoltageOfItsType", "Input Voltage Type Index=1\nInput Voltage=90\n",
                    "\"Input Voltage\" is 90, outside its range of 100 to 350."},
         StoredCase{"ListShowingNoItem", "MFM Filter Selection Index=12\n",
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DownloadCheckTest, BrushBlockCarriesNoNinthVoltageBit)
 {
     TfrmSetup1& w = Window<TfrmSetup1>("[Restore]\nMotor Voltage Entry Enabled=0\nMotor Voltage=300\n");
-    EXPECT_EQ(Download(w), Refused + "\"Motor Voltage\" is 300, outside its range of 0 to 255.");
+    EXPECT_EQ(Download(w), Refused + "\"Motor Voltage\" is 300, outside its range of 1 to 255.");
     ExpectNothingSent();
 }
 
@@ -121,6 +121,26 @@ TEST_F(DownloadCheckTest, ValuesLoadedFromASetupFileAreHeldToTheirRanges)
     w.LoadButtonClick();
     ASSERT_EQ(w.CurrentLimitEdit->text(), "999.9");
     EXPECT_EQ(Download(w), Refused + "\"System Current Limit\" is 999.900, outside its range of 0.200 to 6.300.");
+    ExpectNothingSent();
+}
+
+// A setup file that locks its entries skips their entry ranges, but a locked rating of 0 still
+// never reaches the board.
+TEST_F(DownloadCheckTest, LockedRatingsOfZeroFromASetupFileAreRefused)
+{
+    TfrmSetup& w = Window("");
+    ChosenFile = FilePath("zeros.rbs");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Motor Voltage", "\"Motor Voltage\" is 0, outside its range of 1 to 511."},
+        {"Motor Speed", "\"Motor Speed\" is 0, outside its range of 1 to 15359."},
+        {"System Voltage Limit", "\"System Voltage Limit\" is 0, outside its range of 1 to 511."},
+        {"System Speed Limit", "\"System Speed Limit\" is 0, outside its range of 1 to 65535."},
+    };
+    for (const auto& [key, refusal] : cases) {
+        WriteFile(ChosenFile, "[Restore]\nControl Type=Brushless Servo\n" + key + " Entry Enabled=0\n" + key + "=0\n");
+        w.LoadButtonClick();
+        EXPECT_EQ(Download(w), Refused + refusal) << key;
+    }
     ExpectNothingSent();
 }
 
