@@ -3,6 +3,7 @@
 #include "app/JsonDispatcher.h"
 
 #include "config/ConfigFile.h"
+#include "pattern/core/PatternFile.h"
 
 #include <QJsonArray>
 
@@ -321,4 +322,55 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
 void TJsonDispatcher::Quit(const TJsonRequest& request)
 {
     BeginEnd(request.Id);
+}
+
+void TJsonDispatcher::PatternRun(const TJsonRequest& request)
+{
+    std::string error;
+    const std::optional<std::string> file = TextField(request.Fields, "file", error);
+    if (!file) {
+        Fail(request.Id, error);
+        return;
+    }
+    if (!m_setupError.empty()) {
+        Fail(request.Id, m_setupError);
+        return;
+    }
+    TSpeedPattern pattern;
+    try {
+        pattern = LoadPatternFile(*file);
+    } catch (const TPatternFileError& failure) {
+        Fail(request.Id, failure.what());
+        return;
+    }
+    // The same bounds as the pattern window's: the setup's speed limit and its rated speeds.
+    const TSpeedBounds bounds{m_setup.SpeedLimit(), static_cast<int>(m_setup.Ranges().MotorRatedSpeedMin),
+                              static_cast<int>(m_setup.Ranges().MotorRatedSpeedMax)};
+    if (const std::string refusal = Session.StartPattern(pattern, bounds); !refusal.empty()) {
+        Fail(request.Id, "the pattern was not started: " + refusal);
+        return;
+    }
+    Pend(request, [this]() -> std::optional<TOutcome> {
+        const TPatternRunner& runner = Session.Pattern;
+        if (runner.Active())
+            return std::nullopt;
+        if (runner.Ending().Kind != TPatternEnd::Completed)
+            return Failed("the pattern ended early: " + runner.Ending().Message);
+        return Done({{"ending", "completed"}});
+    });
+}
+
+void TJsonDispatcher::PatternStop(const TJsonRequest& request)
+{
+    if (!Session.Pattern.Active()) {
+        Reply(request.Id, Done({{"running", false}}));
+        return;
+    }
+    // The runner stops the motor as it ends; the reply comes once that stop is carried out.
+    Session.Pattern.Stop();
+    Pend(request, [this]() -> std::optional<TOutcome> {
+        if (Session.Pattern.Active())
+            return std::nullopt;
+        return Done({{"running", false}});
+    }, false);
 }

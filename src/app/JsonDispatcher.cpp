@@ -52,6 +52,8 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
         {"setup_set", {&TJsonDispatcher::SetupSet}},
         {"wait", {&TJsonDispatcher::Wait}},
         {"quit", {&TJsonDispatcher::Quit}},
+        {"pattern_run", {&TJsonDispatcher::PatternRun, true, true}},
+        {"pattern_stop", {&TJsonDispatcher::PatternStop}},
     };
     return commands;
 }
@@ -156,7 +158,7 @@ void TJsonDispatcher::Tick()
 {
     if (m_ended)
         return;
-    Session.Sequencer.Timer1Timer();
+    Session.Tick();
     FinishPending();
     while (!m_ending && m_waitUntilMs < 0 && !m_heldLines.empty()) {
         const std::string line = m_heldLines.front();

@@ -136,6 +136,8 @@ private:
     void SetupSet(const TJsonRequest& request);
     void Wait(const TJsonRequest& request);
     void Quit(const TJsonRequest& request);
+    void PatternRun(const TJsonRequest& request);
+    void PatternStop(const TJsonRequest& request);
     void RequestSpeed(const TJsonRequest& request);
 
     TJsonEnvironment m_env;

@@ -49,6 +49,7 @@ public:
 
     // The speed limit the set-point is held to, as the setup window gives it.
     int SpeedLimit() const;
+    const TSetupRanges& Ranges() const { return m_Limits.Ranges; }
 
     // The parameter block and its checksum; the refusal text when a value may not be sent.
     std::optional<std::string> BuildBlock(const TBlockTiming& timing, uint8_t block[SetupBlockLength],

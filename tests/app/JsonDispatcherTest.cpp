@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"NoCommand", R"({"id": 3})", R"({"error":"the field \"cmd\" is missing","id":3,"ok":false})"},
         BadLine{"CommandNotAText", R"({"id": 4, "cmd": 7})", R"({"error":"the field \"cmd\" must be a text","id":4,"ok":false})"},
         BadLine{"UnknownCommand", R"({"id": 9, "cmd": "fly"})",
-                R"({"error":"unknown command \"fly\"; the commands are connect, direction, disconnect, download, quit, run, setup_get, setup_set, speed, status, stop, wait","id":9,"ok":false})"},
+                R"({"error":"unknown command \"fly\"; the commands are connect, direction, disconnect, download, pattern_run, pattern_stop, quit, run, setup_get, setup_set, speed, status, stop, wait","id":9,"ok":false})"},
         BadLine{"MovesWhileNotConnected", R"({"id": "a", "cmd": "run", "rpm": 1500})",
                 R"({"error":"not connected","id":"a","ok":false})"},
         BadLine{"StopWhileNotConnected", R"({"id": 5, "cmd": "stop"})", R"({"error":"not connected","id":5,"ok":false})"},

@@ -121,6 +121,49 @@ TEST_F(JsonSessionTest, RunsTheMotorToItsSpeedAndStopsIt)
     EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return m.value("event") == "link_health"; }, 2000).isEmpty());
 }
 
+// A pattern runs to its end and replies then; pattern_stop ends a second one early, and its
+// pattern_run says so.
+TEST_F(JsonSessionTest, PatternRunsToItsEndAndPatternStopEndsOneEarly)
+{
+    QFile pattern(folder.filePath("short.rbp"));
+    ASSERT_TRUE(pattern.open(QIODevice::WriteOnly));
+    pattern.write("[Pattern]\nRepeat=1*P1\n[P1]\nStart Speed=600\nEnd Speed=900\nAcceleration Time=0.5\n"
+                  "Deceleration Time=0.5\nRun Time=0.5\nIdle Time=0.2\nDirection=Clockwise\n");
+    pattern.close();
+    ConnectAndDownload();
+    const auto runLine = [&](int id) {
+        return QString(R"({"id": %1, "cmd": "pattern_run", "file": "%2"})").arg(id).arg(pattern.fileName()).toStdString();
+    };
+    const QJsonObject done = Command(runLine(20));
+    EXPECT_TRUE(done.value("ok").toBool()) << done.value("error").toString().toStdString();
+    EXPECT_EQ(done.value("ending").toString(), "completed");
+
+    run->Send(runLine(21));
+    const QJsonObject turning = ReadUntil([](const QJsonObject& m) {
+        return (m.value("event") == "telemetry" && m.value("speed_rpm").toInt() >= 300) || m.value("id").toInt() == 21;
+    });
+    ASSERT_EQ(turning.value("event"), "telemetry") << QJsonDocument(turning).toJson().toStdString();
+    run->Send(R"({"id": 22, "cmd": "pattern_stop"})");
+    // Both replies come once the stop is carried out, in the order the commands finish.
+    QJsonObject early, stop;
+    ReadUntil([&](const QJsonObject& m) {
+        if (m.contains("ok") && m.value("id").toInt() == 21)
+            early = m;
+        if (m.contains("ok") && m.value("id").toInt() == 22)
+            stop = m;
+        return !early.isEmpty() && !stop.isEmpty();
+    });
+    EXPECT_TRUE(stop.value("ok").toBool()) << stop.value("error").toString().toStdString();
+    EXPECT_FALSE(early.value("ok").toBool());
+    EXPECT_NE(early.value("error").toString().indexOf("the pattern ended early"), -1)
+        << early.value("error").toString().toStdString();
+
+    const QJsonObject missing = Command(R"({"id": 23, "cmd": "pattern_run", "file": "/nonexistent/x.rbp"})");
+    EXPECT_FALSE(missing.value("ok").toBool());
+    run->CloseInput();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+}
+
 TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
 {
     run->Send("connect please");
