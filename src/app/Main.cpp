@@ -236,7 +236,7 @@ void TfrmMain::BuildControls()
     auto* panel1 = MakePanel(this, QRect(56, 336, 249, 36));
     FaultVrBlinkLed = new TBlinkLed(panel1);
     FaultVrBlinkLed->setGeometry(6, 6, 24, 24);
-    FaultVrBlinkLed->setColorIndex(3);
+    FaultVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
     FaultVrScrollText = new TScrollText(panel1);
     FaultVrScrollText->setGeometry(34, 4, 209, 28);
     FaultVrScrollText->setText("No Fault");
@@ -313,7 +313,7 @@ void TfrmMain::BuildControls()
     // Bottom row: connection LED, Connect, COM Setup, status bar and clock.
     ComVrBlinkLed = new TBlinkLed(this);
     ComVrBlinkLed->setGeometry(0, 520, 33, 33);
-    ComVrBlinkLed->setColorIndex(4);
+    ComVrBlinkLed->setLedPalette(TLedPalette::SteadyRed);
     ConnectVrHyperButton = makeHyper("Connect", "connect", QRect(32, 520, 97, 33));
     ComSetVrHyperButton = makeHyper("COM Setup", "comsetup", QRect(128, 520, 121, 33));
     StatusBarVrScrollText = new TScrollText(this);

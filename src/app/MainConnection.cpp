@@ -54,7 +54,7 @@ void TfrmMain::OpenComPort()
                                 Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
         Session.AbortSequence();
     } else if (SerialPort.Open(Session.Data.ComPortName, Session.Data.BaudRate, 8, 'N', 1.0f)) {
-        ComVrBlinkLed->setColorIndex(1);
+        ComVrBlinkLed->setLedPalette(TLedPalette::BlinkingGreen);
         const uint8_t sync = 0x55;
         // The sync byte's write result is not checked: a port that takes no data fails the identify.
         SerialPort.Write(&sync, 1);
@@ -88,7 +88,7 @@ void TfrmMain::ShowPortError(const QString& detail)
 
 void TfrmMain::ShowDisconnected()
 {
-    ComVrBlinkLed->setColorIndex(4);
+    ComVrBlinkLed->setLedPalette(TLedPalette::SteadyRed);
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
@@ -107,7 +107,7 @@ void TfrmMain::ReopenSetupForm()
 
 void TfrmMain::ShowPortLost()
 {
-    ComVrBlinkLed->setColorIndex(2);
+    ComVrBlinkLed->setLedPalette(TLedPalette::BlinkingRed);
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
@@ -125,7 +125,7 @@ void TfrmMain::ShowConnectedControls()
 {
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
-    ComVrBlinkLed->setColorIndex(3);
+    ComVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
     Session.ResetLinkHealth();
     emit connectionChanged(true);
 }

@@ -51,11 +51,11 @@ void TfrmMain::ShowStatusDisplay()
             for (int i = 0; i < 8; ++i)
                 names[i] = Session.FaultNames[i];
             FaultVrScrollText->setText(QString::fromStdString(DisplayText::FaultText(Session.Shown.FaultBits, names)));
-            FaultVrBlinkLed->setColorIndex(2);
+            FaultVrBlinkLed->setLedPalette(TLedPalette::BlinkingRed);
             FaultVrScrollText->setTextColor(QColor(255, 0, 0));
             SetStopModeCtrls();
         } else {
-            FaultVrBlinkLed->setColorIndex(3);
+            FaultVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
             FaultVrScrollText->setText("No Fault");
             FaultVrScrollText->setTextColor(QColor(0, 128, 0));
         }

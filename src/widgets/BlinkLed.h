@@ -9,6 +9,9 @@
 #include <QColor>
 #include <QWidget>
 
+// The four palettes by name; the value is the palette's index (the colorIndex property).
+enum class TLedPalette : int { BlinkingGreen = 1, BlinkingRed = 2, SteadyGreen = 3, SteadyRed = 4 };
+
 class TBlinkLed : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int colorIndex READ colorIndex WRITE setColorIndex)
@@ -34,6 +37,8 @@ public:
     QColor currentColor() const;
 
     void setColorIndex(int index); // clamped to 1..4
+    TLedPalette ledPalette() const { return static_cast<TLedPalette>(m_colorIndex); }
+    void setLedPalette(TLedPalette palette) { setColorIndex(static_cast<int>(palette)); }
     void setBlinkEnabled(bool enabled);
     void setBlinkPeriod(int ms); // time each colour shows; at least the clock's fastest period
 

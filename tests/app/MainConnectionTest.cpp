@@ -25,9 +25,9 @@ TEST_F(MainWindowTest, ConnectIdentifiesTheBoardAndPollsItsStatus)
 {
     const std::string port = StartBoard();
     Start();
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 1) << "blinking green while the identify runs";
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingGreen) << "blinking green while the identify runs";
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 3);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Abort");
     EXPECT_FALSE(Main().ComSetVrHyperButton->isEnabled());
     EXPECT_EQ(Main().StatusBarVrScrollText->text().toStdString(),
@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, ConnectWhileConnectedStopsThenDisconnects)
     EXPECT_TRUE(Main().Session.Data.AbortAfterStop);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Stop);
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_TRUE(Main().ComSetVrHyperButton->isEnabled());
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, SilentBoardEndsTheIdentifyWithNoResponse)
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }, 10));
     EXPECT_FALSE(Main().Session.Data.Connected);
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  No Response    ");
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_FALSE(Main().SerialPort.IsOpen());
 }
 
@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, FaultFromTheBoardShowsItsNameAndStopsRunMode)
     ASSERT_TRUE(TickUntil([this] { return Main().ShownFaultBits == 0x01; }, 1500));
     EXPECT_EQ(Main().FaultVrScrollText->text(), "  Over Current.");
     EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(255, 0, 0));
-    EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 2);
+    EXPECT_EQ(Main().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
 }
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRu
               "  Not Connected  The motor may still be running.  Stop Error. No Response");
     EXPECT_NE(telemetry.str().find("no stop was acknowledged: The motor may still be running."), std::string::npos)
         << telemetry.str();
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4) << "the abort still went ahead";
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed) << "the abort still went ahead";
 }
 
 TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)

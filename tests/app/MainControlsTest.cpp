@@ -206,7 +206,7 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     Main().Session.Shown.FaultBits = 0x05;
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.  Undefined.");
-    EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 2);
+    EXPECT_EQ(Main().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "a fault puts the buttons in stop mode";
 
     Main().FaultVrScrollText->setText("unchanged");
@@ -220,7 +220,7 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     Main().ShowStatusDisplay();
     EXPECT_EQ(Main().FaultVrScrollText->text(), "No Fault");
     EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(0, 128, 0));
-    EXPECT_EQ(Main().FaultVrBlinkLed->colorIndex(), 3);
+    EXPECT_EQ(Main().FaultVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
 }
 
 } // namespace

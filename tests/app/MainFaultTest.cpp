@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, BoardHangingUpDuringADownloadLeavesTheProfileIntact)
     EXPECT_EQ(ReadFile("13.ini"), profileBefore);
     TickUntil([this] { return !Main().Session.Data.Connected; }, 1500);
     EXPECT_FALSE(Main().Session.Data.Connected) << "the failed polls that follow end the connection";
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
 TEST_F(MainWindowTest, HandEditedSettingsHaveDefinedMeanings)

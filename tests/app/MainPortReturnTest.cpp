@@ -74,7 +74,7 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     QElapsedTimer away;
     away.start();
     EXPECT_FALSE(Main().Session.Data.Connected);
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 2) << "blinking red: waiting for the port";
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed) << "blinking red: waiting for the port";
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Abort");
     EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().ComSetVrHyperButton->isEnabled());
@@ -85,7 +85,7 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
 
     ASSERT_TRUE(TickFor([this] { return Main().Session.Data.Connected; }, 10)) << "identified again within 10 s";
     EXPECT_GE(away.elapsed(), 2000) << "connected only once the new terminal was there";
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 3);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
     EXPECT_TRUE(Main().Session.Data.SetupValid) << "the board still holds the downloaded setup";
     const uint32_t before = Main().Session.Link.Health.RequestsSent;
     ASSERT_TRUE(TickFor([&] { return Main().Session.Link.Health.RequestsSent >= before + 5; }, 5)) << "polls resume";
@@ -105,7 +105,7 @@ TEST_F(PortReturnTest, PortThatStaysAwayEndsTheConnectionOnceTheTimeIsUp)
     ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5));
     ASSERT_TRUE(TickFor([this] { return !Main().Session.AwaitingPort(); }, 5));
     EXPECT_FALSE(Main().Session.Data.Connected);
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_EQ(Main().Session.Data.StatusText[2], link + " did not return.");
     EXPECT_FALSE(Main().SerialPort.IsOpen());

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, MainWindowHasItsCaptionSizeAndPlace)
     EXPECT_FALSE(Main().ChangeDirVrHyperButton->isEnabled());
     // The second setup window is created last: its remembered motor speed is the one shown.
     EXPECT_EQ(QString::fromStdString(Main().SpeedEditText()), windows->frmSetup1->MotorSpeedText());
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
 TEST_F(MainWindowTest, MissingPortShowsThePortErrorAndStaysDisconnected)
@@ -75,7 +75,7 @@ TEST_F(MainWindowTest, MissingPortShowsThePortErrorAndStaysDisconnected)
                                 "board is connected to it.");
     EXPECT_EQ(messages[0].icon, Dialogs::Icon::Warning);
     EXPECT_TRUE(messages[0].detail.contains("/dev/rb-missing"));
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
     EXPECT_FALSE(Main().Session.Data.Connected);
 }
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, PortNameLongerThanNineteenCharactersIsRefusedNotCut)
     EXPECT_EQ(messages[0].caption, "COM Port Error");
     EXPECT_TRUE(messages[0].text.contains("longer than 19 characters")) << messages[0].text.toStdString();
     EXPECT_FALSE(Main().SerialPort.IsOpen());
-    EXPECT_EQ(Main().ComVrBlinkLed->colorIndex(), 4);
+    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
 TEST_F(MainWindowTest, ComSettingsOkWritesTheFiveKeysAndCancelNothing)

@@ -377,6 +377,8 @@ std::string RandomSessionTest::ReadBoardLog()
             if (ratedVoltage == 0 || ratedSpeed == 0 || speedLimit == 0)
                 broken += "a setup with zero rated voltage, rated speed or speed limit was downloaded: " + line + "; ";
         }
+        if (command == Protocol::SetSpeed || command == Protocol::Stop)
+            m_stoppedSinceLastSpeed = command == Protocol::Stop;
         m_lastLoggedCommand = command;
     }
     return broken;
@@ -397,8 +399,9 @@ std::string RandomSessionTest::CheckStop()
     const std::string shown = TextShown();
     if (shown.find("Stop Error") != std::string::npos || shown.find(TBoardSession::MotorMayBeRunningText) != std::string::npos)
         return {};
-    // The connection ended before the stop went out, and the board never took a speed.
-    if (!data.Connected && !m_motorMayRunAtAsk)
+    // The connection ended before the stop went out, and the board never took a speed, or
+    // another stop (an abort's) reached it after its last speed.
+    if (!data.Connected && (!m_motorMayRunAtAsk || m_stoppedSinceLastSpeed))
         return {};
     return "a Stop never reached the board and the window did not say so (it shows \"" + shown + "\")";
 }
@@ -430,12 +433,12 @@ std::string RandomSessionTest::CheckControls() const
     if (data.SequencerState != Action::Idle || data.RequestedAction != Action::Idle)
         return {};
     if (data.Connected) {
-        if (main.ComVrBlinkLed->colorIndex() != 3 || main.ConnectVrHyperButton->caption() != "Abort" ||
+        if (main.ComVrBlinkLed->ledPalette() != TLedPalette::SteadyGreen || main.ConnectVrHyperButton->caption() != "Abort" ||
             main.ComSetVrHyperButton->isEnabled())
             return "connected, but the LED, Abort button or COM button say otherwise";
         return {};
     }
-    if (main.ComVrBlinkLed->colorIndex() != 4 || main.ConnectVrHyperButton->caption() != "Connect" ||
+    if (main.ComVrBlinkLed->ledPalette() != TLedPalette::SteadyRed || main.ConnectVrHyperButton->caption() != "Connect" ||
         !main.ComSetVrHyperButton->isEnabled())
         return "not connected, but the LED, Connect button or COM button say otherwise";
     if (main.RunVrHyperButton->isEnabled() || main.StopVrHyperButton->isEnabled() || main.ChangeDirVrHyperButton->isEnabled())

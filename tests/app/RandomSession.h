@@ -91,6 +91,8 @@ private:
     // What the board received: lines of its request log taken so far.
     size_t m_logLines = 0;
     int m_lastLoggedCommand = -1;
+    // The board's log holds a stop after its last set-speed: the motor was stopped.
+    bool m_stoppedSinceLastSpeed = true;
     // Speeds the operator asked for, each with the speed limit in force when asked.
     std::map<int, int> m_askedSpeeds;
     size_t m_speedAsks = 0;
