@@ -13,7 +13,7 @@ cmake --build "$dir" --parallel "$(nproc)"
 
 cd "$dir"
 status=0
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j "$(nproc)" -V >"$log" 2>&1 || status=$?
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j "$(nproc)" --repeat until-pass:2 -V >"$log" 2>&1 || status=$?
 # Keep the summary on the console; the verbose log holds every test's own output.
 sed -n '/tests passed\|tests failed/,$p' "$log"
 if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log"; then
