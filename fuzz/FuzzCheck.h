@@ -40,7 +40,7 @@ inline std::vector<TDecodedFrame> DecodeFrames(const std::vector<uint8_t>& bytes
             frames.push_back({reply.Command, std::vector<uint8_t>(reply.Data, reply.Data + reply.Length)});
     }
     if (drops)
-        *drops = receiver.Drops;
+        *drops = receiver.Drops();
     return frames;
 }
 

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(again.size() == 1 && again[0] == frame);
         }
         FUZZ_CHECK(port.Queue.empty());
-        FUZZ_CHECK(receiver.RxState <= ReceiverState::WaitTrailerEnd);
+        FUZZ_CHECK(receiver.State() <= ReceiverState::WaitTrailerEnd);
     }
     return 0;
 }

@@ -152,7 +152,7 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
 
 void PrintLinkHealth(const TfrmMain& frmMain, std::ostream& out)
 {
-    const TLinkHealthFigures figures = MakeLinkHealthFigures(frmMain.Session.Link.Health, frmMain.Session.Link.Receiver.Drops,
+    const TLinkHealthFigures figures = MakeLinkHealthFigures(frmMain.Session.Link.Health, frmMain.Session.Link.Receiver.Drops(),
                                                              frmMain.Session.PollTimes, frmMain.Session.Data.StatusRefreshRate,
                                                              frmMain.NowMs());
     out << "link health:\n" << figures.Text() << std::flush;

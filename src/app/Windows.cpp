@@ -74,7 +74,7 @@ void TWindows::ConnectHistory()
         history->AddSample({shown.SpeedValue, shown.TemperatureValue,
                             {shown.CurrentRValue, shown.CurrentYValue, shown.CurrentBValue}, shown.ForwardDirection,
                             shown.FaultBits});
-        history->SetLinkHealth(MakeLinkHealthFigures(main->Session.Link.Health, main->Session.Link.Receiver.Drops, main->Session.PollTimes,
+        history->SetLinkHealth(MakeLinkHealthFigures(main->Session.Link.Health, main->Session.Link.Receiver.Drops(), main->Session.PollTimes,
                                                      main->Session.Data.StatusRefreshRate, main->NowMs()));
     });
     QObject::connect(main, &TfrmMain::operatorCommand, history, &TfrmHistory::AddMarker);

@@ -21,7 +21,7 @@ bool TBoardLink::ReceiveFrame()
 void TBoardLink::ResetHealth()
 {
     Health.Reset();
-    Receiver.Drops.Reset();
+    Receiver.ResetDrops();
 }
 
 LinkResult TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data,

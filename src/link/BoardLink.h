@@ -130,7 +130,7 @@ public:
     TCommandStep StatusStep;
     TCommandStep DownloadStep;
 
-    // Counters of this link; the receiver's drops are in Receiver.Drops.
+    // Counters of this link; the receiver's drops are in Receiver.Drops().
     TLinkHealth Health;
 
 private:

@@ -42,7 +42,7 @@ void TFrameReceiver::DropStaleFrame()
     if (!Stale(RxStartTime, m_clockMs()))
         return;
     if (RxState >= WaitLength)
-        ++Drops.TimedOut;
+        ++m_drops.TimedOut;
     RxState = WaitStart;
 }
 
@@ -87,19 +87,19 @@ bool TFrameReceiver::AcceptByte(uint8_t byte, TReply& reply)
         if (byte == Protocol::FrameEscape) {
             RxState = WaitTrailerEnd;
         } else {
-            ++Drops.BadTrailer;
+            ++m_drops.BadTrailer;
             RxState = WaitStart;
         }
         return false;
     case WaitTrailerEnd:
         RxState = WaitStart;
         if (byte != Protocol::FrameEnd) {
-            ++Drops.BadTrailer;
+            ++m_drops.BadTrailer;
             return false;
         }
         // Only the first 64 data bytes were kept; a longer frame is dropped whole.
         if (m_length > Protocol::MaxReplyData) {
-            ++Drops.TooLong;
+            ++m_drops.TooLong;
             return false;
         }
         return true;
@@ -138,7 +138,7 @@ bool TFrameReceiver::AcceptFieldByte(uint8_t byte, TReply& reply)
         if (byte == RxChecksum) {
             RxState = WaitTrailerEscape;
         } else {
-            ++Drops.BadChecksum;
+            ++m_drops.BadChecksum;
             RxState = WaitStart;
         }
         break;

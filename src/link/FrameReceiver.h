@@ -49,17 +49,21 @@ public:
     void DropStaleFrame();
     bool AcceptByte(uint8_t byte, TReply& reply);
 
+    ReceiverState State() const { return RxState; }
+    // Frames dropped since construction or the last ResetDrops.
+    const TFrameDrops& Drops() const { return m_drops; }
+    void ResetDrops() { m_drops.Reset(); }
+
+private:
+    bool AcceptFieldByte(uint8_t byte, TReply& reply);
+
     ReceiverState RxState = ReceiverState::WaitStart;
     bool RxEscape = false;
     uint8_t RxChecksum = 0;
     uint8_t RxIndex = 0;
     // Clock reading when the current frame's header began.
     int64_t RxStartTime = 0;
-
-    TFrameDrops Drops;
-
-private:
-    bool AcceptFieldByte(uint8_t byte, TReply& reply);
+    TFrameDrops m_drops;
 
     std::function<int64_t()> m_clockMs;
     // The Length field of the frame under way, kept apart from the destination it was

@@ -141,7 +141,7 @@ TEST_F(Receiver, WrongLastByteDropsTheFrameAndIsNotANewStart)
     line.insert(line.end(), next.begin(), next.end());
     port.Queue(line);
     EXPECT_FALSE(Receive());
-    EXPECT_EQ(receiver.Drops.BadTrailer, 1u);
+    EXPECT_EQ(receiver.Drops().BadTrailer, 1u);
 }
 
 TEST_F(Receiver, BadChecksumDropsTheFrameAndTheNextOneIsReceived)
@@ -153,7 +153,7 @@ TEST_F(Receiver, BadChecksumDropsTheFrameAndTheNextOneIsReceived)
     port.Queue(line);
     ASSERT_TRUE(Receive());
     EXPECT_EQ(reply.Command, 0x11);
-    EXPECT_EQ(receiver.Drops.BadChecksum, 1u);
+    EXPECT_EQ(receiver.Drops().BadChecksum, 1u);
 }
 
 TEST_F(Receiver, TwoQueuedFramesComeOnePerCall)
@@ -196,7 +196,7 @@ TEST_F(Receiver, FrameIsTimedFromTheStartByteOfItsHeader)
     now += 150;
     port.Queue(Bytes(frame.begin() + 5, frame.end()));
     EXPECT_TRUE(Receive());
-    EXPECT_EQ(receiver.Drops.TimedOut, 0u);
+    EXPECT_EQ(receiver.Drops().TimedOut, 0u);
 }
 
 TEST_F(Receiver, FrameOlderThanTheTimeOutIsDroppedBeforeAnyByteIsRead)
@@ -207,7 +207,7 @@ TEST_F(Receiver, FrameOlderThanTheTimeOutIsDroppedBeforeAnyByteIsRead)
     now += 201;
     port.Queue(Bytes(frame.begin() + 5, frame.end()));
     EXPECT_FALSE(Receive());
-    EXPECT_EQ(receiver.Drops.TimedOut, 1u);
+    EXPECT_EQ(receiver.Drops().TimedOut, 1u);
     EXPECT_TRUE(port.Incoming.empty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(Receiver, TimeOutHoldsWhereA32BitMillisecondCountWouldWrap)
         EXPECT_TRUE(Receive()) << wrap;
         EXPECT_TRUE(port.Incoming.empty());
     }
-    EXPECT_EQ(receiver.Drops.TimedOut, 2u);
+    EXPECT_EQ(receiver.Drops().TimedOut, 2u);
 }
 
 TEST_F(Receiver, ClockRunningBackwardsDropsThePartialFrame)
@@ -247,7 +247,7 @@ TEST_F(Receiver, ClockRunningBackwardsDropsThePartialFrame)
     rest.insert(rest.end(), frame.begin(), frame.end());
     port.Queue(rest);
     EXPECT_TRUE(Receive());
-    EXPECT_EQ(receiver.Drops.TimedOut, 1u);
+    EXPECT_EQ(receiver.Drops().TimedOut, 1u);
 }
 
 TEST_F(Receiver, HeaderSplitAfterTwoBytesIsTimedFromItsOwnStart)
@@ -292,7 +292,7 @@ TEST_F(Receiver, OverLongFrameIsDroppedWithoutWritingPastTheReplyBuffer)
 
     ASSERT_TRUE(receiver.ReceiveFrame(port, guarded.Reply));
     EXPECT_EQ(guarded.Reply.Command, 0x11);
-    EXPECT_EQ(receiver.Drops.TooLong, 1u);
+    EXPECT_EQ(receiver.Drops().TooLong, 1u);
     for (uint8_t byte : guarded.Guard)
         ASSERT_EQ(byte, 0xA5);
 }

@@ -159,8 +159,8 @@ TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
     EXPECT_EQ(rig.Link.Health.TimeOuts, 0u);
     EXPECT_EQ(rig.Link.Health.WrongAnswers, 0u);
     EXPECT_EQ(rig.Link.Health.Resends, 0u);
-    EXPECT_EQ(rig.Link.Receiver.Drops.BadChecksum + rig.Link.Receiver.Drops.BadTrailer +
-                  rig.Link.Receiver.Drops.TimedOut + rig.Link.Receiver.Drops.TooLong,
+    EXPECT_EQ(rig.Link.Receiver.Drops().BadChecksum + rig.Link.Receiver.Drops().BadTrailer +
+                  rig.Link.Receiver.Drops().TimedOut + rig.Link.Receiver.Drops().TooLong,
               0u);
     EXPECT_GT(rig.Counters.Downloads, before.Downloads);
     // The operator's few commands and reconnects take a little of the polls' time.
@@ -240,7 +240,7 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
     const TSequencerRig& rig = bench.Rig;
     EXPECT_GT(rig.Link.Health.TimeOuts, 0u);
     EXPECT_GT(rig.Link.Health.Resends, 0u);
-    EXPECT_GT(rig.Link.Receiver.Drops.BadChecksum + rig.Link.Receiver.Drops.BadTrailer, 0u);
+    EXPECT_GT(rig.Link.Receiver.Drops().BadChecksum + rig.Link.Receiver.Drops().BadTrailer, 0u);
     // Every abort was followed by a new connection, and the link spent most of the time up.
     EXPECT_GE(rig.Counters.Connects - before.Connects + 1, rig.Counters.Aborts - before.Aborts);
     EXPECT_GT(static_cast<double>(connectedTicks), 0.9 * static_cast<double>(ticks));

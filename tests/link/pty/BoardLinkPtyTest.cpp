@@ -138,7 +138,7 @@ TEST_F(LinkAgainstBoard, CorruptedFramesAreDroppedAndCounted)
     behaviour.CorruptBytePercent = 10;
     behaviour.Seed = 5;
     Start(behaviour);
-    const TFrameDrops& drops = link.Receiver.Drops;
+    const TFrameDrops& drops = link.Receiver.Drops();
     for (int poll = 0; poll < 20 && drops.BadChecksum + drops.BadTrailer == 0; ++poll)
         Run([&](std::string& m) { return link.PollStatus(m); });
     EXPECT_GT(drops.BadChecksum + drops.BadTrailer, 0u);
