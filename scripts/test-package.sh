@@ -28,6 +28,7 @@ usr/share/bash-completion/completions/rotobench
 usr/share/bash-completion/completions/rotobench-board
 usr/share/doc/rotobench/changelog.gz
 usr/share/doc/rotobench/copyright
+usr/share/doc/rotobench/examples/sweep.py
 usr/share/doc/rotobench/user-guide.html
 usr/share/icons/hicolor/scalable/apps/rotobench.svg
 usr/share/man/man1/rotobench-board.1.gz
