@@ -282,16 +282,16 @@ std::string CommandLineHelp(const std::string& programName)
            "  --version             print the version and exit\n"
            "  -h, --help            print this help and exit\n"
            "\n"
+           "Keys: while the motor runs, Ctrl+Space in any window acts as the Stop button, and so does Esc\n"
+           "where it has no use of its own (the speed and setup boxes restore their text with it, dialogs\n"
+           "and boxes cancel with it).\n"
+           "Closing the main window while the motor runs asks whether to stop it first; an unattended run\n"
+           "stops it, and ends with exit code 1 if the board does not acknowledge the stop.\n"
+           "\n"
            "Script commands, separated by \";\" or line ends (\"#\" starts a comment):\n"
            "  connect, disconnect, download, run RPM, stop, direction, wait SECONDS,\n"
            "  setup open|close, pattern open|close, history open|close, about open|close,\n"
            "  comsettings open|close, screenshot DIR, quit,\n"
            "  pattern run FILE (runs the pattern file to its end; fails when it ends early),\n"
-           "  pattern start FILE (starts it and goes on), pattern stop\n"
-           "\n"
-           "Keys: while the motor runs, Ctrl+Space in any window acts as the Stop button, and so does Esc\n"
-           "where it has no use of its own (the speed and setup boxes restore their text with it, dialogs\n"
-           "and boxes cancel with it).\n"
-           "Closing the main window while the motor runs asks whether to stop it first; an unattended run\n"
-           "stops it, and ends with exit code 1 if the board does not acknowledge the stop.\n";
+           "  pattern start FILE (starts it and goes on), pattern stop\n";
 }
