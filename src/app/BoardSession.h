@@ -50,6 +50,12 @@ public:
     void AbortSequence() override;
     // Link health counts from the moment the connection is made.
     void ResetLinkHealth();
+    // The link's health since the connection was made, as the History window, --telemetry
+    // and --json report it.
+    TLinkHealthFigures HealthFigures(int64_t nowMs) const
+    {
+        return MakeLinkHealthFigures(Link.Health, Link.Receiver.Drops(), PollTimes, Data.StatusRefreshRate, nowMs);
+    }
     // The operator's Stop: ends a running pattern, and is carried out even when another
     // command is under way.
     void OperatorStop();

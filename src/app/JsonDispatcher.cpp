@@ -261,9 +261,7 @@ std::string TJsonDispatcher::ProfilePath() const
 
 QJsonObject TJsonDispatcher::LinkHealth() const
 {
-    const TLinkHealthFigures figures =
-        MakeLinkHealthFigures(Session.Link.Health, Session.Link.Receiver.Drops(), Session.PollTimes,
-                              Session.Data.StatusRefreshRate, m_env.ClockMs());
+    const TLinkHealthFigures figures = Session.HealthFigures(m_env.ClockMs());
     QJsonObject lines;
     for (const auto& [label, value] : figures.Lines())
         lines.insert(QString::fromStdString(label).trimmed(), QString::fromStdString(value));

@@ -152,8 +152,6 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
 
 void PrintLinkHealth(const TfrmMain& frmMain, std::ostream& out)
 {
-    const TLinkHealthFigures figures = MakeLinkHealthFigures(frmMain.Session.Link.Health, frmMain.Session.Link.Receiver.Drops(),
-                                                             frmMain.Session.PollTimes, frmMain.Session.Data.StatusRefreshRate,
-                                                             frmMain.NowMs());
+    const TLinkHealthFigures figures = frmMain.Session.HealthFigures(frmMain.NowMs());
     out << "link health:\n" << figures.Text() << std::flush;
 }

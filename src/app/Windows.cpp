@@ -74,8 +74,7 @@ void TWindows::ConnectHistory()
         history->AddSample({shown.SpeedValue, shown.TemperatureValue,
                             {shown.CurrentRValue, shown.CurrentYValue, shown.CurrentBValue}, shown.ForwardDirection,
                             shown.FaultBits});
-        history->SetLinkHealth(MakeLinkHealthFigures(main->Session.Link.Health, main->Session.Link.Receiver.Drops(), main->Session.PollTimes,
-                                                     main->Session.Data.StatusRefreshRate, main->NowMs()));
+        history->SetLinkHealth(main->Session.HealthFigures(main->NowMs()));
     });
     QObject::connect(main, &TfrmMain::operatorCommand, history, &TfrmHistory::AddMarker);
     QObject::connect(main, &TfrmMain::downloadChecked, history, [history](bool matched) {
