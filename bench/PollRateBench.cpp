@@ -87,7 +87,7 @@ int main(int argc, char** argv)
             if (rig.Data.Connected && rig.Data.SequencerState == Action::Idle) {
                 phase = TPhase::Measuring;
                 measureStart = lastTick = now;
-                pollsBefore = rig.Counters.StatusReplies;
+                pollsBefore = rig.Session.StatusReplies;
             } else if (now - start > std::chrono::seconds(10)) {
                 std::fprintf(stderr, "poll_rate_bench: no connection to the board on %s\n", portName.c_str());
                 exitCode = 1;
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         return 1;
 
     const double seconds = std::chrono::duration<double>(lastTick - measureStart).count();
-    const double polls = static_cast<double>(rig.Counters.StatusReplies - pollsBefore);
+    const double polls = static_cast<double>(rig.Session.StatusReplies - pollsBefore);
     const double maximum = 1000.0 / (10.0 * PollCycleTicks(rig.Data.StatusRefreshRate));
     const double meanMs = std::accumulate(intervalsMs.begin(), intervalsMs.end(), 0.0) / intervalsMs.size();
     std::printf("seconds %.1f\n", seconds);
@@ -125,8 +125,8 @@ int main(int argc, char** argv)
     std::printf("tick_interval_mean_ms %.3f\n", meanMs);
     std::printf("tick_interval_p99_ms %.3f\n", Percentile(intervalsMs, 0.99));
     std::printf("tick_interval_max_ms %.3f\n", Percentile(intervalsMs, 1.0));
-    std::printf("link_time_outs %u\n", rig.Link.Health.TimeOuts);
-    std::printf("link_wrong_answers %u\n", rig.Link.Health.WrongAnswers);
+    std::printf("link_time_outs %u\n", rig.Link.Health().TimeOuts);
+    std::printf("link_wrong_answers %u\n", rig.Link.Health().WrongAnswers);
     std::printf("connected_at_end %d\n", rig.Data.Connected ? 1 : 0);
     return 0;
 }

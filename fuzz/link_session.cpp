@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TInProcessRig bench(BoardBehaviour(input));
     TSequencerRig& rig = bench.Rig;
     ProfileSettings(input, rig.Telemetry);
-    rig.Link.MaxCommandRetries = input.ConsumeIntegralInRange<int>(-1, 10);
+    rig.Link.SetMaxCommandRetries(input.ConsumeIntegralInRange<int>(-1, 10));
     const bool meddling = input.ConsumeBool();
     if (meddling)
         bench.OnBoardBytes = [&input](std::deque<uint8_t>& toProgram) { Meddle(input, toProgram); };
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int n = input.ConsumeIntegralInRange<int>(1, 130); n > 0 && ticks < MaxTicks; --n, ++ticks) {
             bench.Tick();
             FUZZ_CHECK(rig.Data.SequencerState <= Action::PollStatus);
-            FUZZ_CHECK(rig.Link.Transaction.State <= TransactionState::AwaitAcknowledge);
+            FUZZ_CHECK(rig.Link.Transaction().State <= TransactionState::AwaitAcknowledge);
             FUZZ_CHECK(!rig.Data.SetupValid || rig.Data.Connected);
             FUZZ_CHECK(KnownFailureText(rig.Data.CommandMessage));
             // At most a request in flight, and what the board and the noise put on the line

@@ -6,7 +6,11 @@
 
 TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs, std::function<void()> closePort,
                              TSessionView& view)
-    : Link(port, clockMs)
+    : Link(port, clockMs,
+           [this](const uint8_t* data) {
+               ++StatusReplies;
+               ApplyStatusReply(Telemetry, Shown, data);
+           })
     , Sequencer(Data, *this, view)
     , m_serial(port)
     , m_clockMs(std::move(clockMs))
@@ -15,10 +19,6 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
 {
     DescribeBoard = [this](uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous) {
         return ReadBoardDescription(AppDirectory, controlTypeCode, deviceTypeCode, previous);
-    };
-    Link.OnStatusReply = [this](const uint8_t* data) {
-        ++StatusReplies;
-        ApplyStatusReply(Telemetry, Shown, data);
     };
 }
 
@@ -40,7 +40,7 @@ LinkResult TBoardSession::SendDirectionCommand(std::string& message)
 
 LinkResult TBoardSession::PollStatus(std::string& message)
 {
-    if (Link.StatusStep.Step == StepState::Idle)
+    if (Link.StatusStep().Step == StepState::Idle)
         PollTimes.NotePollStarted(m_clockMs());
     const LinkResult result = Link.PollStatus(message);
     if (result == LinkResult::Done)
@@ -50,9 +50,7 @@ LinkResult TBoardSession::PollStatus(std::string& message)
 
 void TBoardSession::SetDemoIdentity()
 {
-    Link.ControlTypeCode = 19;
-    Link.DeviceTypeCode = 1;
-    Link.FirmwareVersion = 0x10;
+    Link.AssumeIdentity(19, 1, 0x10);
 }
 
 void TBoardSession::ClearStatusHistory()
@@ -99,9 +97,7 @@ void TBoardSession::AbortSequence()
     Data.StatusText[2].clear();
     // A board that is no longer connected cannot be stopped; the text above says so.
     Data.StopRequested = false;
-    Link.ControlTypeCode = 0;
-    Link.DeviceTypeCode = 0;
-    Link.FirmwareVersion = 0;
+    Link.ForgetIdentity();
     Data.SpeedSetpoint = 0;
     m_view.ShowDisconnected();
     LoadBoardProfile();
@@ -196,7 +192,7 @@ void TBoardSession::WatchPortReturn()
 
 void TBoardSession::LoadBoardProfile()
 {
-    Board = DescribeBoard(Link.ControlTypeCode, Link.DeviceTypeCode, Board);
+    Board = DescribeBoard(Link.ControlTypeCode(), Link.DeviceTypeCode(), Board);
     ApplyBoardDescription();
     m_view.ShowBoardDescription();
 }
@@ -222,7 +218,7 @@ void TBoardSession::ApplyBoardDescription()
     Telemetry.VelocityPulseDecimation = Board.VelocityPulseDecimation;
     Telemetry.Timer5PreScaler = Board.Timer5PreScaler;
     Telemetry.SetHistoryLength(Board.HistoryLength);
-    Telemetry.OscillatorMHz = Link.OscillatorMHz;
+    Telemetry.OscillatorMHz = Link.OscillatorMHz();
     Data.DeviceName = Board.DeviceName;
     for (int i = 0; i < 8; ++i)
         FaultNames[i] = Board.FaultNames[i];

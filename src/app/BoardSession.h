@@ -54,7 +54,7 @@ public:
     // and --json report it.
     TLinkHealthFigures HealthFigures(int64_t nowMs) const
     {
-        return MakeLinkHealthFigures(Link.Health, Link.Receiver.Drops(), PollTimes, Data.StatusRefreshRate, nowMs);
+        return MakeLinkHealthFigures(Link.Health(), Link.Receiver().Drops(), PollTimes, Data.StatusRefreshRate, nowMs);
     }
     // The operator's Stop: ends a running pattern, and is carried out even when another
     // command is under way.
@@ -115,8 +115,8 @@ public:
     std::function<bool()> ReopenPort;
 
     // --- TSequencerHost ----------------------------------------------------------------------
-    bool FrameReceived() const override { return Link.FrameReceived; }
-    void SetFrameReceived(bool received) override { Link.FrameReceived = received; }
+    bool FrameReceived() const override { return Link.FrameReceived(); }
+    void MarkFrameReceived() override { Link.MarkFrameReceived(); }
     bool ReceiveFrame() override { return Link.ReceiveFrame(); }
     LinkResult IdentifyBoard(std::string& message) override { return Link.IdentifyBoard(message); }
     LinkResult SendSpeedCommand(std::string& message) override;
@@ -126,8 +126,8 @@ public:
     LinkResult SendSetupBlock(std::string& message) override { return Link.SendSetupBlock(message); }
     void CloseSerialPort() override { m_closePort(); }
     void SetDemoIdentity() override;
-    uint8_t FirmwareVersion() const override { return Link.FirmwareVersion; }
-    uint16_t BoardChecksum() const override { return Link.BoardChecksum; }
+    uint8_t FirmwareVersion() const override { return Link.FirmwareVersion(); }
+    uint16_t BoardChecksum() const override { return Link.BoardChecksum(); }
     TDisplayedValues& Displayed() override { return Shown; }
     void ClearStatusHistory() override;
     bool AwaitPortReturn(bool stopUnsent) override;

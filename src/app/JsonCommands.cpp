@@ -101,7 +101,7 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
         Fail(request.Id, m_setupError);
         return;
     }
-    const TBlockTiming timing{Session.Link.OscillatorMHz, Session.Board.PwmTimerPreScaler,
+    const TBlockTiming timing{Session.Link.OscillatorMHz(), Session.Board.PwmTimerPreScaler,
                               Session.Board.VelocityPulseDecimation, Session.Board.Timer5PreScaler};
     uint8_t block[SetupBlockLength];
     uint16_t checksum = 0;
@@ -109,9 +109,7 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
         Fail(request.Id, *refusal);
         return;
     }
-    std::copy(block, block + SetupBlockLength, Session.Link.TxPayload);
-    Session.Link.TxPayload[SetupBlockLength] = 0;
-    Session.Link.SetupBlockLength = SetupBlockLength;
+    Session.Link.HandOverSetupBlock(block, SetupBlockLength);
     data.DownloadedChecksum = checksum;
     data.StatusText[2] = "Downloading Setup Parameters...";
     Session.Forget(Action::Download);

@@ -6,11 +6,7 @@
 
 #include <QJsonArray>
 
-#include <algorithm>
-
 namespace {
-// Sends of one request at most, whatever "Maximum Command Retries" says (as in the window).
-constexpr int kMaxCommandRetries = 10;
 // Longer than a stop that waits behind a set-speed, a download or a status poll.
 constexpr int64_t kStopLimitMs = 8000;
 } // namespace
@@ -65,9 +61,7 @@ void TJsonDispatcher::Start()
     m_portName = settings.ComPortName;
     Session.Data.ComPortName = settings.ComPortName;
     Session.Data.BaudRate = settings.BaudRate;
-    // A wrong answer leads to a resend; a huge limit would let a device that always answers
-    // wrongly keep the identify resending for good.
-    Session.Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
+    Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
     Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
     Session.Data.StatusRefreshRate = 10;
     Session.LoadBoardProfile();

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "Version.h"
@@ -42,9 +41,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, int poin
     label->setAlignment(alignment);
     return label;
 }
-
-// Sends of one request at most, whatever "Maximum Command Retries" says.
-constexpr int kMaxCommandRetries = 10;
 
 QFrame* MakePanel(QWidget* parent, QRect geometry)
 {
@@ -82,7 +78,6 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Session.Shown.TemperatureValue = 25;
     Session.Data.SpeedSetpoint = 0;
     Session.Shown.FaultBits = 0;
-    Session.Link.FrameReceived = false;
 
     SettingsPath = SettingsFilePath(Session.AppDirectory);
     LoadSystemSettings();
@@ -151,9 +146,7 @@ void TfrmMain::LoadSystemSettings()
     ComPortIndex = settings.ComPortIndex;
     BaudRateIndex = settings.BaudRateIndex;
     AutoConnect = settings.AutoConnect;
-    // A wrong answer leads to a resend; a huge limit would let a device that always answers
-    // wrongly keep the identify resending for good.
-    Session.Link.MaxCommandRetries = std::clamp(settings.MaxCommandRetries, 0, kMaxCommandRetries);
+    Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
     Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
     Session.Data.VerifyDownload = settings.VerifyDownload;
     ReconnectSeconds = settings.ReconnectSeconds;

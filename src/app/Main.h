@@ -174,12 +174,11 @@ public:
     void SetVelocityMode(int mode) override { Session.Telemetry.VelocityMode = mode; }
     void SetMotorPoles(int poles) override { Session.Telemetry.MotorPoles = poles; }
     void SetRpmFormulaType(int type) override { Session.Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
-    uint8_t OscillatorMHz() const override { return Session.Link.OscillatorMHz; }
+    uint8_t OscillatorMHz() const override { return Session.Link.OscillatorMHz(); }
     uint8_t PwmTimerPreScaler() const override { return Session.Board.PwmTimerPreScaler; }
     uint8_t VelocityPulseDecimation() const override { return Session.Board.VelocityPulseDecimation; }
     uint8_t Timer5PreScaler() const override { return Session.Board.Timer5PreScaler; }
     void SetTxPayload(const uint8_t* block, int length) override;
-    void SetSetupBlockLength(int length) override { Session.Link.SetupBlockLength = length; }
     void SetDownloadedChecksum(int16_t checksum) override;
     void SetStatusText(int index, const std::string& text) override;
     void SetSpeedEditText(const QString& text) override;

@@ -219,12 +219,6 @@ void TfrmMain::ShowDownloadCheck(bool matched)
     emit downloadChecked(matched);
 }
 
-void TfrmMain::SetTxPayload(const uint8_t* block, int length)
-{
-    for (int i = 0; i < length && i < Protocol::MaxReplyData; ++i)
-        Session.Link.TxPayload[i] = block[i];
-    if (length >= 0 && length < Protocol::MaxReplyData)
-        Session.Link.TxPayload[length] = 0;
-}
+void TfrmMain::SetTxPayload(const uint8_t* block, int length) { Session.Link.HandOverSetupBlock(block, length); }
 
 void TfrmMain::SetDownloadedChecksum(int16_t checksum) { Session.Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }

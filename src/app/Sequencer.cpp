@@ -30,7 +30,7 @@ void TSequencer::Tick()
 {
     m_host.TickStarted();
     if (!m_host.FrameReceived() && m_host.ReceiveFrame())
-        m_host.SetFrameReceived(true);
+        m_host.MarkFrameReceived();
 
     switch (m_data.SequencerState) {
     case Idle: IdleTick(); break;

@@ -78,7 +78,7 @@ public:
 
     // Board link: the frame slot and the six command operations (0 done, 1 pending, else failed).
     virtual bool FrameReceived() const = 0;
-    virtual void SetFrameReceived(bool received) = 0;
+    virtual void MarkFrameReceived() = 0;
     virtual bool ReceiveFrame() = 0;
     virtual LinkResult IdentifyBoard(std::string& message) = 0;
     virtual LinkResult SendSpeedCommand(std::string& message) = 0;

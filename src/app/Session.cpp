@@ -135,7 +135,7 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
             return;
         if (matched)
             out << "download verified: the board reports setup checksum "
-                << DisplayText::ChecksumText(frmMain.Session.Link.BoardChecksum) << ", as sent" << std::endl;
+                << DisplayText::ChecksumText(frmMain.Session.Link.BoardChecksum()) << ", as sent" << std::endl;
         else
             out << "download not verified: " << frmMain.Session.Data.StatusText[2] << std::endl;
     });

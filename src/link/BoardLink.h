@@ -1,11 +1,11 @@
 // TBoardLink: the program's side of the board link, one request at a time.
 //
 // It owns the frame receiver, the one transaction record and a step record per command
-// operation. The command sequencer calls ReceiveFrame at the start of every 10 ms tick
-// while FrameReceived is false (and sets FrameReceived when a frame came), then calls the
-// operation of its current state once. No call waits: every operation moves its
-// transaction at most one step and returns a result code (LinkResult), with a failure
-// text in the caller's message.
+// operation; callers read them and change them only through the operations below. The
+// command sequencer calls ReceiveFrame at the start of every 10 ms tick while FrameReceived()
+// is false (and calls MarkFrameReceived when a frame came), then calls the operation of its
+// current state once. No call waits: every operation moves its transaction at most one step
+// and returns a result code (LinkResult), with a failure text in the caller's message.
 #pragma once
 
 #include "link/Frame.h"
@@ -76,16 +76,29 @@ struct TLinkHealth {
 
 class TBoardLink {
 public:
+    // Sends of one request at most, whatever "Maximum Command Retries" says: a wrong answer
+    // leads to a resend, and a huge limit would let a device that always answers wrongly keep
+    // the identify resending for good.
+    static constexpr int MaxSendsPerRequest = 10;
+
     // clockMs: the monotonic millisecond clock that times partial frames in the receiver.
-    TBoardLink(ISerialPort& port, std::function<int64_t()> clockMs);
+    // onStatusReply is given the data of every accepted status reply; it may be empty.
+    TBoardLink(ISerialPort& port, std::function<int64_t()> clockMs,
+               std::function<void(const uint8_t* data)> onStatusReply = {});
 
-    // Receives into Reply; true when a complete frame came in this call. The caller sets
-    // FrameReceived, and calls this only while FrameReceived is false. Brings the input
-    // overflow count of the health figures up to date.
+    // Receives into Reply(); true when a complete frame came in this call. Call this only
+    // while FrameReceived() is false, and MarkFrameReceived when it returns true. Brings the
+    // input overflow count of the health figures up to date.
     bool ReceiveFrame();
+    // The frame slot: the frame ReceiveFrame announced waits in Reply() until the transaction
+    // takes it up (as its answer, or thrown away when a request starts).
+    bool FrameReceived() const { return m_frameReceived; }
+    void MarkFrameReceived() { m_frameReceived = true; }
+    // The last frame received.
+    const TReply& Reply() const { return m_reply; }
 
-    // One step of a request/response exchange (see TTransaction). Call again with the same
-    // arguments while the result is Pending.
+    // One step of a request/response exchange (see TTransaction) whose record is the
+    // caller's. Call again with the same arguments while the result is Pending.
     LinkResult RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks, uint8_t command,
                            const uint8_t* data, int count, bool expectData);
 
@@ -97,41 +110,44 @@ public:
     LinkResult SendStopCommand(std::string& message);
     // requestedDirection: 1 forward, 0 reverse.
     LinkResult SendDirectionCommand(uint8_t requestedDirection, std::string& message);
-    // On an accepted status data reply, hands Reply.Data to OnStatusReply.
+    // On an accepted status data reply, hands Reply().Data to the status reply handler.
     LinkResult PollStatus(std::string& message);
-    // Sends TxPayload[0 .. SetupBlockLength - 1], filled beforehand by the setup window and
-    // copied when the download starts.
+    // Sends the setup block last handed over, copied when the download starts.
     LinkResult SendSetupBlock(std::string& message);
 
-    void ResetHealth();
-
-    bool FrameReceived = false;
-    TReply Reply{};
-    // The parameter block the setup window hands over for the next download.
-    uint8_t TxPayload[Protocol::MaxReplyData] = {};
-    int SetupBlockLength = Protocol::SetupBlockLength;
-    int MaxCommandRetries = 3;
+    // The parameter block for the next download: block[0 .. length - 1], which must fit the
+    // request data (1 to 64 bytes). A download under way keeps the block it started with.
+    void HandOverSetupBlock(const uint8_t* block, int length);
+    // Sends of one request in all, from "Maximum Command Retries"; cut to 0 ..
+    // MaxSendsPerRequest, and 1 or less allows one send only.
+    void SetMaxCommandRetries(int retries);
 
     // The board's identity, from the last identify data reply.
-    uint8_t ControlTypeCode = 0;
-    uint8_t DeviceTypeCode = 0;
-    uint8_t FirmwareVersion = 0;
-    uint8_t OscillatorMHz = 0;
-    uint16_t BoardChecksum = 0;
+    uint8_t ControlTypeCode() const { return m_controlTypeCode; }
+    uint8_t DeviceTypeCode() const { return m_deviceTypeCode; }
+    uint8_t FirmwareVersion() const { return m_firmwareVersion; }
+    uint8_t OscillatorMHz() const { return m_oscillatorMHz; }
+    uint16_t BoardChecksum() const { return m_boardChecksum; }
+    // In place of an identify where no board answers (demo mode): these codes, while the
+    // oscillator and checksum keep what a board reported last.
+    void AssumeIdentity(uint8_t controlTypeCode, uint8_t deviceTypeCode, uint8_t firmwareVersion);
+    // The connection has ended: no control type, device type or firmware. The checksum and
+    // oscillator a board reported last stay.
+    void ForgetIdentity() { AssumeIdentity(0, 0, 0); }
 
-    std::function<void(const uint8_t* data)> OnStatusReply;
+    const TFrameReceiver& Receiver() const { return m_receiver; }
+    // The exchange of the command under way, or of the last one.
+    const TTransaction& Transaction() const { return m_transaction; }
+    const TCommandStep& IdentifyStep() const { return m_identifyStep; }
+    const TCommandStep& SpeedStep() const { return m_speedStep; }
+    const TCommandStep& StopStep() const { return m_stopStep; }
+    const TCommandStep& DirectionStep() const { return m_directionStep; }
+    const TCommandStep& StatusStep() const { return m_statusStep; }
+    const TCommandStep& DownloadStep() const { return m_downloadStep; }
 
-    TFrameReceiver Receiver;
-    TTransaction Transaction;
-    TCommandStep IdentifyStep;
-    TCommandStep SpeedStep;
-    TCommandStep StopStep;
-    TCommandStep DirectionStep;
-    TCommandStep StatusStep;
-    TCommandStep DownloadStep;
-
-    // Counters of this link; the receiver's drops are in Receiver.Drops().
-    TLinkHealth Health;
+    // Counters of this link; the receiver's drops are in Receiver().Drops().
+    const TLinkHealth& Health() const { return m_health; }
+    void ResetHealth();
 
 private:
     // The common form of every command operation.
@@ -139,6 +155,30 @@ private:
                        bool expectData);
 
     ISerialPort& m_port;
+    std::function<void(const uint8_t* data)> m_onStatusReply;
+    TFrameReceiver m_receiver;
+    bool m_frameReceived = false;
+    TReply m_reply{};
+    // The parameter block handed over for the next download.
+    uint8_t m_txPayload[Protocol::MaxReplyData] = {};
+    int m_setupBlockLength = Protocol::SetupBlockLength;
+    int m_maxCommandRetries = 3;
+
+    uint8_t m_controlTypeCode = 0;
+    uint8_t m_deviceTypeCode = 0;
+    uint8_t m_firmwareVersion = 0;
+    uint8_t m_oscillatorMHz = 0;
+    uint16_t m_boardChecksum = 0;
+
+    TTransaction m_transaction;
+    TCommandStep m_identifyStep;
+    TCommandStep m_speedStep;
+    TCommandStep m_stopStep;
+    TCommandStep m_directionStep;
+    TCommandStep m_statusStep;
+    TCommandStep m_downloadStep;
+
+    TLinkHealth m_health;
     // The port's overflow count when the health figures last took it in.
     uint64_t m_overflowCounted = 0;
 };

@@ -22,25 +22,25 @@ LinkResult TBoardLink::RunTransaction(TTransaction& transaction, std::string& me
         const bool firstSend = transaction.State == New;
         if (firstSend) {
             // A frame that came before the request is not its answer.
-            FrameReceived = false;
-            transaction.RetriesLeft = MaxCommandRetries;
+            m_frameReceived = false;
+            transaction.RetriesLeft = m_maxCommandRetries;
         }
         if (SendFrame(m_port, command, data, count)) {
-            ++(firstSend ? Health.RequestsSent : Health.Resends);
+            ++(firstSend ? m_health.RequestsSent : m_health.Resends);
             transaction.TicksLeft = Protocol::AcknowledgeWaitTicks;
             transaction.State = AwaitAcknowledge;
             result = LinkResult::Pending;
         } else {
-            ++Health.TransmitErrors;
+            ++m_health.TransmitErrors;
             message = TransmitErrorText;
             result = LinkResult::TransmitError;
         }
         break;
     }
     case AwaitAcknowledge:
-        if (FrameReceived) {
-            FrameReceived = false;
-            if (Reply.Command == Protocol::Acknowledge && Reply.Data[0] == command) {
+        if (m_frameReceived) {
+            m_frameReceived = false;
+            if (m_reply.Command == Protocol::Acknowledge && m_reply.Data[0] == command) {
                 transaction.TicksLeft = replyTicks;
                 if (expectData) {
                     transaction.State = AwaitDataReply;
@@ -49,7 +49,7 @@ LinkResult TBoardLink::RunTransaction(TTransaction& transaction, std::string& me
                     result = LinkResult::Done;
                 }
             } else {
-                ++Health.WrongAnswers;
+                ++m_health.WrongAnswers;
                 --transaction.RetriesLeft;
                 if (transaction.RetriesLeft > 0) {
                     transaction.State = SendRequest;
@@ -62,20 +62,20 @@ LinkResult TBoardLink::RunTransaction(TTransaction& transaction, std::string& me
         } else if (--transaction.TicksLeft > 0) {
             result = LinkResult::Pending;
         } else {
-            ++Health.TimeOuts;
+            ++m_health.TimeOuts;
             message = NoResponseText;
             result = LinkResult::NoAnswer;
         }
         break;
     case AwaitDataReply:
-        if (FrameReceived) {
+        if (m_frameReceived) {
             // Whatever came is the data reply; the command operation checks its code.
-            FrameReceived = false;
+            m_frameReceived = false;
             result = LinkResult::Done;
         } else if (--transaction.TicksLeft > 0) {
             result = LinkResult::Pending;
         } else {
-            ++Health.TimeOuts;
+            ++m_health.TimeOuts;
             message = NoResponseText;
             result = LinkResult::NoDataReply;
         }

@@ -59,7 +59,6 @@ void TSetupWindowBase::DownloadButtonClick()
 
         uint8_t block[SetupBlockLength];
         const uint16_t checksum = BuildSetupBlock(input, block);
-        m_Host.SetSetupBlockLength(SetupBlockLength);
         m_Host.SetTxPayload(block, SetupBlockLength);
         m_SetupChecksum = static_cast<std::int16_t>(checksum);
         m_Host.SetDownloadedChecksum(m_SetupChecksum);

@@ -59,10 +59,8 @@ public:
     virtual std::uint8_t PwmTimerPreScaler() const = 0;
     virtual std::uint8_t VelocityPulseDecimation() const = 0;
     virtual std::uint8_t Timer5PreScaler() const = 0;
-    // Puts the parameter block into TxPayload: bytes 0..length-1 from block, byte length
-    // cleared, the rest of the 64 bytes untouched.
+    // Hands the parameter block over for the next download: block[0 .. length - 1].
     virtual void SetTxPayload(const std::uint8_t* block, int length) = 0;
-    virtual void SetSetupBlockLength(int length) = 0;
     virtual void SetDownloadedChecksum(std::int16_t checksum) = 0;
     // StatusText[index] of the status bar; UpdateStatusBarText shows the texts.
     virtual void SetStatusText(int index, const std::string& text) = 0;

@@ -36,9 +36,9 @@ TEST_F(MainWindowTest, ConnectIdentifiesTheBoardAndPollsItsStatus)
     EXPECT_FALSE(Main().Session.Data.SetupValid) << "a fresh profile does not know the board's setup";
     EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
 
-    const uint32_t before = Main().Session.Link.Health.RequestsSent;
+    const uint32_t before = Main().Session.Link.Health().RequestsSent;
     Tick(15 * 10);
-    EXPECT_GE(Main().Session.Link.Health.RequestsSent - before, 7u) << "a poll about every 15 ticks";
+    EXPECT_GE(Main().Session.Link.Health().RequestsSent - before, 7u) << "a poll about every 15 ticks";
     EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
 }
 
@@ -78,9 +78,9 @@ TEST_F(MainWindowTest, SixFailedPollsInARowAbortTheConnection)
     Start();
     ASSERT_TRUE(Connect());
     board->Pause();
-    const uint32_t timeOutsBefore = Main().Session.Link.Health.TimeOuts;
+    const uint32_t timeOutsBefore = Main().Session.Link.Health().TimeOuts;
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 6 * 140));
-    EXPECT_EQ(Main().Session.Link.Health.TimeOuts - timeOutsBefore, 6u);
+    EXPECT_EQ(Main().Session.Link.Health().TimeOuts - timeOutsBefore, 6u);
     EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
     board->Resume();
 }
@@ -234,12 +234,12 @@ TEST_F(MainWindowTest, StopAfterAnAbortAndAReconnectInTheSecondConfigurationKeep
     Main().ConnectVrHyperButtonClick();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
-    const uint32_t sent = Main().Session.Link.Health.RequestsSent;
+    const uint32_t sent = Main().Session.Link.Health().RequestsSent;
     Main().OnCmdStop();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.StopRequested; }));
     Tick(30);
     EXPECT_TRUE(Main().Session.Data.Connected);
-    EXPECT_GT(Main().Session.Link.Health.RequestsSent, sent);
+    EXPECT_GT(Main().Session.Link.Health().RequestsSent, sent);
     EXPECT_EQ(Main().Session.Data.StatusText[2], "");
     EXPECT_TRUE(windows->frmSetup1->isVisible() != windows->frmSetup->isVisible()) << "one setup window";
 }

@@ -56,7 +56,7 @@ TEST_F(DownloadCheckTest, BoardThatKeepsTheSetupIsVerifiedMarkedAndPrinted)
     ConnectVerifying({});
     Download();
     EXPECT_TRUE(Main().Session.Data.SetupValid);
-    EXPECT_EQ(Main().Session.Link.BoardChecksum, Main().Session.Data.DownloadedChecksum);
+    EXPECT_EQ(Main().Session.Link.BoardChecksum(), Main().Session.Data.DownloadedChecksum);
     EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(HistoryMarked("download verified"));

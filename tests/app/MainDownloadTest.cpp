@@ -68,7 +68,7 @@ TEST_F(DownloadTest, DownloadIsRememberedAndLetsTheMotorRunOnEveryLaterConnect)
     Start();
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(Main().Session.Data.SetupValid);
-    EXPECT_EQ(Main().Session.Link.BoardChecksum, static_cast<uint16_t>(checksum));
+    EXPECT_EQ(Main().Session.Link.BoardChecksum(), static_cast<uint16_t>(checksum));
 }
 
 TEST_F(DownloadTest, SilentBoardFailsTheDownloadWithNoResponse)

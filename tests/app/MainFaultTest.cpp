@@ -35,8 +35,8 @@ TEST_F(MainWindowTest, CorruptedBytesAreDroppedAndNeverShown)
             break;
     }
     EXPECT_TRUE(plausible) << "a damaged frame reached the display";
-    const TFrameDrops& drops = Main().Session.Link.Receiver.Drops();
-    EXPECT_GT(drops.BadChecksum + drops.BadTrailer + drops.TimedOut + Main().Session.Link.Health.WrongAnswers, 0u);
+    const TFrameDrops& drops = Main().Session.Link.Receiver().Drops();
+    EXPECT_GT(drops.BadChecksum + drops.BadTrailer + drops.TimedOut + Main().Session.Link.Health().WrongAnswers, 0u);
     if (!Main().Session.Data.Connected)
         EXPECT_EQ(Main().Session.Data.StatusText[0], "Not Connected");
 }
@@ -46,8 +46,8 @@ TEST_F(MainWindowTest, DroppedAcknowledgesAreResent)
     StartBoard({"--drop-acks", "30", "--seed", "3"});
     Start();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.Connected; }, 3000));
-    TickUntil([this] { return Main().Session.Link.Health.Resends > 0; }, 3000);
-    EXPECT_GT(Main().Session.Link.Health.Resends, 0u) << "a data reply in place of the acknowledge is a wrong answer";
+    TickUntil([this] { return Main().Session.Link.Health().Resends > 0; }, 3000);
+    EXPECT_GT(Main().Session.Link.Health().Resends, 0u) << "a data reply in place of the acknowledge is a wrong answer";
 }
 
 TEST_F(MainWindowTest, RepliesLaterThanTheTimeOutEndTheIdentify)

@@ -87,8 +87,8 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     EXPECT_GE(away.elapsed(), 2000) << "connected only once the new terminal was there";
     EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
     EXPECT_TRUE(Main().Session.Data.SetupValid) << "the board still holds the downloaded setup";
-    const uint32_t before = Main().Session.Link.Health.RequestsSent;
-    ASSERT_TRUE(TickFor([&] { return Main().Session.Link.Health.RequestsSent >= before + 5; }, 5)) << "polls resume";
+    const uint32_t before = Main().Session.Link.Health().RequestsSent;
+    ASSERT_TRUE(TickFor([&] { return Main().Session.Link.Health().RequestsSent >= before + 5; }, 5)) << "polls resume";
     EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
     EXPECT_GT(Main().Session.Shown.SpeedValue, 0) << "the display shows what the board reports";
     EXPECT_EQ(setSpeedTicks, 0) << "no set-speed is sent";

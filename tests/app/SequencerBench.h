@@ -104,7 +104,7 @@ public:
     TDisplayedValues& shown = Shown;
 
     bool FrameReceived() const override { return frameReceived; }
-    void SetFrameReceived(bool received) override { frameReceived = received; }
+    void MarkFrameReceived() override { frameReceived = true; }
     bool ReceiveFrame() override
     {
         if (framesArriving == 0)

@@ -88,8 +88,8 @@ class TInstantBoardHost : public TSequencerHost, public TSequencerView {
 public:
     explicit TInstantBoardHost(LinkTest::TLinkBench& bench) : m_bench(bench) {}
 
-    bool FrameReceived() const override { return m_bench.Link.FrameReceived; }
-    void SetFrameReceived(bool received) override { m_bench.Link.FrameReceived = received; }
+    bool FrameReceived() const override { return m_bench.Link.FrameReceived(); }
+    void MarkFrameReceived() override { m_bench.Link.MarkFrameReceived(); }
     bool ReceiveFrame() override { return m_bench.Link.ReceiveFrame(); }
     LinkResult PollStatus(std::string& message) override { return m_bench.Link.PollStatus(message); }
     LinkResult IdentifyBoard(std::string&) override { return LinkResult::Done; }
@@ -150,7 +150,7 @@ TEST_P(FastestPollRate, MatchesTheSequencerPollingABoardThatAnswersAtOnce)
             pollTicks.push_back(tick);
     }
     ASSERT_GE(pollTicks.size(), 3u);
-    EXPECT_EQ(bench.Link.Health.TimeOuts, 0u);
+    EXPECT_EQ(bench.Link.Health().TimeOuts, 0u);
     const int period = pollTicks[2] - pollTicks[1];
     EXPECT_EQ(pollTicks[1] - pollTicks[0], period);
     EXPECT_DOUBLE_EQ(LinkTiming::MaxPollsPerSecond(refreshRate), 1000.0 / (LinkTiming::TickMs * period));

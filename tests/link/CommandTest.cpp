@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 using namespace LinkTest;
@@ -27,6 +25,15 @@ std::function<Bytes(const TReply&)> BoardAnswering(uint8_t identifyCode, Bytes i
 }
 
 const Bytes IdentifyData = {19, 1, 0x21, 20, 0x34, 0x12};
+
+// A setup block of SetupBlockLength bytes, byte i holding first + i.
+Bytes CountingBlock(uint8_t first)
+{
+    Bytes block(Protocol::SetupBlockLength);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(first + i);
+    return block;
+}
 const Bytes StatusData = {1, 0x80, 0x40, 0, 0x82, 0x10, 0x27, 0};
 
 class Command : public ::testing::Test {
@@ -53,11 +60,29 @@ TEST_F(Command, IdentifySendsTheTextAndFillsTheBoardIdentity)
     EXPECT_EQ(request.Command, Protocol::Identify);
     EXPECT_EQ(Bytes(request.Data, request.Data + request.Length),
               Bytes(Protocol::IdentificationText, Protocol::IdentificationText + Protocol::IdentificationTextLength));
-    EXPECT_EQ(link.ControlTypeCode, 19);
-    EXPECT_EQ(link.DeviceTypeCode, 1);
-    EXPECT_EQ(link.FirmwareVersion, 0x21);
-    EXPECT_EQ(link.OscillatorMHz, 20);
-    EXPECT_EQ(link.BoardChecksum, 0x1234);
+    EXPECT_EQ(link.ControlTypeCode(), 19);
+    EXPECT_EQ(link.DeviceTypeCode(), 1);
+    EXPECT_EQ(link.FirmwareVersion(), 0x21);
+    EXPECT_EQ(link.OscillatorMHz(), 20);
+    EXPECT_EQ(link.BoardChecksum(), 0x1234);
+}
+
+// Demo mode stands in for an identify, and an ended connection forgets the codes; both
+// leave the checksum and the oscillator the board reported.
+TEST_F(Command, AssumedAndForgottenIdentityKeepTheReportedChecksumAndOscillator)
+{
+    bench.Answer = BoardAnswering(Protocol::Identify, {7, 2, 0x23, 40, 0xEF, 0xBE}, Protocol::Status, StatusData);
+    ASSERT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done);
+    link.AssumeIdentity(19, 1, 0x10);
+    EXPECT_EQ(link.ControlTypeCode(), 19);
+    EXPECT_EQ(link.DeviceTypeCode(), 1);
+    EXPECT_EQ(link.FirmwareVersion(), 0x10);
+    link.ForgetIdentity();
+    EXPECT_EQ(link.ControlTypeCode(), 0);
+    EXPECT_EQ(link.DeviceTypeCode(), 0);
+    EXPECT_EQ(link.FirmwareVersion(), 0);
+    EXPECT_EQ(link.OscillatorMHz(), 40);
+    EXPECT_EQ(link.BoardChecksum(), 0xBEEF);
 }
 
 TEST_F(Command, IdentifyReplyWithAnotherCodeIsSevenWithAnEmptyMessageAndChangesNothing)
@@ -66,16 +91,16 @@ TEST_F(Command, IdentifyReplyWithAnotherCodeIsSevenWithAnEmptyMessageAndChangesN
     bench.Message = "old text";
     EXPECT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::WrongIdentifyReply);
     EXPECT_EQ(bench.Message, "");
-    EXPECT_EQ(link.ControlTypeCode, 0);
-    EXPECT_EQ(link.BoardChecksum, 0);
-    EXPECT_EQ(link.IdentifyStep.Step, StepState::Idle);
+    EXPECT_EQ(link.ControlTypeCode(), 0);
+    EXPECT_EQ(link.BoardChecksum(), 0);
+    EXPECT_EQ(link.IdentifyStep().Step, StepState::Idle);
 }
 
 TEST_F(Command, StatusReplyIsHandedOn)
 {
     bench.Answer = BoardAnswering(Protocol::Identify, IdentifyData, Protocol::Status, StatusData);
     Bytes seen;
-    link.OnStatusReply = [&](const uint8_t* data) { seen.assign(data, data + 8); };
+    bench.OnStatusReply = [&](const uint8_t* data) { seen.assign(data, data + 8); };
     EXPECT_EQ(Run([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Done);
     EXPECT_EQ(seen, StatusData);
     const TReply request = OnlyRequest();
@@ -87,7 +112,7 @@ TEST_F(Command, StatusReplyWithAnotherCodeIsFiveWithTheCodeInTheMessage)
 {
     bench.Answer = BoardAnswering(Protocol::Identify, IdentifyData, Protocol::Identify, StatusData);
     bool handedOn = false;
-    link.OnStatusReply = [&](const uint8_t*) { handedOn = true; };
+    bench.OnStatusReply = [&](const uint8_t*) { handedOn = true; };
     EXPECT_EQ(Run([&](std::string& m) { return link.PollStatus(m); }), LinkResult::WrongStatusReply);
     EXPECT_EQ(bench.Message, "Invalid response (73) received.");
     EXPECT_FALSE(handedOn);
@@ -164,8 +189,8 @@ TEST_F(Command, ResendsCarryTheirOwnDataWhenADownloadIsHandedOverMeanwhile)
             return Encode(Protocol::Status, {});
         };
         EXPECT_EQ(bench.Tick(operation), LinkResult::Pending);
-        for (int i = 0; i < Protocol::SetupBlockLength; ++i)
-            bench.Link.TxPayload[i] = static_cast<uint8_t>(0xC0 + i);
+        const Bytes block = CountingBlock(0xC0);
+        bench.Link.HandOverSetupBlock(block.data(), Protocol::SetupBlockLength);
         EXPECT_EQ(bench.RunToEnd(operation), LinkResult::Done);
         const std::vector<TReply> requests = bench.Requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -181,9 +206,11 @@ TEST_F(Command, DownloadResendCarriesTheBlockItStartedWith)
     bench.Answer = [&](const TReply& request) {
         return ++answers < 2 ? Encode(Protocol::Status, {}) : Acknowledge(request.Command);
     };
-    std::fill(std::begin(link.TxPayload), std::end(link.TxPayload), 0x11);
+    const Bytes first(Protocol::SetupBlockLength, 0x11);
+    const Bytes second(Protocol::SetupBlockLength, 0x22);
+    link.HandOverSetupBlock(first.data(), Protocol::SetupBlockLength);
     EXPECT_EQ(bench.Tick([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Pending);
-    std::fill(std::begin(link.TxPayload), std::end(link.TxPayload), 0x22);
+    link.HandOverSetupBlock(second.data(), Protocol::SetupBlockLength);
     EXPECT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done);
     const std::vector<TReply> requests = bench.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -196,8 +223,8 @@ TEST_F(Command, DirectionStopAndDownloadSendTheirCodesAndData)
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     EXPECT_EQ(Run([&](std::string& m) { return link.SendDirectionCommand(0, m); }), LinkResult::Done);
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::Done);
-    for (int i = 0; i < Protocol::SetupBlockLength; ++i)
-        link.TxPayload[i] = static_cast<uint8_t>(i + 1);
+    const Bytes block = CountingBlock(1);
+    link.HandOverSetupBlock(block.data(), Protocol::SetupBlockLength);
     EXPECT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done);
 
     const std::vector<TReply> requests = bench.Requests();
@@ -211,19 +238,27 @@ TEST_F(Command, DirectionStopAndDownloadSendTheirCodesAndData)
     EXPECT_EQ(requests[2].Data[42], 43);
 }
 
-TEST_F(Command, BlockLengthBeyondThePayloadBufferIsCutToIt)
+// The download sends the length handed over with the block, and no length the request
+// data cannot hold is taken.
+TEST_F(Command, DownloadSendsTheLengthHandedOverWhichMustFitTheRequest)
 {
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
-    link.SetupBlockLength = 200;
+    const Bytes block(Protocol::MaxReplyData + 1, 0x5A);
+    link.HandOverSetupBlock(block.data(), Protocol::MaxReplyData);
     EXPECT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done);
     EXPECT_EQ(OnlyRequest().Length, Protocol::MaxReplyData);
+
+    EXPECT_DEATH(link.HandOverSetupBlock(block.data(), Protocol::MaxReplyData + 1),
+                 "Assertion failed: .*length <= Protocol::MaxReplyData, file BoardLink, line [0-9]+");
+    EXPECT_DEATH(link.HandOverSetupBlock(block.data(), 0), "Assertion failed: .*length > 0");
+    EXPECT_DEATH(link.HandOverSetupBlock(nullptr, Protocol::SetupBlockLength), "Assertion failed: block != nullptr");
 }
 
 TEST_F(Command, FailureTextsComeFromTheTransaction)
 {
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::NoAnswer);
     EXPECT_EQ(bench.Message, "No Response");
-    EXPECT_EQ(link.StopStep.Step, StepState::Idle);
+    EXPECT_EQ(link.StopStep().Step, StepState::Idle);
     // The next call clears the message before it starts.
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     EXPECT_EQ(Run([&](std::string& m) { return link.SendStopCommand(m); }), LinkResult::Done);
@@ -237,7 +272,7 @@ TEST_F(Command, FreshCommandStartsAFreshTransactionAfterAnAbandonedOne)
     bench.Answer = [](const TReply& request) { return Acknowledge(request.Command); };
     for (int tick = 0; tick < 2; ++tick)
         EXPECT_EQ(bench.Tick([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Pending);
-    ASSERT_EQ(link.Transaction.State, TransactionState::AwaitDataReply);
+    ASSERT_EQ(link.Transaction().State, TransactionState::AwaitDataReply);
 
     // The next command sends its own request and takes only its own answers.
     bench.Answer = BoardAnswering(Protocol::Identify, IdentifyData, Protocol::Status, StatusData);
@@ -245,7 +280,7 @@ TEST_F(Command, FreshCommandStartsAFreshTransactionAfterAnAbandonedOne)
     const std::vector<TReply> requests = bench.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Command, Protocol::Identify);
-    EXPECT_EQ(link.BoardChecksum, 0x1234);
+    EXPECT_EQ(link.BoardChecksum(), 0x1234);
 }
 
 }

@@ -78,11 +78,11 @@ TEST(InputQueue, OverflowOfThePortIsCountedInTheLinkHealthFromItsLastReset)
     LinkTest::TLinkBench bench;
     bench.Port.Overflowed = 500;
     bench.Link.ReceiveFrame();
-    EXPECT_EQ(bench.Link.Health.InputOverflow, 500u);
+    EXPECT_EQ(bench.Link.Health().InputOverflow, 500u);
     bench.Link.ResetHealth();
     bench.Port.Overflowed = 800;
     bench.Link.ReceiveFrame();
-    EXPECT_EQ(bench.Link.Health.InputOverflow, 300u);
+    EXPECT_EQ(bench.Link.Health().InputOverflow, 300u);
 }
 
 }

@@ -36,19 +36,24 @@ inline std::vector<TReply> DecodeAll(const Bytes& bytes)
 }
 
 // A link on a fake port; Tick runs one sequencer tick of an operation. Answer, when set,
-// is asked for the board's bytes whenever the link has written a new request frame.
+// is asked for the board's bytes whenever the link has written a new request frame;
+// OnStatusReply, when set, is given the data of every accepted status reply.
 class TLinkBench {
 public:
     TLinkBench()
-        : Link(Port, [this] { return NowMs; })
+        : Link(Port, [this] { return NowMs; },
+               [this](const uint8_t* data) {
+                   if (OnStatusReply)
+                       OnStatusReply(data);
+               })
     {
     }
 
     LinkResult Tick(const std::function<LinkResult(std::string&)>& operation)
     {
         NowMs += 10;
-        if (!Link.FrameReceived && Link.ReceiveFrame())
-            Link.FrameReceived = true;
+        if (!Link.FrameReceived() && Link.ReceiveFrame())
+            Link.MarkFrameReceived();
         const LinkResult result = operation(Message);
         const std::vector<TReply> requests = DecodeAll(Port.Written);
         for (size_t i = m_answered; i < requests.size(); ++i) {
@@ -78,6 +83,7 @@ public:
     TBoardLink Link;
     std::string Message;
     std::function<Bytes(const TReply& request)> Answer;
+    std::function<void(const uint8_t* data)> OnStatusReply;
     int Ticks = 0;
 
 private:

@@ -10,16 +10,26 @@ using namespace LinkTest;
 const uint8_t StopCode = Protocol::Stop;
 const uint8_t StatusCode = Protocol::Status;
 
+// Puts a frame into the link's slot as the sequencer's tick does: an acknowledge of the
+// stop that comes before the stop has been sent.
+void HoldEarlyAcknowledge(TLinkBench& bench)
+{
+    bench.Port.Queue(Acknowledge(StopCode));
+    ASSERT_TRUE(bench.Link.ReceiveFrame());
+    bench.Link.MarkFrameReceived();
+}
+
 class Transaction : public ::testing::Test {
 protected:
     LinkResult Run(uint8_t command, bool expectData)
     {
         return bench.RunToEnd([&](std::string& message) {
-            return bench.Link.RunTransaction(bench.Link.Transaction, message, 120, command, nullptr, 0, expectData);
+            return bench.Link.RunTransaction(transaction, message, 120, command, nullptr, 0, expectData);
         });
     }
 
     TLinkBench bench;
+    TTransaction transaction;
 };
 
 TEST_F(Transaction, AcknowledgeEndsARequestWithoutDataOnTheTickAfterTheSend)
@@ -28,8 +38,8 @@ TEST_F(Transaction, AcknowledgeEndsARequestWithoutDataOnTheTickAfterTheSend)
     EXPECT_EQ(Run(StopCode, false), LinkResult::Done);
     EXPECT_EQ(bench.Ticks, 2);
     EXPECT_EQ(bench.Requests().size(), 1u);
-    EXPECT_FALSE(bench.Link.FrameReceived);
-    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
+    EXPECT_FALSE(bench.Link.FrameReceived());
+    EXPECT_EQ(transaction.State, TransactionState::New);
 }
 
 TEST_F(Transaction, DataReplyEndsTheExchangeOneTickLaterAndIsLeftInReply)
@@ -42,8 +52,8 @@ TEST_F(Transaction, DataReplyEndsTheExchangeOneTickLaterAndIsLeftInReply)
     };
     EXPECT_EQ(Run(StatusCode, true), LinkResult::Done);
     EXPECT_EQ(bench.Ticks, 3);
-    EXPECT_EQ(bench.Link.Reply.Command, StatusCode);
-    EXPECT_EQ(bench.Link.Reply.Data[0], 9);
+    EXPECT_EQ(bench.Link.Reply().Command, StatusCode);
+    EXPECT_EQ(bench.Link.Reply().Data[0], 9);
 }
 
 // A data reply that came twice: the second copy waits on the line and is no answer to the
@@ -61,8 +71,8 @@ TEST_F(Transaction, RepeatedDataReplyIsNotTakenAsTheNextRequestsAnswer)
     };
     ASSERT_EQ(Run(StatusCode, true), LinkResult::Done);
     EXPECT_EQ(Run(StopCode, false), LinkResult::Done);
-    EXPECT_EQ(bench.Link.Health.WrongAnswers, 0u);
-    EXPECT_EQ(bench.Link.Health.Resends, 0u);
+    EXPECT_EQ(bench.Link.Health().WrongAnswers, 0u);
+    EXPECT_EQ(bench.Link.Health().Resends, 0u);
     EXPECT_EQ(bench.Requests().size(), 2u);
 }
 
@@ -72,8 +82,8 @@ TEST_F(Transaction, SilentBoardGivesNoResponseOnTheHundredTwentiethCallAfterOneS
     EXPECT_EQ(bench.Ticks, 121);
     EXPECT_EQ(bench.Message, "No Response");
     EXPECT_EQ(bench.Requests().size(), 1u);
-    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
-    EXPECT_EQ(bench.Link.Health.TimeOuts, 1u);
+    EXPECT_EQ(transaction.State, TransactionState::New);
+    EXPECT_EQ(bench.Link.Health().TimeOuts, 1u);
 }
 
 struct TWrongAnswer {
@@ -92,9 +102,9 @@ TEST_P(TransactionWrongAnswer, IsResentUntilTheRetriesAreUsedUp)
     ASSERT_EQ(requests.size(), 3u);
     for (const TReply& request : requests)
         EXPECT_EQ(request.Command, StopCode);
-    EXPECT_EQ(bench.Link.Health.RequestsSent, 1u);
-    EXPECT_EQ(bench.Link.Health.Resends, 2u);
-    EXPECT_EQ(bench.Link.Health.WrongAnswers, 3u);
+    EXPECT_EQ(bench.Link.Health().RequestsSent, 1u);
+    EXPECT_EQ(bench.Link.Health().Resends, 2u);
+    EXPECT_EQ(bench.Link.Health().WrongAnswers, 3u);
 }
 
 const TWrongAnswer WrongAnswers[] = {
@@ -111,14 +121,32 @@ TEST_F(Transaction, RetrySettingsOfOneOrLessAllowOneSendOnly)
     for (int retries : {1, 0, -2}) {
         SCOPED_TRACE(retries);
         TLinkBench local;
-        local.Link.MaxCommandRetries = retries;
+        TTransaction own;
+        local.Link.SetMaxCommandRetries(retries);
         local.Answer = [](const TReply&) { return Encode(7, {}); };
         const LinkResult result = local.RunToEnd([&](std::string& message) {
-            return local.Link.RunTransaction(local.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
+            return local.Link.RunTransaction(own, message, 120, StopCode, nullptr, 0, false);
         });
         EXPECT_EQ(result, LinkResult::NoAnswer);
         EXPECT_EQ(local.Message, "Invalid Response");
         EXPECT_EQ(local.Requests().size(), 1u);
+    }
+}
+
+// A device that always answers wrongly must not keep a request going for good.
+TEST_F(Transaction, RetrySettingsAboveTenAllowTenSends)
+{
+    for (int retries : {11, 2000000000}) {
+        SCOPED_TRACE(retries);
+        TLinkBench local;
+        TTransaction own;
+        local.Link.SetMaxCommandRetries(retries);
+        local.Answer = [](const TReply&) { return Encode(7, {}); };
+        EXPECT_EQ(local.RunToEnd([&](std::string& message) {
+            return local.Link.RunTransaction(own, message, 120, StopCode, nullptr, 0, false);
+        }),
+                  LinkResult::NoAnswer);
+        EXPECT_EQ(local.Requests().size(), static_cast<size_t>(TBoardLink::MaxSendsPerRequest));
     }
 }
 
@@ -143,19 +171,16 @@ TEST_F(Transaction, AcknowledgeWithoutDataReplyGivesCodeThreeAHundredTwentyCalls
 
 TEST_F(Transaction, FrameWaitingBeforeTheRequestIsDiscardedButQueuedBytesAreKept)
 {
-    bench.Link.FrameReceived = true;
-    bench.Link.Reply.Command = Protocol::Acknowledge;
-    bench.Link.Reply.Data[0] = StopCode;
+    HoldEarlyAcknowledge(bench);
     EXPECT_EQ(Run(StopCode, false), LinkResult::NoAnswer);
     EXPECT_EQ(bench.Message, "No Response");
 
     // The same waiting frame, with an acknowledge still queued in the port behind it.
     TLinkBench queued;
-    queued.Link.FrameReceived = true;
-    queued.Link.Reply = bench.Link.Reply;
+    HoldEarlyAcknowledge(queued);
     queued.Port.Queue(Acknowledge(StopCode));
     const LinkResult result = queued.RunToEnd([&](std::string& message) {
-        return queued.Link.RunTransaction(queued.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
+        return queued.Link.RunTransaction(transaction, message, 120, StopCode, nullptr, 0, false);
     });
     EXPECT_EQ(result, LinkResult::Done);
 }
@@ -164,22 +189,23 @@ TEST_F(Transaction, FailedWriteReportsTransmitErrorInTheSameCall)
 {
     bench.Port.FailWritesAfter = 4;
     EXPECT_EQ(bench.Tick([&](std::string& message) {
-        return bench.Link.RunTransaction(bench.Link.Transaction, message, 120, StopCode, nullptr, 0, false);
+        return bench.Link.RunTransaction(transaction, message, 120, StopCode, nullptr, 0, false);
     }),
               LinkResult::TransmitError);
     EXPECT_EQ(bench.Message, "Transmit error.");
-    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
-    EXPECT_EQ(bench.Link.Health.TransmitErrors, 1u);
+    EXPECT_EQ(transaction.State, TransactionState::New);
+    EXPECT_EQ(bench.Link.Health().TransmitErrors, 1u);
 }
 
 TEST_F(Transaction, StateOutsideTheTableIsAnInternalErrorAndStartsAfresh)
 {
-    bench.Link.Transaction.State = TransactionState(9);
+    // The record is the caller's, so only a caller can put it outside the table.
+    transaction.State = TransactionState(9);
     std::string message = "kept";
-    EXPECT_EQ(bench.Link.RunTransaction(bench.Link.Transaction, message, 120, StopCode, nullptr, 0, false),
+    EXPECT_EQ(bench.Link.RunTransaction(transaction, message, 120, StopCode, nullptr, 0, false),
               LinkResult::InternalError);
     EXPECT_EQ(message, "kept");
-    EXPECT_EQ(bench.Link.Transaction.State, TransactionState::New);
+    EXPECT_EQ(transaction.State, TransactionState::New);
     EXPECT_TRUE(bench.Port.Written.empty());
 }
 

@@ -67,9 +67,8 @@ struct TFakeSetupHost : TSetupHost {
     {
         for (int i = 0; i < length; ++i)
             Payload[static_cast<size_t>(i)] = block[i];
-        Payload[static_cast<size_t>(length)] = 0;
+        BlockLength = length;
     }
-    void SetSetupBlockLength(int length) override { BlockLength = length; }
     void SetDownloadedChecksum(std::int16_t checksum) override { DownloadedChecksum = checksum; }
     void SetStatusText(int index, const std::string& text) override { StatusText[index] = text; }
     void UpdateStatusBarText() override { ++StatusBarUpdates; }

@@ -1,6 +1,5 @@
 #include "SequencerRig.h"
 
-#include <algorithm>
 #include <utility>
 
 void TNullSessionView::SetRunModeCtrls() { Session->Data.SetupEditable = false; }
@@ -61,11 +60,6 @@ TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs
     Session.DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription&) {
         return RigBoardDescription(m_view.ProfileChecksum);
     };
-    auto applyReply = Session.Link.OnStatusReply;
-    Session.Link.OnStatusReply = [this, applyReply = std::move(applyReply)](const uint8_t* data) {
-        ++Counters.StatusReplies;
-        applyReply(data);
-    };
     Data.ComPortName = "loopback";
     Session.LoadBoardProfile();
 }
@@ -110,7 +104,7 @@ void TSequencerRig::RequestDownload(const TSetupBlockInput& input)
 {
     uint8_t block[SetupBlockLength] = {};
     m_view.BlockChecksum = BuildSetupBlock(input, block);
-    std::copy(block, block + SetupBlockLength, Link.TxPayload);
+    Link.HandOverSetupBlock(block, SetupBlockLength);
     Data.RequestedAction = Action::Download;
 }
 TSetupBlockInput SoakSetup()

@@ -17,7 +17,6 @@
 struct TRigCounters {
     uint64_t Connects = 0;  // identify exchanges that succeeded
     uint64_t Aborts = 0;        // aborts, by the operator or after failed polls
-    uint64_t StatusReplies = 0; // status data replies handed to the telemetry
     uint64_t Downloads = 0;     // setup blocks the board acknowledged
 };
 
@@ -26,7 +25,7 @@ class TNullSessionView : public TSessionView {
 public:
     explicit TNullSessionView(TRigCounters& counters) : m_counters(counters) {}
 
-    // Checksum of the block the rig last put into TxPayload.
+    // Checksum of the block the rig last handed over.
     uint16_t BlockChecksum = 0;
     // The board profile's remembered checksum of the last download.
     uint16_t ProfileChecksum = 0;
@@ -66,7 +65,7 @@ public:
     void RequestRun(int32_t rpm);
     void RequestStop();
     void RequestDirection();
-    // Puts a parameter block for these values into TxPayload and asks for a download.
+    // Hands over a parameter block for these values and asks for a download.
     void RequestDownload(const TSetupBlockInput& input);
 
     // One 10 ms tick of Timer1.

@@ -148,6 +148,7 @@ TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
     Run(Scaled(100'000), 1); // warm-up: every path has run and the allocator has its pools
     const int64_t residentBefore = ResidentKiB();
     const TRigCounters before = bench.Rig.Counters;
+    const uint64_t repliesBefore = bench.Rig.Session.StatusReplies;
 
     const int64_t ticks = Scaled(20'000'000); // over two days of the program's time
     const std::vector<THighWater> marks = Run(ticks, 8);
@@ -156,16 +157,16 @@ TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
     const TSequencerRig& rig = bench.Rig;
     // A clean line: every abort was the operator's, nothing timed out or came wrong.
     EXPECT_EQ(rig.Counters.Aborts, operatorDisconnects);
-    EXPECT_EQ(rig.Link.Health.TimeOuts, 0u);
-    EXPECT_EQ(rig.Link.Health.WrongAnswers, 0u);
-    EXPECT_EQ(rig.Link.Health.Resends, 0u);
-    EXPECT_EQ(rig.Link.Receiver.Drops().BadChecksum + rig.Link.Receiver.Drops().BadTrailer +
-                  rig.Link.Receiver.Drops().TimedOut + rig.Link.Receiver.Drops().TooLong,
+    EXPECT_EQ(rig.Link.Health().TimeOuts, 0u);
+    EXPECT_EQ(rig.Link.Health().WrongAnswers, 0u);
+    EXPECT_EQ(rig.Link.Health().Resends, 0u);
+    EXPECT_EQ(rig.Link.Receiver().Drops().BadChecksum + rig.Link.Receiver().Drops().BadTrailer +
+                  rig.Link.Receiver().Drops().TimedOut + rig.Link.Receiver().Drops().TooLong,
               0u);
     EXPECT_GT(rig.Counters.Downloads, before.Downloads);
     // The operator's few commands and reconnects take a little of the polls' time.
     const double ideal = static_cast<double>(ticks) / PollCycleTicks(rig.Data.StatusRefreshRate);
-    EXPECT_GT(static_cast<double>(rig.Counters.StatusReplies - before.StatusReplies), 0.95 * ideal);
+    EXPECT_GT(static_cast<double>(rig.Session.StatusReplies - repliesBefore), 0.95 * ideal);
 
     if (!Sanitized) {
         const int64_t residentAfter = ResidentKiB();
@@ -231,6 +232,7 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
     Run(Scaled(100'000), 1);
     const int64_t residentBefore = ResidentKiB();
     const TRigCounters before = bench.Rig.Counters;
+    const uint64_t repliesBefore = bench.Rig.Session.StatusReplies;
 
     const int64_t ticks = Scaled(10'000'000);
     connectedTicks = 0;
@@ -238,13 +240,13 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
     ExpectNothingGrew(marks, MaxNoiseBurst);
 
     const TSequencerRig& rig = bench.Rig;
-    EXPECT_GT(rig.Link.Health.TimeOuts, 0u);
-    EXPECT_GT(rig.Link.Health.Resends, 0u);
-    EXPECT_GT(rig.Link.Receiver.Drops().BadChecksum + rig.Link.Receiver.Drops().BadTrailer, 0u);
+    EXPECT_GT(rig.Link.Health().TimeOuts, 0u);
+    EXPECT_GT(rig.Link.Health().Resends, 0u);
+    EXPECT_GT(rig.Link.Receiver().Drops().BadChecksum + rig.Link.Receiver().Drops().BadTrailer, 0u);
     // Every abort was followed by a new connection, and the link spent most of the time up.
     EXPECT_GE(rig.Counters.Connects - before.Connects + 1, rig.Counters.Aborts - before.Aborts);
     EXPECT_GT(static_cast<double>(connectedTicks), 0.9 * static_cast<double>(ticks));
-    EXPECT_GT(rig.Counters.StatusReplies - before.StatusReplies, 0u);
+    EXPECT_GT(rig.Session.StatusReplies - repliesBefore, 0u);
 
     if (!Sanitized) {
         const int64_t residentAfter = ResidentKiB();
@@ -282,7 +284,7 @@ TEST(DownloadDuringSetSpeed, SetSpeedResentAfterADownloadClickCarriesTheOperator
     };
     bench.Rig.RequestRun(1200);
     // Until the set-speed has gone out and waits for its acknowledge.
-    for (int tick = 0; tick < 1000 && bench.Rig.Link.SpeedStep.Step == StepState::Idle; ++tick)
+    for (int tick = 0; tick < 1000 && bench.Rig.Link.SpeedStep().Step == StepState::Idle; ++tick)
         bench.Tick();
     ASSERT_EQ(bench.Rig.Data.SequencerState, Action::SetSpeed);
     ASSERT_FALSE(answeredWrongly);
@@ -293,7 +295,7 @@ TEST(DownloadDuringSetSpeed, SetSpeedResentAfterADownloadClickCarriesTheOperator
         bench.Tick();
 
     EXPECT_TRUE(answeredWrongly);
-    EXPECT_EQ(bench.Rig.Link.Health.Resends, 1u);
+    EXPECT_EQ(bench.Rig.Link.Health().Resends, 1u);
     EXPECT_EQ(bench.Board.Motor().SetpointRpm(), 1200);
 }
 

@@ -33,8 +33,8 @@ protected:
     LinkResult Run(const Operation& operation)
     {
         for (int tick = 0; tick < 2000; ++tick) {
-            if (!link.FrameReceived && link.ReceiveFrame())
-                link.FrameReceived = true;
+            if (!link.FrameReceived() && link.ReceiveFrame())
+                link.MarkFrameReceived();
             const LinkResult result = operation(message);
             if (result != LinkResult::Pending)
                 return result;
@@ -54,7 +54,13 @@ protected:
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     TPseudoTerminal terminal;
     CSerial port;
-    TBoardLink link{port, [this] { return ClockMs(); }};
+    // Given the data of every accepted status reply, when set.
+    std::function<void(const uint8_t* data)> onStatusReply;
+    TBoardLink link{port, [this] { return ClockMs(); },
+                    [this](const uint8_t* data) {
+                        if (onStatusReply)
+                            onStatusReply(data);
+                    }};
     std::unique_ptr<TSimulatedBoard> board;
     std::unique_ptr<TBoardServer> server;
     std::string message;
@@ -70,18 +76,18 @@ TEST_F(LinkAgainstBoard, IdentifyFillsTheBoardIdentityAndChecksum)
     Start(behaviour, setup);
 
     EXPECT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
-    EXPECT_EQ(link.ControlTypeCode, 7);
-    EXPECT_EQ(link.DeviceTypeCode, 2);
-    EXPECT_EQ(link.FirmwareVersion, 0x23);
-    EXPECT_EQ(link.OscillatorMHz, 40);
-    EXPECT_EQ(link.BoardChecksum, 0xBEEF);
+    EXPECT_EQ(link.ControlTypeCode(), 7);
+    EXPECT_EQ(link.DeviceTypeCode(), 2);
+    EXPECT_EQ(link.FirmwareVersion(), 0x23);
+    EXPECT_EQ(link.OscillatorMHz(), 40);
+    EXPECT_EQ(link.BoardChecksum(), 0xBEEF);
 }
 
 TEST_F(LinkAgainstBoard, StatusPollsFollowTheMotor)
 {
     Start();
     std::vector<uint8_t> last;
-    link.OnStatusReply = [&](const uint8_t* data) { last.assign(data, data + Protocol::StatusReplyLength); };
+    onStatusReply = [&](const uint8_t* data) { last.assign(data, data + Protocol::StatusReplyLength); };
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSpeedCommand(1500, m); }), LinkResult::Done) << message;
 
     int polls = 0;
@@ -100,12 +106,14 @@ TEST_F(LinkAgainstBoard, DownloadedChecksumIsReportedByTheNextIdentify)
 {
     Start();
     // Only the body: the board works the checksum out itself.
-    link.TxPayload[2] = 0x18;  // 24 V
-    link.TxPayload[5] = 0xB8;  // 3000 RPM
-    link.TxPayload[6] = 0x0B;
+    uint8_t block[Protocol::SetupBlockLength] = {};
+    block[2] = 0x18;  // 24 V
+    block[5] = 0xB8;  // 3000 RPM
+    block[6] = 0x0B;
+    link.HandOverSetupBlock(block, Protocol::SetupBlockLength);
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
     ASSERT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
-    EXPECT_EQ(link.BoardChecksum, 0x04E5);
+    EXPECT_EQ(link.BoardChecksum(), 0x04E5);
 }
 
 TEST_F(LinkAgainstBoard, SilentBoardGivesNoResponse)
@@ -115,7 +123,7 @@ TEST_F(LinkAgainstBoard, SilentBoardGivesNoResponse)
     Start(behaviour);
     EXPECT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::NoAnswer);
     EXPECT_EQ(message, "No Response");
-    EXPECT_EQ(link.Health.RequestsSent, 1u);
+    EXPECT_EQ(link.Health().RequestsSent, 1u);
 }
 
 TEST_F(LinkAgainstBoard, DroppedAcknowledgesAreMadeGoodByResends)
@@ -128,7 +136,7 @@ TEST_F(LinkAgainstBoard, DroppedAcknowledgesAreMadeGoodByResends)
     for (int poll = 0; poll < 10; ++poll)
         done += Run([&](std::string& m) { return link.PollStatus(m); }) == LinkResult::Done ? 1 : 0;
     // The data reply in place of a lost acknowledge is a wrong answer: the poll goes out again.
-    EXPECT_GT(link.Health.Resends, 0u);
+    EXPECT_GT(link.Health().Resends, 0u);
     EXPECT_GE(done, 7);
 }
 
@@ -138,7 +146,7 @@ TEST_F(LinkAgainstBoard, CorruptedFramesAreDroppedAndCounted)
     behaviour.CorruptBytePercent = 10;
     behaviour.Seed = 5;
     Start(behaviour);
-    const TFrameDrops& drops = link.Receiver.Drops();
+    const TFrameDrops& drops = link.Receiver().Drops();
     for (int poll = 0; poll < 20 && drops.BadChecksum + drops.BadTrailer == 0; ++poll)
         Run([&](std::string& m) { return link.PollStatus(m); });
     EXPECT_GT(drops.BadChecksum + drops.BadTrailer, 0u);
@@ -153,16 +161,18 @@ TEST_F(LinkAgainstBoard, SpeedFollowsTheDownloadedEncoderSetup)
     input.VelocityModeX4 = true;
     input.EncoderPPR = 250;
     input.OscillatorMHz = 20;
-    BuildSetupBlock(input, link.TxPayload);
+    uint8_t block[SetupBlockLength];
+    BuildSetupBlock(input, block);
+    link.HandOverSetupBlock(block, SetupBlockLength);
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
     ASSERT_EQ(Run([&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
 
     TTelemetry telemetry;
     telemetry.RpmFormulaType = TTelemetry::RpmOpticalEncoder;
-    telemetry.OscillatorMHz = link.OscillatorMHz;
+    telemetry.OscillatorMHz = link.OscillatorMHz();
     telemetry.EncoderPPR = 250;
     telemetry.VelocityMode = 4;
-    link.OnStatusReply = [&](const uint8_t* data) { telemetry.ProcessStatus(data); };
+    onStatusReply = [&](const uint8_t* data) { telemetry.ProcessStatus(data); };
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSpeedCommand(3000, m); }), LinkResult::Done) << message;
     for (int polls = 0; polls < 500 && telemetry.SpeedValue != 3000; ++polls)
         ASSERT_EQ(Run([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Done) << message;
@@ -180,11 +190,12 @@ TEST_F(LinkAgainstBoard, RequestsOfTheWrongLengthAreNotAcknowledged)
     };
     const TCase cases[] = {{Protocol::SetSpeed, 2, 3}, {Protocol::Direction, 2, 1}, {Protocol::Stop, 1, 0},
                            {Protocol::Download, 42, 43}};
+    TTransaction transaction;
     for (const TCase& each : cases) {
         SCOPED_TRACE(int(each.Command));
         auto send = [&](int count) {
             return [&, count](std::string& m) {
-                return link.RunTransaction(link.Transaction, m, Protocol::DataReplyWaitTicks, each.Command, data, count,
+                return link.RunTransaction(transaction, m, Protocol::DataReplyWaitTicks, each.Command, data, count,
                                            false);
             };
         };

@@ -29,8 +29,8 @@ protected:
     LinkResult Run(TBoardLink& link, const std::function<LinkResult(std::string&)>& operation)
     {
         for (int tick = 0; tick < 1000; ++tick) {
-            if (!link.FrameReceived && link.ReceiveFrame())
-                link.FrameReceived = true;
+            if (!link.FrameReceived() && link.ReceiveFrame())
+                link.MarkFrameReceived();
             const LinkResult result = operation(message);
             if (result != LinkResult::Pending)
                 return result;
@@ -61,12 +61,14 @@ TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
         ASSERT_TRUE(port.Open(path, 9600, 8, 'N', 1.0f)) << port.LastErrorText();
         TBoardLink link(port, ClockMs);
         ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
-        EXPECT_EQ(link.ControlTypeCode, 7);
-        EXPECT_EQ(link.BoardChecksum, TStoredSetup::FactoryChecksum);
+        EXPECT_EQ(link.ControlTypeCode(), 7);
+        EXPECT_EQ(link.BoardChecksum(), TStoredSetup::FactoryChecksum);
 
-        link.TxPayload[2] = 0x18;  // 24 V, 3000 RPM: checksum 0x04E5
-        link.TxPayload[5] = 0xB8;
-        link.TxPayload[6] = 0x0B;
+        uint8_t block[Protocol::SetupBlockLength] = {};
+        block[2] = 0x18;  // 24 V, 3000 RPM: checksum 0x04E5
+        block[5] = 0xB8;
+        block[6] = 0x0B;
+        link.HandOverSetupBlock(block, Protocol::SetupBlockLength);
         ASSERT_EQ(Run(link, [&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
         port.Close();
         EXPECT_EQ(board.Terminate(), 0);
@@ -78,8 +80,8 @@ TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
     ASSERT_TRUE(port.Open(board.FirstLine(), 9600, 8, 'N', 1.0f)) << port.LastErrorText();
     TBoardLink link(port, ClockMs);
     ASSERT_EQ(Run(link, [&](std::string& m) { return link.IdentifyBoard(m); }), LinkResult::Done) << message;
-    EXPECT_EQ(link.ControlTypeCode, 19);
-    EXPECT_EQ(link.BoardChecksum, 0x04E5);
+    EXPECT_EQ(link.ControlTypeCode(), 19);
+    EXPECT_EQ(link.BoardChecksum(), 0x04E5);
 }
 
 TEST_F(BoardProgramTest, HangUpEndsTheLineWithoutHangingThePort)
