@@ -78,10 +78,8 @@ void TBoardSession::ClearBoardState()
     m_closePort();
     // Beside the connection's text, when the board took a speed and never acknowledged a stop since.
     Data.StatusText[1] = Data.MotorMayBeRunning ? MotorMayBeRunningText : "";
-    Shown.SpeedValue = 0;
-    Shown.TemperatureValue = 25;
-    Shown.CurrentRValue = Shown.CurrentYValue = Shown.CurrentBValue = 0;
-    Shown.FaultBits = 0;
+    // The values of a board at rest; the direction stays the one last reported.
+    Shown = TTelemetryValues{.ForwardDirection = Shown.ForwardDirection};
     Data.Connected = false;
     Data.SetupValid = false;
     Data.VerifyingDownload = false;

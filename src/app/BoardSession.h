@@ -11,6 +11,7 @@
 #include "link/BoardLink.h"
 #include "link/SerialPort.h"
 #include "link/Telemetry.h"
+#include "link/TelemetryValues.h"
 #include "pattern/core/PatternRunner.h"
 
 #include <array>
@@ -66,7 +67,7 @@ public:
     bool HasMotorToStop() const;
 
     TSequencerData Data;
-    TDisplayedValues Shown;
+    TTelemetryValues Shown;
     TTelemetry Telemetry;
     TBoardDescription Board;
     TBoardLink Link;
@@ -128,7 +129,7 @@ public:
     void SetDemoIdentity() override;
     uint8_t FirmwareVersion() const override { return Link.FirmwareVersion(); }
     uint16_t BoardChecksum() const override { return Link.BoardChecksum(); }
-    TDisplayedValues& Displayed() override { return Shown; }
+    TTelemetryValues& Displayed() override { return Shown; }
     void ClearStatusHistory() override;
     bool AwaitPortReturn(bool stopUnsent) override;
     void TickStarted() override;

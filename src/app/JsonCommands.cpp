@@ -221,7 +221,6 @@ void TJsonDispatcher::Direction(const TJsonRequest& request)
 void TJsonDispatcher::Status(const TJsonRequest& request)
 {
     const TSequencerData& d = Session.Data;
-    const TDisplayedValues& shown = Session.Shown;
     QJsonObject results{
         {"connected", d.Connected},
         {"port", QString::fromStdString(d.ComPortName)},
@@ -230,14 +229,10 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
         {"running", !d.SetupEditable},
         {"motor_may_be_running", d.MotorMayBeRunning},
         {"setpoint_rpm", d.SpeedSetpoint},
-        {"speed_rpm", shown.SpeedValue},
-        {"current_a", QJsonArray{shown.CurrentRValue / 10.0, shown.CurrentYValue / 10.0, shown.CurrentBValue / 10.0}},
-        {"temp_c", shown.TemperatureValue},
-        {"direction", shown.ForwardDirection ? "forward" : "reverse"},
-        {"faults", shown.FaultBits},
         {"status_text", QJsonArray{QString::fromStdString(d.StatusText[0]), QString::fromStdString(d.StatusText[1]),
                                    QString::fromStdString(d.StatusText[2])}},
     };
+    AddTelemetry(results, Session.Shown);
     if (d.Connected)
         results.insert("link_health", LinkHealth());
     Reply(request.Id, Done(results));

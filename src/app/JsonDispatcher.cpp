@@ -270,16 +270,12 @@ QJsonObject TJsonDispatcher::LinkHealth() const
 
 void TJsonDispatcher::ShowStatusDisplay()
 {
-    const TDisplayedValues& shown = Session.Shown;
+    const TTelemetryValues& shown = Session.Shown;
     if (Session.StatusReplies != m_statusRepliesShown) {
         m_statusRepliesShown = Session.StatusReplies;
-        Event("telemetry", {{"t_ms", static_cast<qint64>(m_env.ClockMs())},
-                            {"speed_rpm", shown.SpeedValue},
-                            {"current_a", QJsonArray{shown.CurrentRValue / 10.0, shown.CurrentYValue / 10.0,
-                                                     shown.CurrentBValue / 10.0}},
-                            {"temp_c", shown.TemperatureValue},
-                            {"direction", shown.ForwardDirection ? "forward" : "reverse"},
-                            {"faults", shown.FaultBits}});
+        QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
+        AddTelemetry(fields, shown);
+        Event("telemetry", fields);
     }
     if (shown.FaultBits != m_faultsShown) {
         m_faultsShown = shown.FaultBits;

@@ -1,5 +1,6 @@
 #include "app/JsonProtocol.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -108,6 +109,16 @@ std::string EventLine(const char* event, QJsonObject fields)
 {
     fields.insert("event", event);
     return Compact(fields);
+}
+
+void AddTelemetry(QJsonObject& fields, const TTelemetryValues& values)
+{
+    fields.insert("speed_rpm", values.SpeedValue);
+    fields.insert("current_a",
+                  QJsonArray{values.CurrentRValue / 10.0, values.CurrentYValue / 10.0, values.CurrentBValue / 10.0});
+    fields.insert("temp_c", values.TemperatureValue);
+    fields.insert("direction", values.ForwardDirection ? "forward" : "reverse");
+    fields.insert("faults", values.FaultBits);
 }
 
 std::optional<double> NumberField(const QJsonObject& fields, const char* name, std::string& error)

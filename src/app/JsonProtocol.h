@@ -3,6 +3,8 @@
 // "event" and no id. Only the texts are built here: nothing of the session.
 #pragma once
 
+#include "link/TelemetryValues.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -49,6 +51,10 @@ std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, QJsonValue
 std::string ReplyLine(const QJsonValue& id, QJsonObject results = {});
 std::string ErrorReplyLine(const QJsonValue& id, const std::string& error);
 std::string EventLine(const char* event, QJsonObject fields = {});
+
+// Adds the telemetry to fields as the "telemetry" event and the "status" reply carry it:
+// "speed_rpm", "current_a" (R, Y, B in amperes), "temp_c", "direction", "faults".
+void AddTelemetry(QJsonObject& fields, const TTelemetryValues& values);
 
 // A command's field, with the reason it is missing or of the wrong kind.
 std::optional<double> NumberField(const QJsonObject& fields, const char* name, std::string& error);

@@ -74,10 +74,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Session.Data.DemoMode = false;
     CheckDemoSwitch(arguments);
     Session.Data.AbortAfterStop = false;
-    Session.Shown.ForwardDirection = true;
-    Session.Shown.TemperatureValue = 25;
     Session.Data.SpeedSetpoint = 0;
-    Session.Shown.FaultBits = 0;
 
     SettingsPath = SettingsFilePath(Session.AppDirectory);
     LoadSystemSettings();

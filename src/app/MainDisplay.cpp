@@ -28,8 +28,8 @@ void TfrmMain::ShowStatusDisplay()
     MotorVrThermoMeter->setValue(Session.Shown.TemperatureValue);
     TempValueLabel->setText(QString::number(Session.Shown.TemperatureValue));
 
-    const int32_t currents[3] = {Session.Shown.CurrentRValue, Session.Shown.CurrentYValue, Session.Shown.CurrentBValue};
-    for (int phase = 0; phase < 3; ++phase) {
+    const std::array<int32_t, 3> currents = Session.Shown.Currents();
+    for (std::size_t phase = 0; phase < currents.size(); ++phase) {
         if (!Session.ShowCurrent[phase])
             continue; // a meter not in use keeps its caption and needle
         TNeedleMeter* meter = CurrentMeters[phase].Meter;

@@ -71,7 +71,7 @@ void TSequencer::SetSpeedTick()
         Finish(Idle);
         return;
     }
-    TDisplayedValues& shown = m_host.Displayed();
+    TTelemetryValues& shown = m_host.Displayed();
     if (m_data.DemoMode) {
         shown.SpeedValue = TextToInt(m_view.SpeedEditText());
         shown.TemperatureValue = 50;
@@ -102,7 +102,7 @@ void TSequencer::StopTick()
         return;
     }
     if (m_data.DemoMode) {
-        TDisplayedValues& shown = m_host.Displayed();
+        TTelemetryValues& shown = m_host.Displayed();
         shown.SpeedValue = 0;
         shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 0;
         m_data.StopRequested = false;
@@ -154,7 +154,7 @@ void TSequencer::DirectionTick()
         return;
     }
     if (m_data.DemoMode) {
-        TDisplayedValues& shown = m_host.Displayed();
+        TTelemetryValues& shown = m_host.Displayed();
         shown.ForwardDirection = !shown.ForwardDirection;
         Finish(Idle);
         return;

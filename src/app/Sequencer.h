@@ -8,6 +8,7 @@
 #pragma once
 
 #include "link/BoardLink.h"
+#include "link/TelemetryValues.h"
 
 #include <cstdint>
 #include <string>
@@ -59,17 +60,6 @@ struct TSequencerData {
     int BaudRate = 9600;
 };
 
-// Telemetry values that demo mode and the abort write directly.
-struct TDisplayedValues {
-    int32_t SpeedValue = 0;
-    int32_t TemperatureValue = 25;
-    int32_t CurrentRValue = 0;
-    int32_t CurrentYValue = 0;
-    int32_t CurrentBValue = 0;
-    bool ForwardDirection = true;
-    uint8_t FaultBits = 0;
-};
-
 // What the sequencer needs of the board session: the link, the shared values and the
 // session's own reactions (the abort, the board description).
 class TSequencerHost {
@@ -92,7 +82,8 @@ public:
     virtual uint8_t FirmwareVersion() const = 0;
     virtual uint16_t BoardChecksum() const = 0;
 
-    virtual TDisplayedValues& Displayed() = 0;
+    // The shown values, which demo mode writes directly.
+    virtual TTelemetryValues& Displayed() = 0;
     virtual void AbortSequence() = 0;
     // After a failed command: true when the port itself went away and the host now waits for
     // it to come back; the connection is then suspended instead of aborted, and the failure

@@ -80,36 +80,24 @@ bool SaveScreenshots(const QString& directory, std::ostream& out)
 
 std::string TelemetryLine(const TTelemetrySample& sample)
 {
-    const TDisplayedValues& shown = sample.Shown;
+    const TTelemetryValues& values = sample.Values;
     char line[192];
     std::snprintf(line, sizeof line, "t=%lldms speed=%drpm R=%s Y=%s B=%s temp=%dC dir=%c fault=0x%02X",
-                  static_cast<long long>(sample.ElapsedMs), static_cast<int>(shown.SpeedValue),
-                  Amperes(shown.CurrentRValue).c_str(), Amperes(shown.CurrentYValue).c_str(),
-                  Amperes(shown.CurrentBValue).c_str(), static_cast<int>(shown.TemperatureValue),
-                  shown.ForwardDirection ? 'F' : 'R', static_cast<unsigned>(shown.FaultBits));
+                  static_cast<long long>(sample.ElapsedMs), static_cast<int>(values.SpeedValue),
+                  Amperes(values.CurrentRValue).c_str(), Amperes(values.CurrentYValue).c_str(),
+                  Amperes(values.CurrentBValue).c_str(), static_cast<int>(values.TemperatureValue),
+                  values.ForwardDirection ? 'F' : 'R', static_cast<unsigned>(values.FaultBits));
     if (sample.PatternPosition.empty())
         return line;
     return line + (" pattern=" + sample.PatternPosition);
 }
-
-namespace {
-
-bool SameValues(const TDisplayedValues& a, const TDisplayedValues& b)
-{
-    return a.SpeedValue == b.SpeedValue && a.TemperatureValue == b.TemperatureValue &&
-           a.CurrentRValue == b.CurrentRValue && a.CurrentYValue == b.CurrentYValue &&
-           a.CurrentBValue == b.CurrentBValue && a.ForwardDirection == b.ForwardDirection &&
-           a.FaultBits == b.FaultBits;
-}
-
-} // namespace
 
 void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
 {
     struct TPrinted {
         QElapsedTimer Clock;
         uint64_t StatusReplies = 0;
-        TDisplayedValues Shown;
+        TTelemetryValues Shown;
         bool Any = false;
     };
     auto printed = std::make_shared<TPrinted>();
@@ -119,7 +107,7 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
     // a line then only when it shows something new.
     QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [printed, &frmMain, &out] {
         const bool reply = frmMain.Session.StatusReplies != printed->StatusReplies;
-        if (!out || (!reply && printed->Any && SameValues(printed->Shown, frmMain.Session.Shown)))
+        if (!out || (!reply && printed->Any && printed->Shown == frmMain.Session.Shown))
             return;
         printed->StatusReplies = frmMain.Session.StatusReplies;
         printed->Shown = frmMain.Session.Shown;

@@ -2,7 +2,7 @@
 // telemetry printed line by line.
 #pragma once
 
-#include "app/Sequencer.h"
+#include "link/TelemetryValues.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ bool SaveScreenshots(const QString& directory, std::ostream& out);
 // What one line of --telemetry reports.
 struct TTelemetrySample {
     int64_t ElapsedMs = 0; // since the program started
-    TDisplayedValues Shown;
+    TTelemetryValues Values;
     std::string PatternPosition; // "3/20*P1:dec." while a pattern runs, else empty
 };
 

@@ -70,10 +70,7 @@ void TWindows::ConnectHistory()
     TfrmHistory* history = frmHistory.get();
     main->AttachHistory(history);
     QObject::connect(main, &TfrmMain::displayUpdated, history, [main, history] {
-        const TDisplayedValues& shown = main->Session.Shown;
-        history->AddSample({shown.SpeedValue, shown.TemperatureValue,
-                            {shown.CurrentRValue, shown.CurrentYValue, shown.CurrentBValue}, shown.ForwardDirection,
-                            shown.FaultBits});
+        history->AddSample(main->Session.Shown);
         history->SetLinkHealth(main->Session.HealthFigures(main->NowMs()));
     });
     QObject::connect(main, &TfrmMain::operatorCommand, history, &TfrmHistory::AddMarker);

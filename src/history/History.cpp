@@ -195,7 +195,7 @@ void TfrmHistory::ConnectionEnded()
         m_repaintTimer.start();
 }
 
-void TfrmHistory::AddSample(const THistoryValues& values)
+void TfrmHistory::AddSample(const TTelemetryValues& values)
 {
     const bool wasRecording = IsRecording();
     if (!m_history.AddSample(values))

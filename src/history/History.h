@@ -40,7 +40,7 @@ public:
     // After an abort; samples are ignored until the next connection.
     void ConnectionEnded();
     // After every display update.
-    void AddSample(const THistoryValues& values);
+    void AddSample(const TTelemetryValues& values);
     // An operator command ("run", "stop", "direction", "download"), marked on the time axis and
     // written into the recorder's next row.
     void AddMarker(const QString& command);

@@ -66,14 +66,15 @@ std::string LocalIsoTime(int64_t wallMs)
 std::string Row(const TTrendSample& sample, const std::string& command)
 {
     char faults[8];
-    std::snprintf(faults, sizeof faults, "%02X", static_cast<unsigned>(sample.FaultBits));
+    const TTelemetryValues& values = sample.Values;
+    std::snprintf(faults, sizeof faults, "%02X", static_cast<unsigned>(values.FaultBits));
     std::string row = LocalIsoTime(sample.WallMs);
     row += ',' + std::to_string(sample.TimeMs);
-    row += ',' + std::to_string(sample.SpeedRpm);
-    for (const int32_t tenths : sample.CurrentTenths)
+    row += ',' + std::to_string(values.SpeedValue);
+    for (const int32_t tenths : values.Currents())
         row += ',' + Tenths(tenths);
-    row += ',' + std::to_string(sample.TemperatureC);
-    row += sample.Forward ? ",F," : ",R,";
+    row += ',' + std::to_string(values.TemperatureValue);
+    row += values.ForwardDirection ? ",F," : ",R,";
     row += faults;
     row += ',' + CsvField(command) + '\n';
     return row;

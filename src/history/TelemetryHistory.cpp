@@ -45,18 +45,11 @@ std::string TTelemetryHistory::FaultMarkerText(uint8_t faultBits)
     return text;
 }
 
-bool TTelemetryHistory::AddSample(const THistoryValues& values)
+bool TTelemetryHistory::AddSample(const TTelemetryValues& values)
 {
     if (!m_connected)
         return false;
-    TTrendSample sample;
-    sample.TimeMs = NowMs();
-    sample.WallMs = m_clocks.WallMs();
-    sample.SpeedRpm = values.SpeedRpm;
-    sample.CurrentTenths = values.CurrentTenths;
-    sample.TemperatureC = values.TemperatureC;
-    sample.Forward = values.Forward;
-    sample.FaultBits = values.FaultBits;
+    const TTrendSample sample{NowMs(), m_clocks.WallMs(), values};
     if (values.FaultBits != m_lastFaultBits) {
         m_buffer.AddMarker({sample.TimeMs, TMarkerKind::Fault, FaultMarkerText(values.FaultBits)});
         m_lastFaultBits = values.FaultBits;

@@ -8,20 +8,11 @@
 
 #include "history/TelemetryRecorder.h"
 #include "history/TrendBuffer.h"
+#include "link/TelemetryValues.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-// The displayed telemetry as the main window holds it after a display update.
-struct THistoryValues {
-    int32_t SpeedRpm = 0;
-    int32_t TemperatureC = 0;
-    std::array<int32_t, 3> CurrentTenths{}; // R, Y, B in tenths of an ampere
-    bool Forward = true;
-    uint8_t FaultBits = 0;
-};
 
 struct THistoryClocks {
     std::function<int64_t()> SteadyMs; // monotonic
@@ -41,8 +32,9 @@ public:
     void ConnectionEnded();
     bool Connected() const { return m_connected; }
 
-    // False when the sample was not taken (no connection).
-    bool AddSample(const THistoryValues& values);
+    // The values as the display shows them after an update. False when the sample was not
+    // taken (no connection).
+    bool AddSample(const TTelemetryValues& values);
     // An operator command ("run", "stop", "direction", "download"): a marker, and the command
     // column of the recorder's next row.
     void AddCommand(const std::string& command);

@@ -7,11 +7,12 @@
 double TTrendSample::Value(TTrendSeries series) const
 {
     switch (series) {
-    case TTrendSeries::Speed: return Forward ? SpeedRpm : -static_cast<double>(SpeedRpm);
-    case TTrendSeries::CurrentR: return CurrentTenths[0] / 10.0;
-    case TTrendSeries::CurrentY: return CurrentTenths[1] / 10.0;
-    case TTrendSeries::CurrentB: return CurrentTenths[2] / 10.0;
-    case TTrendSeries::Temperature: return TemperatureC;
+    case TTrendSeries::Speed:
+        return Values.ForwardDirection ? Values.SpeedValue : -static_cast<double>(Values.SpeedValue);
+    case TTrendSeries::CurrentR: return Values.CurrentRValue / 10.0;
+    case TTrendSeries::CurrentY: return Values.CurrentYValue / 10.0;
+    case TTrendSeries::CurrentB: return Values.CurrentBValue / 10.0;
+    case TTrendSeries::Temperature: return Values.TemperatureValue;
     }
     return 0.0;
 }

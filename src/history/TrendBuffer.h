@@ -6,6 +6,8 @@
 // milliseconds since the connection started and never decrease within one buffer.
 #pragma once
 
+#include "link/TelemetryValues.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +19,9 @@ enum class TTrendSeries : int { Speed = 0, CurrentR, CurrentY, CurrentB, Tempera
 inline constexpr int TrendSeriesCount = 5;
 
 struct TTrendSample {
-    int64_t TimeMs = 0;       // since the connection started
-    int64_t WallMs = 0;       // since the Unix epoch: the local time of the CSV rows
-    int32_t SpeedRpm = 0;     // as the speed meter shows it, without sign
-    std::array<int32_t, 3> CurrentTenths{}; // phases R, Y, B in tenths of an ampere
-    int32_t TemperatureC = 0;
-    bool Forward = true;
-    uint8_t FaultBits = 0;
+    int64_t TimeMs = 0;      // since the connection started
+    int64_t WallMs = 0;      // since the Unix epoch: the local time of the CSV rows
+    TTelemetryValues Values; // as the display showed them
 
     // The plotted value: speed in RPM, negative while turning in reverse, so a reversal reads
     // as a crossing of zero; currents in amperes; temperature in degrees Celsius.

@@ -30,7 +30,7 @@ int32_t Saturate32(int64_t value)
 
 void TTelemetry::ProcessStatus(const uint8_t* data)
 {
-    ForwardDirection = data[0] != 0;
+    Values.ForwardDirection = data[0] != 0;
     for (int channel = 0; channel < ChannelCount; ++channel)
         StatusHistory[channel][HistoryIndex] = data[channel + 1];
 
@@ -50,12 +50,12 @@ void TTelemetry::ProcessStatus(const uint8_t* data)
             sums[channel] += StatusHistory[channel][slot];
         speedSum += StatusHistory[4][slot] + 256 * StatusHistory[5][slot];
     }
-    CurrentRValue = Saturate32(int64_t{sums[0] / length} * CurrentRMaxReceived / 255);
-    CurrentYValue = Saturate32(int64_t{sums[1] / length} * CurrentYMaxReceived / 255);
-    CurrentBValue = Saturate32(int64_t{sums[2] / length} * CurrentBMaxReceived / 255);
-    SpeedValue = CalcRpm(speedSum / length);
-    FaultBits = data[7];
-    TemperatureValue = ScaleTemperature(sums[3] / length);
+    Values.CurrentRValue = Saturate32(int64_t{sums[0] / length} * CurrentRMaxReceived / 255);
+    Values.CurrentYValue = Saturate32(int64_t{sums[1] / length} * CurrentYMaxReceived / 255);
+    Values.CurrentBValue = Saturate32(int64_t{sums[2] / length} * CurrentBMaxReceived / 255);
+    Values.SpeedValue = CalcRpm(speedSum / length);
+    Values.FaultBits = data[7];
+    Values.TemperatureValue = ScaleTemperature(sums[3] / length);
 }
 
 int32_t TTelemetry::ScaleTemperature(int32_t raw) const

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "link/Protocol.h"
+#include "link/TelemetryValues.h"
 
 #include <cstdint>
 
@@ -49,14 +50,9 @@ public:
     int32_t VelocityMode = 0;
     int32_t MotorPoles = 0;
 
-    // Results, as the main window holds them at start.
-    bool ForwardDirection = true;
-    int32_t CurrentRValue = 0;    // tenths of an ampere
-    int32_t CurrentYValue = 0;
-    int32_t CurrentBValue = 0;
-    int32_t TemperatureValue = 25; // degrees Celsius
-    int32_t SpeedValue = 0;        // RPM
-    uint8_t FaultBits = 0;
+    // Results, as the main window holds them at start. The direction follows every reply;
+    // the rest only replies that find the window full.
+    TTelemetryValues Values;
 
     // Takes one accepted status data reply (its 8 data bytes).
     void ProcessStatus(const uint8_t* data);

@@ -149,6 +149,27 @@ TEST_F(JsonDispatcherTest, ErrorEventQuotesOnlyTheStartOfALongLine)
     EXPECT_EQ(event.value("line").toString().toStdString(), std::string(200, 'x') + "...");
 }
 
+// A status reply's values in the telemetry event, to the byte, and the same fields in "status".
+TEST_F(JsonDispatcherTest, TelemetryEventAndStatusGiveTheShownValuesAlike)
+{
+    Dispatcher->Session.Shown = {1500, 41, 35, 0, 123, false, 0x0A};
+    ++Dispatcher->Session.StatusReplies;
+    NowMs = 1234;
+    Dispatcher->ShowStatusDisplay();
+    const std::vector<std::string> events = Take();
+    ASSERT_EQ(events.size(), 2u) << "the telemetry, then the new faults";
+    EXPECT_EQ(events[0], R"({"current_a":[3.5,0,12.3],"direction":"reverse","event":"telemetry","faults":10,)"
+                         R"("speed_rpm":1500,"t_ms":1234,"temp_c":41})");
+
+    Dispatcher->HandleLine(R"({"id":1,"cmd":"status"})");
+    const std::vector<std::string> replies = Take();
+    ASSERT_EQ(replies.size(), 1u);
+    const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(replies[0])).object();
+    const QJsonObject telemetry = QJsonDocument::fromJson(QByteArray::fromStdString(events[0])).object();
+    for (const char* field : {"current_a", "direction", "faults", "speed_rpm", "temp_c"})
+        EXPECT_EQ(status.value(field), telemetry.value(field)) << field;
+}
+
 TEST(LineSplitterTest, CutsChunksIntoLinesAndSkipsOverlongOnesWhole)
 {
     TLineSplitter splitter;

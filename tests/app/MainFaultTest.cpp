@@ -12,7 +12,7 @@ namespace {
 
 const QString kFactoryChecksumInProfile = "-1337"; // the simulated board's factory checksum, signed
 
-bool Plausible(const TDisplayedValues& shown)
+bool Plausible(const TTelemetryValues& shown)
 {
     return shown.SpeedValue >= 0 && shown.SpeedValue <= 4000 && shown.TemperatureValue >= 0 &&
            shown.TemperatureValue <= 150 && shown.CurrentRValue <= 100 && shown.FaultBits == 0;

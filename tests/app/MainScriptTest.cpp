@@ -173,9 +173,9 @@ TEST(TelemetryLineTest, FieldsInTheirFixedForm)
 {
     TTelemetrySample sample;
     sample.ElapsedMs = 1234;
-    sample.Shown = {1500, 31, 25, 24, 26, true, 0x00};
+    sample.Values = {1500, 31, 25, 24, 26, true, 0x00};
     EXPECT_EQ(TelemetryLine(sample), "t=1234ms speed=1500rpm R=2.5A Y=2.4A B=2.6A temp=31C dir=F fault=0x00");
-    sample.Shown = {-20, -5, 0, -3, 107, false, 0x8A};
+    sample.Values = {-20, -5, 0, -3, 107, false, 0x8A};
     sample.ElapsedMs = 0;
     EXPECT_EQ(TelemetryLine(sample), "t=0ms speed=-20rpm R=0.0A Y=-0.3A B=10.7A temp=-5C dir=R fault=0x8A");
     sample.PatternPosition = "3/20*P2:dec.";

@@ -101,7 +101,7 @@ public:
     uint8_t firmware = 0x10;
     int64_t nowMs = 0; // the session's clock
     SilentPort& port = m_port;
-    TDisplayedValues& shown = Shown;
+    TTelemetryValues& shown = Shown;
 
     bool FrameReceived() const override { return frameReceived; }
     void MarkFrameReceived() override { frameReceived = true; }

@@ -453,7 +453,7 @@ TEST_F(Board, SpeedIsReportedInTheUnitOfTheDownloadedFeedbackDevice)
         telemetry.VelocityMode = input.VelocityMode;
         telemetry.MotorPoles = input.MotorPoles;
         telemetry.ProcessStatus(status.data());
-        EXPECT_NEAR(telemetry.SpeedValue, 3000, 1);
+        EXPECT_NEAR(telemetry.Values.SpeedValue, 3000, 1);
 
         Ask(Protocol::Stop, {});
         RunFor(5000);

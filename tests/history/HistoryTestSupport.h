@@ -87,12 +87,13 @@ inline void FeedRamp(TfrmHistory& window, TManualClocks& clocks)
         const double load = (std::abs(speed) > 0 ? 0.6 : 0.0) + 2.4 * std::abs(speed) / 1500.0 +
                             1.6 * acceleration / 187.5 + ripple * (speed != 0.0);
         temperature += (25.0 + 7.5 * load - temperature) * 0.1 / 18.0;
-        THistoryValues values;
-        values.SpeedRpm = static_cast<int32_t>(std::abs(speed));
-        values.Forward = t < 48; // the board reports reverse from the zero crossing on
-        values.CurrentTenths = {static_cast<int32_t>(load * 10.0), static_cast<int32_t>(load * 9.6),
-                                static_cast<int32_t>(load * 10.3)};
-        values.TemperatureC = static_cast<int32_t>(temperature);
+        TTelemetryValues values;
+        values.SpeedValue = static_cast<int32_t>(std::abs(speed));
+        values.ForwardDirection = t < 48; // the board reports reverse from the zero crossing on
+        values.CurrentRValue = static_cast<int32_t>(load * 10.0);
+        values.CurrentYValue = static_cast<int32_t>(load * 9.6);
+        values.CurrentBValue = static_cast<int32_t>(load * 10.3);
+        values.TemperatureValue = static_cast<int32_t>(temperature);
         values.FaultBits = (t >= 62 && t < 64) ? 0x04 : 0x00;
         window.AddSample(values);
     }

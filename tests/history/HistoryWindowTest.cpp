@@ -123,7 +123,7 @@ TEST_F(HistoryWindowTest, ExportCsvHoldsTheSpanInViewOnly)
             window.AddMarker("direction");
             clocks.Advance(50);
         }
-        window.AddSample({step, 30, {10, 11, 12}, true, 0});
+        window.AddSample({step, 30, 10, 11, 12, true, 0});
     }
     window.TrendChart->DataChanged();
     window.TrendChart->View().Pan(-30'000); // the view is now [30 s, 90 s)
@@ -276,7 +276,7 @@ TEST_F(HistoryWindowTest, PauseHoldsTheViewWhileSamplesKeepComing)
     EXPECT_EQ(window.PauseButton->caption(), "Resume");
     for (int i = 0; i < 50; ++i) {
         clocks.Advance(100);
-        window.AddSample({700, 40, {20, 20, 20}, true, 0});
+        window.AddSample({700, 40, 20, 20, 20, true, 0});
     }
     EXPECT_EQ(window.History().Buffer().Newest().TimeMs, 95'000) << "samples are still kept";
     window.TrendChart->DataChanged();
@@ -294,7 +294,7 @@ TEST_F(HistoryWindowTest, MarkersAfterTheLastSampleStayInView)
     window.ConnectionStarted();
     for (int i = 0; i < 700; ++i) {
         clocks.Advance(100);
-        window.AddSample({1000, 30, {10, 10, 10}, true, 0});
+        window.AddSample({1000, 30, 10, 10, 10, true, 0});
     }
     clocks.Advance(50);
     window.AddMarker("stop");
@@ -311,7 +311,7 @@ TEST_F(HistoryWindowTest, NothingIsPaintedWhileHiddenAndBurstsAreCoalesced)
     window.ConnectionStarted();
     for (int i = 0; i < 200; ++i) {
         clocks.Advance(100);
-        window.AddSample({i, 30, {10, 10, 10}, true, 0});
+        window.AddSample({i, 30, 10, 10, 10, true, 0});
     }
     SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
     EXPECT_EQ(counter.Paints, 0);
@@ -323,7 +323,7 @@ TEST_F(HistoryWindowTest, NothingIsPaintedWhileHiddenAndBurstsAreCoalesced)
     counter.Paints = 0;
     for (int i = 0; i < 200; ++i) {
         clocks.Advance(100);
-        window.AddSample({i, 30, {10, 10, 10}, true, 0});
+        window.AddSample({i, 30, 10, 10, 10, true, 0});
     }
     SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
     EXPECT_GE(counter.Paints, 1);

@@ -101,7 +101,7 @@ public:
     void SetDemoIdentity() override {}
     uint8_t FirmwareVersion() const override { return 0x10; }
     uint16_t BoardChecksum() const override { return 0; }
-    TDisplayedValues& Displayed() override { return m_shown; }
+    TTelemetryValues& Displayed() override { return m_shown; }
     void SetRunModeCtrls() override {}
     void SetStopModeCtrls() override {}
     void AbortSequence() override {}
@@ -118,7 +118,7 @@ public:
 
 private:
     LinkTest::TLinkBench& m_bench;
-    TDisplayedValues m_shown;
+    TTelemetryValues m_shown;
 };
 
 class FastestPollRate : public ::testing::TestWithParam<int32_t> {};

@@ -31,11 +31,7 @@ TTrendSample Sample(int64_t timeMs, int32_t speed)
     TTrendSample sample;
     sample.TimeMs = timeMs;
     sample.WallMs = 1700000000000 + timeMs;
-    sample.SpeedRpm = speed;
-    sample.CurrentTenths = {35, 0, 123};
-    sample.TemperatureC = 41;
-    sample.Forward = speed >= 0;
-    sample.FaultBits = 0x0A;
+    sample.Values = {speed, 41, 35, 0, 123, speed >= 0, 0x0A};
     return sample;
 }
 
@@ -170,7 +166,9 @@ TEST(TelemetryCsv, QuotesAFieldThatWouldBreakTheRow)
 TEST(TelemetryCsv, WritesNegativeTenthsExactly)
 {
     TTrendSample sample;
-    sample.CurrentTenths = {-5, -123, 7};
+    sample.Values.CurrentRValue = -5;
+    sample.Values.CurrentYValue = -123;
+    sample.Values.CurrentBValue = 7;
     EXPECT_NE(TelemetryCsv::Row(sample, "").find(",-0.5,-12.3,0.7,"), std::string::npos);
 }
 

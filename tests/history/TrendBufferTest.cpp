@@ -11,7 +11,7 @@ TTrendSample SampleAt(int64_t timeMs, int32_t speed = 0)
 {
     TTrendSample sample;
     sample.TimeMs = timeMs;
-    sample.SpeedRpm = speed;
+    sample.Values.SpeedValue = speed;
     return sample;
 }
 
@@ -22,7 +22,7 @@ TEST(TrendBuffer, WrapsAndKeepsExactlyTheNewestSamples)
         buffer.Add(SampleAt(i * 100, i));
     ASSERT_EQ(buffer.Size(), 8u);
     for (std::size_t i = 0; i < buffer.Size(); ++i)
-        EXPECT_EQ(buffer.At(i).SpeedRpm, static_cast<int32_t>(13 + i)) << "slot " << i;
+        EXPECT_EQ(buffer.At(i).Values.SpeedValue, static_cast<int32_t>(13 + i)) << "slot " << i;
     EXPECT_EQ(buffer.Newest().TimeMs, 2000);
     EXPECT_EQ(buffer.LowerBound(1350), 1u) << "binary search across the wrap";
     EXPECT_EQ(buffer.UpperBound(1400), 2u);
@@ -68,8 +68,8 @@ TEST(TrendBuffer, DecimationGivesMinAndMaxPerColumn)
     buffer.Add(SampleAt(99, 30));
     buffer.Add(SampleAt(250, 7));
     TTrendSample reverse = SampleAt(300, 20);
-    reverse.Forward = false;
-    reverse.CurrentTenths = {35, 0, 0};
+    reverse.Values.ForwardDirection = false;
+    reverse.Values.CurrentRValue = 35;
     buffer.Add(reverse);
     buffer.Add(SampleAt(399, 40));
     buffer.Add(SampleAt(400, 999)); // outside the span
@@ -126,14 +126,14 @@ TEST(TelemetryHistory, StampsSamplesFromTheConnectionAndMarksFaultsAndCommands)
 
     history.ConnectionStarted();
     clocks.steady += 150;
-    EXPECT_TRUE(history.AddSample({1200, 40, {30, 31, 32}, true, 0}));
+    EXPECT_TRUE(history.AddSample({1200, 40, 30, 31, 32, true, 0}));
     clocks.steady += 100;
     history.AddCommand("stop");
-    history.AddSample({1100, 41, {30, 31, 32}, true, 0x05});
+    history.AddSample({1100, 41, 30, 31, 32, true, 0x05});
     clocks.steady += 100;
-    history.AddSample({1000, 41, {30, 31, 32}, true, 0x05}); // unchanged faults: no marker
+    history.AddSample({1000, 41, 30, 31, 32, true, 0x05}); // unchanged faults: no marker
     clocks.steady += 100;
-    history.AddSample({900, 41, {30, 31, 32}, true, 0});
+    history.AddSample({900, 41, 30, 31, 32, true, 0});
     history.ConnectionEnded();
     EXPECT_FALSE(history.AddSample({})) << "ignored after the connection ended";
 

@@ -25,7 +25,7 @@ protected:
     int32_t TemperatureOf(uint8_t raw)
     {
         Process(Reply(1, 0, raw, 0));
-        return telemetry.TemperatureValue;
+        return telemetry.Values.TemperatureValue;
     }
 };
 
@@ -36,20 +36,20 @@ TEST_F(TelemetryTest, DefaultProfileScalesOneReply)
     Process({0x01, 0x80, 0x40, 0x00, 0x82, 0x10, 0x27, 0x00});
 
     EXPECT_TRUE(telemetry.HistoryFull);
-    EXPECT_TRUE(telemetry.ForwardDirection);
-    EXPECT_EQ(telemetry.CurrentRValue, 50);
-    EXPECT_EQ(telemetry.CurrentYValue, 25);
-    EXPECT_EQ(telemetry.CurrentBValue, 0);
-    EXPECT_EQ(telemetry.TemperatureValue, 26) << "single-precision slope times 130 lies just below 115";
-    EXPECT_EQ(telemetry.SpeedValue, 10000);
-    EXPECT_EQ(telemetry.FaultBits, 0);
+    EXPECT_TRUE(telemetry.Values.ForwardDirection);
+    EXPECT_EQ(telemetry.Values.CurrentRValue, 50);
+    EXPECT_EQ(telemetry.Values.CurrentYValue, 25);
+    EXPECT_EQ(telemetry.Values.CurrentBValue, 0);
+    EXPECT_EQ(telemetry.Values.TemperatureValue, 26) << "single-precision slope times 130 lies just below 115";
+    EXPECT_EQ(telemetry.Values.SpeedValue, 10000);
+    EXPECT_EQ(telemetry.Values.FaultBits, 0);
 }
 
 TEST_F(TelemetryTest, ReverseDirectionAndFaultsAreTakenAsSent)
 {
     Process(Reply(0, 0, 0, 0, 0xA5));
-    EXPECT_FALSE(telemetry.ForwardDirection);
-    EXPECT_EQ(telemetry.FaultBits, 0xA5);
+    EXPECT_FALSE(telemetry.Values.ForwardDirection);
+    EXPECT_EQ(telemetry.Values.FaultBits, 0xA5);
 }
 
 TEST_F(TelemetryTest, CurrentsUseTheirOwnFullScale)
@@ -58,9 +58,9 @@ TEST_F(TelemetryTest, CurrentsUseTheirOwnFullScale)
     telemetry.CurrentYMaxReceived = 40;
     telemetry.CurrentBMaxReceived = 1000;
     Process({1, 255, 255, 51, 0, 0, 0, 0});
-    EXPECT_EQ(telemetry.CurrentRValue, 150);
-    EXPECT_EQ(telemetry.CurrentYValue, 40);
-    EXPECT_EQ(telemetry.CurrentBValue, 200);
+    EXPECT_EQ(telemetry.Values.CurrentRValue, 150);
+    EXPECT_EQ(telemetry.Values.CurrentYValue, 40);
+    EXPECT_EQ(telemetry.Values.CurrentBValue, 200);
 }
 
 TEST_F(TelemetryTest, TemperatureFoldsNegativeResultsBackUp)
@@ -102,23 +102,23 @@ TEST_F(TelemetryTest, WindowOfFourAveragesOnlyOnceFull)
     for (int i = 0; i < 3; ++i) {
         const uint8_t direction = i % 2;
         Process(Reply(direction, currents[i], 0, speeds[i], 0xFF));
-        EXPECT_EQ(telemetry.ForwardDirection, direction != 0);
+        EXPECT_EQ(telemetry.Values.ForwardDirection, direction != 0);
         EXPECT_FALSE(telemetry.HistoryFull);
-        EXPECT_EQ(telemetry.CurrentRValue, 0);
-        EXPECT_EQ(telemetry.SpeedValue, 0);
-        EXPECT_EQ(telemetry.TemperatureValue, 25);
-        EXPECT_EQ(telemetry.FaultBits, 0) << "faults show only once the window is full";
+        EXPECT_EQ(telemetry.Values.CurrentRValue, 0);
+        EXPECT_EQ(telemetry.Values.SpeedValue, 0);
+        EXPECT_EQ(telemetry.Values.TemperatureValue, 25);
+        EXPECT_EQ(telemetry.Values.FaultBits, 0) << "faults show only once the window is full";
     }
     Process(Reply(1, currents[3], 0, speeds[3], 0x02));
     EXPECT_TRUE(telemetry.HistoryFull);
-    EXPECT_EQ(telemetry.CurrentRValue, 25 * 100 / 255);
-    EXPECT_EQ(telemetry.SpeedValue, 2500);
-    EXPECT_EQ(telemetry.FaultBits, 0x02);
+    EXPECT_EQ(telemetry.Values.CurrentRValue, 25 * 100 / 255);
+    EXPECT_EQ(telemetry.Values.SpeedValue, 2500);
+    EXPECT_EQ(telemetry.Values.FaultBits, 0x02);
 
     // The fifth sample replaces the oldest one.
     Process(Reply(1, 50, 0, 5000));
-    EXPECT_EQ(telemetry.CurrentRValue, (50 + 20 + 30 + 40) / 4 * 100 / 255);
-    EXPECT_EQ(telemetry.SpeedValue, (5000 + 2000 + 3000 + 4000) / 4);
+    EXPECT_EQ(telemetry.Values.CurrentRValue, (50 + 20 + 30 + 40) / 4 * 100 / 255);
+    EXPECT_EQ(telemetry.Values.SpeedValue, (5000 + 2000 + 3000 + 4000) / 4);
 }
 
 TEST_F(TelemetryTest, SpeedAveragesWholeSixteenBitValues)
@@ -126,7 +126,7 @@ TEST_F(TelemetryTest, SpeedAveragesWholeSixteenBitValues)
     telemetry.SetHistoryLength(2);
     Process(Reply(1, 0, 0, 0x00FF));
     Process(Reply(1, 0, 0, 0x0101));
-    EXPECT_EQ(telemetry.SpeedValue, 256);
+    EXPECT_EQ(telemetry.Values.SpeedValue, 256);
 }
 
 TEST_F(TelemetryTest, ClearEmptiesTheWindow)
@@ -145,7 +145,7 @@ TEST_F(TelemetryTest, ClearEmptiesTheWindow)
     Process(Reply(1, 100, 0, 1000));
     EXPECT_FALSE(telemetry.HistoryFull);
     Process(Reply(1, 100, 0, 3000));
-    EXPECT_EQ(telemetry.SpeedValue, 2000) << "no sample from before the clear";
+    EXPECT_EQ(telemetry.Values.SpeedValue, 2000) << "no sample from before the clear";
 }
 
 TEST(TelemetryWindow, LengthKeepsLowEightBitsAndNeverZero)
@@ -172,8 +172,8 @@ TEST(TelemetryWindow, FullWindowOf255Samples)
     }
     EXPECT_TRUE(telemetry.HistoryFull);
     EXPECT_EQ(telemetry.HistoryIndex, 0);
-    EXPECT_EQ(telemetry.CurrentRValue, 100);
-    EXPECT_EQ(telemetry.SpeedValue, 65535);
+    EXPECT_EQ(telemetry.Values.CurrentRValue, 100);
+    EXPECT_EQ(telemetry.Values.SpeedValue, 65535);
 }
 
 TEST(TelemetryWindow, ZeroLengthWrittenDirectlyActsAsOne)
@@ -182,7 +182,7 @@ TEST(TelemetryWindow, ZeroLengthWrittenDirectlyActsAsOne)
     telemetry.HistoryLength = 0;
     const TReply reply = Reply(1, 0, 0, 1234);
     telemetry.ProcessStatus(reply.data());
-    EXPECT_EQ(telemetry.SpeedValue, 1234);
+    EXPECT_EQ(telemetry.Values.SpeedValue, 1234);
 }
 
 namespace {

@@ -79,7 +79,7 @@ private:
 public:
     TBoardSession Session;
     TSequencerData& Data = Session.Data;
-    TDisplayedValues& Shown = Session.Shown;
+    TTelemetryValues& Shown = Session.Shown;
     TBoardLink& Link = Session.Link;
     TTelemetry& Telemetry = Session.Telemetry;
 

@@ -174,9 +174,9 @@ TEST_F(LinkAgainstBoard, SpeedFollowsTheDownloadedEncoderSetup)
     telemetry.VelocityMode = 4;
     onStatusReply = [&](const uint8_t* data) { telemetry.ProcessStatus(data); };
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSpeedCommand(3000, m); }), LinkResult::Done) << message;
-    for (int polls = 0; polls < 500 && telemetry.SpeedValue != 3000; ++polls)
+    for (int polls = 0; polls < 500 && telemetry.Values.SpeedValue != 3000; ++polls)
         ASSERT_EQ(Run([&](std::string& m) { return link.PollStatus(m); }), LinkResult::Done) << message;
-    EXPECT_EQ(telemetry.SpeedValue, 3000);
+    EXPECT_EQ(telemetry.Values.SpeedValue, 3000);
 }
 
 // A request whose data has not its command's length gets no acknowledge.
