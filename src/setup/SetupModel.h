@@ -130,6 +130,11 @@ TCurrentMeterScale CurrentMeterScale(double currentLimit);
 
 // The speed limit that follows an accepted motor speed.
 int SpeedLimitForMotorSpeed(int motorSpeed, float factor);
+// The highest speed limit any rated speed of the ranges gives.
+double HighestSpeedLimit(const TSetupRanges& ranges);
+// The speed limit that holds the main window's speed entry: the setup's own, but never above the
+// highest limit the ranges allow nor the room of its bytes, however the stored setup was written.
+int HeldSpeedLimit(double speedLimit, const TSetupRanges& ranges);
 
 // The three items of the feedback list.
 struct TFeedbackChecks {
