@@ -385,6 +385,15 @@ std::optional<TBounds> DownloadBoundsOf(const TSetupRow& row, const TSetupReader
     return rule ? rule(reader, limits) : std::nullopt;
 }
 
+TSetupRanges DefaultRanges()
+{
+    TSetupRanges ranges;
+    for (const TRangeRow& row : RangeRowsOf(TSetupConfiguration::Brushless))
+        if (row.Member)
+            ranges.*row.Member = row.Default;
+    return ranges;
+}
+
 void ReadRange(TConfigFile& file, const TRangeRow& row, TSetupRanges& ranges)
 {
     if (row.Kind == TRangeKind::Integer)

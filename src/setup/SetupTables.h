@@ -65,9 +65,12 @@ enum class TSetupControl {
     MicroStepBtn,
 };
 
+// Every bound of "Data Ranges" at its key's default.
+TSetupRanges DefaultRanges();
+
 // The bounds of "Data Ranges" and the voltage kinds of "Data Labels".
 struct TSetupLimits {
-    TSetupRanges Ranges;
+    TSetupRanges Ranges = DefaultRanges();
     bool MotorVoltageDC = true;
     bool VoltageLimitDC = true;
 };

@@ -19,7 +19,8 @@ TSetupWindowBase::TSetupWindowBase(TSetupHost& host, TSetupConfiguration configu
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_Host(host), m_Rows(SetupRowsOf(configuration)), m_RangeRows(RangeRowsOf(configuration))
+      m_Host(host), m_Ranges(DefaultRanges()), m_Rows(SetupRowsOf(configuration)),
+      m_RangeRows(RangeRowsOf(configuration))
 {
     setWindowTitle(QStringLiteral("Rotobench - Setup"));
     BuildSharedControls();
