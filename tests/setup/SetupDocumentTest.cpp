@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"BrushVoltageWithoutNinthBit", "Motor Voltage Entry Enabled=0\nMotor Voltage=300\n", true}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
 
-// The remembered setup is the window's: a restore of an empty profile writes back the same keys,
-// in the same order, with the same defaults, and the document reads them as they stand.
+// The remembered setup and its ranges are the window's: a refresh from an empty profile writes
+// back the same keys, in the same order, with the same defaults, and the document reads them as
+// they stand.
 TEST_F(SetupDocumentTest, ReadsTheKeysItsWindowReads)
 {
     for (const bool brush : {false, true}) {
@@ -104,11 +105,13 @@ TEST_F(SetupDocumentTest, ReadsTheKeysItsWindowReads)
         else
             window = std::make_unique<TfrmSetup>(Host);
         WriteFile(Host.ProfilePath, "");
-        ASSERT_TRUE(window->RestoreSetup());
+        window->RefreshFromProfile();
         const auto windowKeys = Entries(Host.ProfilePath, "Restore");
+        const auto windowRanges = Entries(Host.ProfilePath, "Data Ranges");
 
         TSetupDocument document = Load("", brush);
         EXPECT_EQ(Entries(Host.ProfilePath, "Restore"), windowKeys);
+        EXPECT_EQ(Entries(Host.ProfilePath, "Data Ranges"), windowRanges);
         EXPECT_EQ(document.Entries(), windowKeys);
     }
 }
