@@ -5,6 +5,7 @@
 
 #include "link/SetupBlock.h"
 #include "setup/SetupModel.h"
+#include "setup/SetupTables.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,18 +23,11 @@ struct TBlockTiming {
 
 using TSetupEntries = std::vector<std::pair<std::string, std::string>>;
 
-// The bounds of "Data Ranges" and the voltage kinds of "Data Labels".
-struct TSetupLimits {
-    TSetupRanges Ranges;
-    bool MotorVoltageDC = true;
-    bool VoltageLimitDC = true;
-};
-
 class TSetupDocument {
 public:
     // Reads "Restore" and "Data Ranges" of the profile for the configuration (brush: "Setup Form
-    // Type" 1, which has no brushless keys); missing keys are written back with their defaults.
-    // Raises the configuration file's errors.
+    // Type" 1), the keys its setup window reads; missing keys are written back with their
+    // defaults. Raises the configuration file's errors.
     void Load(const std::string& profilePath, bool brush);
 
     // Every key of the remembered setup, in the order of the profile's rows.
@@ -59,11 +53,17 @@ public:
     static void StoreDownload(const std::string& profilePath, const std::string& controlTypeName, uint16_t checksum);
 
 private:
+    const std::vector<TSetupRow>& Rows() const;
+    // The row of a value the operator enters or picks, or nullptr.
+    const TSetupRow* EntryRow(const std::string& key) const;
+    const char* EnabledKey(const TSetupRow& row) const;
+    TSetupReader Reader(const TSetupEntries& entries) const;
+    // The item the list of key shows for its stored index; -1: none.
+    int ListIndex(const TSetupEntries& entries, const std::string& key) const;
     std::string* Find(TSetupEntries& entries, const std::string& key) const;
     std::optional<std::string> CheckEntry(const TSetupEntries& entries, const std::string& key) const;
-    std::optional<std::string> ReadValues(const TSetupEntries& entries, TSetupValues& values) const;
 
-    bool m_Brush = false;
+    TSetupConfiguration m_Configuration = TSetupConfiguration::Brushless;
     TSetupEntries m_Entries;
     TSetupLimits m_Limits;
 };

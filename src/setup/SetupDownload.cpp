@@ -7,6 +7,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/NumericEdit.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 
@@ -82,49 +83,26 @@ std::optional<std::string> TSetupWindowBase::DownloadRefusalText() const
     return std::nullopt;
 }
 
-TDownloadValue TSetupWindowBase::ForDownload(const QWidget* control, double value, bool isFloat,
-                                             std::optional<TBounds> fixed, std::optional<TBounds> room) const
-{
-    const std::string key = KeyOf(control);
-    return {key, value, isFloat, OwnEnabled(control) ? fixed : std::nullopt,
-            room ? *room : FieldRoom(key, CarriesVoltageBit8(), m_Ranges)};
-}
+int TSetupWindowBase::SpeedLimit() const { return HeldSpeedLimit(m_Values.SpeedLimit, m_Ranges); }
 
-TDownloadValue TSetupWindowBase::GainForDownload(const QWidget* edit, float gain, float min, float max) const
+std::vector<TDownloadValue> TSetupWindowBase::DownloadValues() const
 {
-    return ForDownload(edit, gain, true, TBounds{min, max});
-}
-
-double TSetupWindowBase::HighestSpeedLimit() const
-{
-    return static_cast<double>(m_Ranges.MotorRatedSpeedMax * m_Ranges.SpeedLimitFactor);
-}
-
-int TSetupWindowBase::SpeedLimit() const
-{
-    return SetupText::Truncate(
-        std::min({static_cast<double>(m_Values.SpeedLimit), HighestSpeedLimit(), BlockRoom::Word}));
-}
-
-std::vector<TDownloadValue> TSetupWindowBase::SharedDownloadValues() const
-{
-    const TSetupRanges& r = m_Ranges;
-    // A bound that follows another entry is held by the fixed bounds of that entry.
-    const double motorVoltageMax = m_MotorVoltageType
-                                       ? r.SystemVoltageLimitMax
-                                       : SetupText::Truncate(r.SystemVoltageLimitMax * AcVoltageFactor);
-    const TBounds currents{r.MotorRatedCurrentMin, r.SystemCurrentLimitMax};
-    const TSetupValues& v = m_Values;
-    return {ForDownload(MotorVoltageEdit, v.MotorVoltage, false, TBounds{r.MotorRatedVoltageMin, motorVoltageMax}),
-            ForDownload(MotorCurrentEdit, v.MotorCurrent, true, currents),
-            ForDownload(MotorSpeedEdit, v.MotorSpeed, false, TBounds{r.MotorRatedSpeedMin, r.MotorRatedSpeedMax}),
-            ForDownload(EncoderPPREdit, v.EncoderPPR, false, TBounds{r.EncoderPPRMin, r.EncoderPPRMax}),
-            ForDownload(VoltageLimitEdit, v.VoltageLimit, false, TBounds{r.MotorRatedVoltageMin, r.SystemVoltageLimitMax}),
-            ForDownload(CurrentLimitEdit, v.CurrentLimit, true, currents),
-            ForDownload(SpeedLimitEdit, v.SpeedLimit, false, TBounds{r.SystemSpeedLimitMin, HighestSpeedLimit()}),
-            GainForDownload(SpeedLoopKPEdit, v.SpeedLoopKp, r.SpeedLoopKPMin, r.SpeedLoopKPMax),
-            GainForDownload(SpeedLoopKIEdit, v.SpeedLoopKi, r.SpeedLoopKIMin, r.SpeedLoopKIMax),
-            GainForDownload(SpeedLoopKDEdit, v.SpeedLoopKd, r.SpeedLoopKDMin, r.SpeedLoopKDMax)};
+    const TSetupReader reader = Reader();
+    const TSetupLimits limits = Limits();
+    std::vector<TDownloadValue> values;
+    for (const TSetupRow& row : m_Rows) {
+        if (!row.Downloaded)
+            continue;
+        const QWidget* control = ControlOf(row.Control);
+        // A list's item index travels (or picks what travels): a list showing no item has nothing to send.
+        const double value = row.Items ? static_cast<const QComboBox*>(control)->currentIndex()
+                             : row.Integer ? static_cast<double>(m_Values.*row.Integer)
+                                           : static_cast<double>(m_Values.*row.Float);
+        values.push_back({row.Key, value, row.IsFloat(),
+                          OwnEnabled(control) ? DownloadBoundsOf(row, reader, limits) : std::nullopt,
+                          RoomOf(row, CarriesVoltageBit8(), m_Ranges)});
+    }
+    return values;
 }
 
 // --- Values read ------------------------------------------------------------------------
@@ -147,7 +125,7 @@ void TSetupWindowBase::MarkRead(const QWidget* control)
 std::string TSetupWindowBase::KeyOf(const QWidget* control) const
 {
     for (const TSetupRow& row : m_Rows)
-        if (row.Control == control && (row.Kind == TRowKind::Text || row.Kind == TRowKind::Index))
+        if (ControlOf(row.Control) == control && (row.Kind == TRowKind::Text || row.Kind == TRowKind::Index))
             return row.Key;
     return control->objectName().toStdString();
 }

@@ -2,17 +2,19 @@
 // numeric boxes, the exclusive LED pairs and the feedback device list.
 #include "setup/SetupWindowBase.h"
 
+#include "base/Invariant.h"
 #include "widgets/CheckLed.h"
 #include "widgets/Dialogs.h"
 #include "widgets/NumericEdit.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace {
-std::string TextOf(const TNumericEdit* edit) { return edit->text().toStdString(); }
-float BoxValue(const TNumericEdit* edit) { return static_cast<float>(SetupText::BoxValue(TextOf(edit))); }
-std::optional<std::pair<float, float>> Between(float min, float max) { return std::make_pair(min, max); }
+std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 } // namespace
 
 bool TSetupWindowBase::ChkEditBoxRange(const QString& text, bool isFloat, float min, float max)
@@ -29,60 +31,73 @@ bool TSetupWindowBase::ChkEditBoxRange(const QString& text, bool isFloat, float 
     return false;
 }
 
-std::vector<TEntryRule> TSetupWindowBase::SharedEntryRules()
+void TSetupWindowBase::BindTables()
 {
-    auto storeInt = [this](TNumericEdit* edit, int TSetupValues::*member) {
-        return [this, edit, member] { m_Values.*member = SetupText::ToInteger(TextOf(edit)); };
-    };
-    auto storeFloat = [this](TNumericEdit* edit, float TSetupValues::*member) {
-        return [this, edit, member] { m_Values.*member = static_cast<float>(SetupText::ToNumber(TextOf(edit))); };
-    };
-    auto fixed = [this](float TSetupRanges::*min, float TSetupRanges::*max) {
-        return [this, min, max] { return Between(m_Ranges.*min, m_Ranges.*max); };
-    };
-    std::vector<TEntryRule> rules;
-    rules.push_back({MotorVoltageEdit, false,
-                     [this] {
-                         const double limit = BoxValue(VoltageLimitEdit);
-                         const double max = m_MotorVoltageType ? limit : SetupText::Truncate(limit * AcVoltageFactor);
-                         return Between(m_Ranges.MotorRatedVoltageMin, static_cast<float>(max));
-                     },
-                     storeInt(MotorVoltageEdit, &TSetupValues::MotorVoltage), {}});
-    rules.push_back({MotorCurrentEdit, true,
-                     [this] { return Between(m_Ranges.MotorRatedCurrentMin, BoxValue(CurrentLimitEdit)); },
-                     storeFloat(MotorCurrentEdit, &TSetupValues::MotorCurrent), {}});
-    rules.push_back({MotorSpeedEdit, false, fixed(&TSetupRanges::MotorRatedSpeedMin, &TSetupRanges::MotorRatedSpeedMax),
-                     [this] { MotorSpeedAccepted(); }, {}});
-    rules.push_back({EncoderPPREdit, false, fixed(&TSetupRanges::EncoderPPRMin, &TSetupRanges::EncoderPPRMax),
-                     storeInt(EncoderPPREdit, &TSetupValues::EncoderPPR),
-                     [this] { m_Host.SetEncoderPPR(m_Values.EncoderPPR); }});
-    rules.push_back({VoltageLimitEdit, false,
-                     [this] { return Between(BoxValue(MotorVoltageEdit), m_Ranges.SystemVoltageLimitMax); },
-                     storeInt(VoltageLimitEdit, &TSetupValues::VoltageLimit), {}});
-    rules.push_back({CurrentLimitEdit, true,
-                     [this] { return Between(BoxValue(MotorCurrentEdit), m_Ranges.SystemCurrentLimitMax); },
-                     [this, store = storeFloat(CurrentLimitEdit, &TSetupValues::CurrentLimit)] {
-                         store();
-                         ScaleCurrentMeters();
-                     },
-                     {}});
-    rules.push_back({SpeedLimitEdit, false,
-                     [this] {
-                         return Between(m_Ranges.SystemSpeedLimitMin, BoxValue(MotorSpeedEdit) * m_Ranges.SpeedLimitFactor);
-                     },
-                     [this, store = storeInt(SpeedLimitEdit, &TSetupValues::SpeedLimit)] {
-                         store();
-                         ScaleSpeedMeter();
-                     },
-                     {}});
-    rules.push_back({SpeedLoopKPEdit, true, fixed(&TSetupRanges::SpeedLoopKPMin, &TSetupRanges::SpeedLoopKPMax),
-                     storeFloat(SpeedLoopKPEdit, &TSetupValues::SpeedLoopKp), {}});
-    rules.push_back({SpeedLoopKIEdit, true, fixed(&TSetupRanges::SpeedLoopKIMin, &TSetupRanges::SpeedLoopKIMax),
-                     storeFloat(SpeedLoopKIEdit, &TSetupValues::SpeedLoopKi), {}});
-    rules.push_back({SpeedLoopKDEdit, true, fixed(&TSetupRanges::SpeedLoopKDMin, &TSetupRanges::SpeedLoopKDMax),
-                     storeFloat(SpeedLoopKDEdit, &TSetupValues::SpeedLoopKd), {}});
-    return rules;
+    for (const TSetupRow& row : m_Rows) {
+        if (row.Kind != TRowKind::Text)
+            continue;
+        if (row.Integer || row.Float)
+            m_ValueRows.push_back({static_cast<QLineEdit*>(ControlOf(row.Control)), row.Integer, row.Float});
+        if (row.Bounds)
+            m_EntryRules.push_back(EntryRuleFor(row));
+    }
 }
+
+TEntryRule TSetupWindowBase::EntryRuleFor(const TSetupRow& row)
+{
+    auto* edit = static_cast<TNumericEdit*>(ControlOf(row.Control));
+    TEntryRule rule{edit, row.IsFloat(), {}, {}, {}};
+    rule.Bounds = [this, bounds = row.Bounds]() -> std::optional<std::pair<float, float>> {
+        const std::optional<TBounds> b = bounds(Reader(), Limits());
+        if (!b)
+            return std::nullopt;
+        return std::pair(static_cast<float>(b->Min), static_cast<float>(b->Max));
+    };
+    const auto store = [this, edit, integer = row.Integer, real = row.Float] {
+        if (integer)
+            m_Values.*integer = SetupText::ToInteger(TextOf(edit));
+        else if (real)
+            m_Values.*real = static_cast<float>(SetupText::ToNumber(TextOf(edit)));
+    };
+    rule.Accepted = store;
+    // What an accepted entry carries further than its value.
+    if (edit == MotorSpeedEdit)
+        rule.Accepted = [this] { MotorSpeedAccepted(); };
+    else if (edit == CurrentLimitEdit)
+        rule.Accepted = [this, store] {
+            store();
+            ScaleCurrentMeters();
+        };
+    else if (edit == SpeedLimitEdit)
+        rule.Accepted = [this, store] {
+            store();
+            ScaleSpeedMeter();
+        };
+    else if (edit == EncoderPPREdit)
+        rule.AfterCheck = [this] { m_Host.SetEncoderPPR(m_Values.EncoderPPR); };
+    return rule;
+}
+
+const TEntryRule& TSetupWindowBase::EntryRuleOf(const QWidget* edit) const
+{
+    const auto rule = std::find_if(m_EntryRules.begin(), m_EntryRules.end(),
+                                   [edit](const TEntryRule& r) { return r.Edit == edit; });
+    RB_INVARIANT(rule != m_EntryRules.end());
+    return *rule;
+}
+
+TSetupReader TSetupWindowBase::Reader() const
+{
+    auto control = [this](const std::string& key) {
+        const TSetupRow* row = ValueRowOf(m_Rows, key);
+        RB_INVARIANT(row != nullptr);
+        return ControlOf(row->Control);
+    };
+    return {[control](const std::string& key) { return SetupText::BoxValue(TextOf(static_cast<TNumericEdit*>(control(key)))); },
+            [control](const std::string& key) { return static_cast<QComboBox*>(control(key))->currentIndex(); }};
+}
+
+TSetupLimits TSetupWindowBase::Limits() const { return {m_Ranges, m_MotorVoltageType, m_VoltageLimitType}; }
 
 void TSetupWindowBase::MotorSpeedAccepted()
 {

@@ -182,6 +182,16 @@ int SpeedLimitForMotorSpeed(int motorSpeed, float factor)
     return SetupText::Truncate(static_cast<double>(motorSpeed) * static_cast<double>(factor));
 }
 
+double HighestSpeedLimit(const TSetupRanges& ranges)
+{
+    return static_cast<double>(ranges.MotorRatedSpeedMax * ranges.SpeedLimitFactor);
+}
+
+int HeldSpeedLimit(double speedLimit, const TSetupRanges& ranges)
+{
+    return SetupText::Truncate(std::min({speedLimit, HighestSpeedLimit(ranges), BlockRoom::Word}));
+}
+
 TFeedbackChecks ResolveFeedbackClick(TFeedbackChecks checks, bool& noneChecked)
 {
     const bool device = checks.OpticalEncoder || checks.HallSensor;

@@ -25,26 +25,27 @@ struct TSetupValues {
 };
 
 // Bounds from the board profile's "Data Ranges"; every bound travels as a single-precision
-// float (integer entries truncate it). Until the first refresh they hold the keys' defaults.
+// float (integer entries truncate it). Until the first refresh they hold the keys' defaults
+// (DefaultRanges, from the range rows).
 struct TSetupRanges {
-    float MotorRatedSpeedMin = 100, MotorRatedSpeedMax = 8000;
-    float MotorRatedVoltageMin = 100;
-    float MotorRatedCurrentMin = 0.2f;
-    float EncoderPPRMin = 0, EncoderPPRMax = 999;
-    float SystemVoltageLimitMax = 400;
-    float SystemSpeedLimitMin = 100;
-    float SpeedLimitFactor = 1.5f;
-    float SystemCurrentLimitMax = 6.3f;
-    float SpeedLoopKPMin = 0, SpeedLoopKPMax = 1;
-    float SpeedLoopKIMin = 0, SpeedLoopKIMax = 1;
-    float SpeedLoopKDMin = 0, SpeedLoopKDMax = 1;
-    float CurrentLoopKPMin = 0, CurrentLoopKPMax = 1;
-    float CurrentLoopKIMin = 0, CurrentLoopKIMax = 1;
-    float CurrentLoopKDMin = 0, CurrentLoopKDMax = 1;
-    float AccelRateMin = 1, AccelRateMax = 120;
-    float DecelRateMin = 1, DecelRateMax = 120;
-    float InputVoltageMinDC = 100, InputVoltageMaxDC = 350;
-    float InputVoltageMinAC = 80, InputVoltageMaxAC = 250;
+    float MotorRatedSpeedMin = 0, MotorRatedSpeedMax = 0;
+    float MotorRatedVoltageMin = 0;
+    float MotorRatedCurrentMin = 0;
+    float EncoderPPRMin = 0, EncoderPPRMax = 0;
+    float SystemVoltageLimitMax = 0;
+    float SystemSpeedLimitMin = 0;
+    float SpeedLimitFactor = 0;
+    float SystemCurrentLimitMax = 0;
+    float SpeedLoopKPMin = 0, SpeedLoopKPMax = 0;
+    float SpeedLoopKIMin = 0, SpeedLoopKIMax = 0;
+    float SpeedLoopKDMin = 0, SpeedLoopKDMax = 0;
+    float CurrentLoopKPMin = 0, CurrentLoopKPMax = 0;
+    float CurrentLoopKIMin = 0, CurrentLoopKIMax = 0;
+    float CurrentLoopKDMin = 0, CurrentLoopKDMax = 0;
+    float AccelRateMin = 0, AccelRateMax = 0;
+    float DecelRateMin = 0, DecelRateMax = 0;
+    float InputVoltageMinDC = 0, InputVoltageMaxDC = 0;
+    float InputVoltageMinAC = 0, InputVoltageMaxAC = 0;
 };
 
 // A motor rated in AC volts may take at most the voltage limit divided by 1.4142.
@@ -130,6 +131,11 @@ TCurrentMeterScale CurrentMeterScale(double currentLimit);
 
 // The speed limit that follows an accepted motor speed.
 int SpeedLimitForMotorSpeed(int motorSpeed, float factor);
+// The highest speed limit any rated speed of the ranges gives.
+double HighestSpeedLimit(const TSetupRanges& ranges);
+// The speed limit that holds the main window's speed entry: the setup's own, but never above the
+// highest limit the ranges allow nor the room of its bytes, however the stored setup was written.
+int HeldSpeedLimit(double speedLimit, const TSetupRanges& ranges);
 
 // The three items of the feedback list.
 struct TFeedbackChecks {

@@ -1,18 +1,89 @@
-// The tables that drive the setup windows: which profile key fills which control, which
-// bound holds which entry, which text becomes which value. Each configuration builds its
-// own tables from its controls; the walks over them are shared.
+// The tables of the setup: which profile key fills which control, its defaults, which bound
+// holds which entry, which text becomes which value. Both setup windows bind the named controls
+// to their widgets and walk these rows; the setup without a window (TSetupDocument) walks the
+// same rows over the profile's texts, so nothing about a key is said twice.
 #pragma once
 
+#include "link/SetupBlock.h"
 #include "setup/SetupModel.h"
+
+class TConfigFile;
 
 #include <functional>
 #include <optional>
-#include <utility>
+#include <string>
+#include <vector>
 
-class QLabel;
-class QLineEdit;
-class QWidget;
-class TNumericEdit;
+// The controls of the setup windows that the rows name, called as the windows call them.
+enum class TSetupControl {
+    None,
+    // Both configurations
+    MotorTypeEdit,
+    MotorVoltageEdit,
+    MotorCurrentEdit,
+    MotorSpeedEdit,
+    FeedBackTypeCheckListBox,
+    EncoderPPREdit,
+    HallSensor60Phase,
+    HallSensor120Phase,
+    VelocityModeX2,
+    VelocityModeX4,
+    VoltageLimitEdit,
+    CurrentLimitEdit,
+    SpeedLimitEdit,
+    SpeedLoopKPEdit,
+    SpeedLoopKIEdit,
+    SpeedLoopKDEdit,
+    // Brushless
+    MotorFreq50Chk,
+    MotorFreq60Chk,
+    MotorPolesComboBox,
+    MFMFilterComboBox,
+    CurrentLoopKPEdit,
+    CurrentLoopKIEdit,
+    CurrentLoopKDEdit,
+    AccelRateEdit,
+    AclRateLabel,
+    DecelRateEdit,
+    DclRateLabel,
+    InputVoltageEdit,
+    InputVoltageTypeComboBox,
+    PWMfrequencyComboBox,
+    PWMEdgeAlignChk,
+    PWMCenterAlignChk,
+    VF_Curve_Button,
+    // Brush
+    StepsRevEdit,
+    OscFreq,
+    PWMFreqBar,
+    PWMFreqEdit,
+    PWMDutyCycleBar,
+    PWMDutyCycleEdit,
+    StepperModePanel,
+    FullStepBtn,
+    HalfStepBtn,
+    MicroStepBtn,
+};
+
+// Every bound of "Data Ranges" at its key's default.
+TSetupRanges DefaultRanges();
+
+// The bounds of "Data Ranges" and the voltage kinds of "Data Labels".
+struct TSetupLimits {
+    TSetupRanges Ranges = DefaultRanges();
+    bool MotorVoltageDC = true;
+    bool VoltageLimitDC = true;
+};
+
+// What a bound reads of the other entries of the setup: the value the entry of key reports
+// (0 for an empty text; throws TConversionError), and the item the list of key shows (-1: none).
+struct TSetupReader {
+    std::function<double(const std::string& key)> Number;
+    std::function<int(const std::string& key)> Index;
+};
+
+// The bounds of an entry with the other entries as they stand; nothing: no range at the moment.
+using TBoundsRule = std::function<std::optional<TBounds>(const TSetupReader&, const TSetupLimits&)>;
 
 // One key of the remembered setup ("Restore") and of the factory setup ("Default").
 enum class TRowKind {
@@ -32,57 +103,38 @@ struct TSetupRow {
     const char* Key = "";
     const char* RestoreDefault = ""; // default of the "Restore" section, as text
     const char* FactoryDefault = nullptr; // default of the "Default" section; nullptr: the same
-    QWidget* Control = nullptr;
-    QWidget* Partner = nullptr;
+    TSetupControl Control = TSetupControl::None;
+    TSetupControl Partner = TSetupControl::None;
     int Item = 0;
     const char* StoreKey = nullptr; // spelling StoreSetup writes; nullptr: Key
     // What the form shows before its first restore, where that differs on purpose from
     // RestoreDefault; nullptr: RestoreDefault.
     const char* InitialText = nullptr;
+    // An entry the operator types: the value member its text becomes on a load (at most one
+    // of them; a float member makes it a float entry), and the bounds its range check holds
+    // it to (none: no range check).
+    int TSetupValues::*Integer = nullptr;
+    float TSetupValues::*Float = nullptr;
+    TBoundsRule Bounds;
+    // The bounds a download holds the value to while its entry is in use, whatever the other
+    // entries hold; none: Bounds.
+    TBoundsRule DownloadBounds;
+    // A list's items (Index rows); their count bounds the stored index.
+    const std::vector<const char*>* Items = nullptr;
+    // A download checks the value against its bounds and the room of its bytes.
+    bool Downloaded = false;
+
+    bool IsFloat() const { return Float != nullptr; }
 };
 
-namespace SetupRows {
-inline TSetupRow Text(const char* key, const char* def, QWidget* edit)
-{
-    return {TRowKind::Text, key, def, nullptr, edit};
-}
-inline TSetupRow Enabled(const char* key, QWidget* control, QWidget* partner = nullptr, const char* def = "1")
-{
-    return {TRowKind::Enabled, key, def, nullptr, control, partner};
-}
-inline TSetupRow Led(const char* key, const char* def, QWidget* led, const char* factoryDef = nullptr)
-{
-    return {TRowKind::Led, key, def, factoryDef, led};
-}
-inline TSetupRow ListItem(const char* key, const char* def, QWidget* list, int item)
-{
-    return {TRowKind::ListItem, key, def, nullptr, list, nullptr, item};
-}
-inline TSetupRow Radio(const char* key, const char* def, QWidget* button)
-{
-    return {TRowKind::Radio, key, def, nullptr, button};
-}
-inline TSetupRow Index(const char* key, const char* def, QWidget* list)
-{
-    return {TRowKind::Index, key, def, nullptr, list};
-}
-inline TSetupRow Position(const char* key, const char* def, QWidget* bar, QWidget* edit, const char* storeKey = nullptr)
-{
-    return {TRowKind::Position, key, def, nullptr, bar, edit, 0, storeKey};
-}
-// The row with the form's own initial entry.
-inline TSetupRow Initially(const char* text, TSetupRow row)
-{
-    row.InitialText = text;
-    return row;
-}
-inline TSetupRow Checksum() { return {TRowKind::Checksum, "Downloaded Value CheckSum", "0"}; }
-inline TSetupRow UnitLabel(const char* key, QWidget* label) { return {TRowKind::UnitLabel, key, "", nullptr, label}; }
-} // namespace SetupRows
-
-// The control's own enabled property, whatever its containers say: FormActivate disables
-// whole groups while the motor runs, which says nothing about the entries themselves.
-bool OwnEnabled(const QWidget* control);
+// The item lists of the setup windows that a stored index picks from.
+namespace SetupLists {
+extern const std::vector<const char*> MotorPoles;
+extern const std::vector<const char*> MfmFilter;
+extern const std::vector<const char*> InputVoltageType;
+extern const std::vector<const char*> PwmFrequency;
+extern const std::vector<const char*> Oscillator;
+} // namespace SetupLists
 
 // One key of "Data Ranges" (or a unit label of "Data Labels" read among them).
 enum class TRangeKind { Integer, Float, LabelText };
@@ -92,25 +144,24 @@ struct TRangeRow {
     const char* Key = "";
     float Default = 0;
     float TSetupRanges::*Member = nullptr;
-    const char* TextDefault = nullptr; // LabelText
-    QLabel* Label = nullptr;           // LabelText
+    const char* TextDefault = nullptr;               // LabelText
+    TSetupControl Label = TSetupControl::None;       // LabelText
 };
 
-// A box whose text becomes a value member when the setup is loaded.
-struct TValueRow {
-    QLineEdit* Edit = nullptr;
-    int TSetupValues::*Integer = nullptr;
-    float TSetupValues::*Float = nullptr;
-};
+// The rows of the configuration, in the order of the profile's keys.
+const std::vector<TSetupRow>& SetupRowsOf(TSetupConfiguration configuration);
+const std::vector<TRangeRow>& RangeRowsOf(TSetupConfiguration configuration);
 
-// The range check of a numeric box, run on click, exit and Enter.
-struct TEntryRule {
-    TNumericEdit* Edit = nullptr;
-    bool IsFloat = false;
-    // min and max; nothing when the entry has no range at the moment (no input voltage type).
-    std::function<std::optional<std::pair<float, float>>()> Bounds;
-    // Stores the accepted text and carries it further.
-    std::function<void()> Accepted;
-    // Runs after the check whatever its outcome.
-    std::function<void()> AfterCheck;
-};
+// The row of an entry or list that holds a value of key, or nullptr.
+const TSetupRow* ValueRowOf(const std::vector<TSetupRow>& rows, const std::string& key);
+// The row that enables control, or nullptr.
+const TSetupRow* EnabledRowOf(const std::vector<TSetupRow>& rows, TSetupControl control);
+// What the block's field of the value of row carries: a list's items, else FieldRoom.
+TBounds RoomOf(const TSetupRow& row, bool voltageBit8, const TSetupRanges& ranges);
+// The bounds a download holds the value of row to while its entry is in use.
+std::optional<TBounds> DownloadBoundsOf(const TSetupRow& row, const TSetupReader& reader, const TSetupLimits& limits);
+
+// Reads the bound of row from "Data Ranges" into ranges (label texts are the window's own).
+void ReadRange(TConfigFile& file, const TRangeRow& row, TSetupRanges& ranges);
+// Reads the voltage kinds of "Data Labels" into limits.
+void ReadVoltageKinds(TConfigFile& file, TSetupLimits& limits);

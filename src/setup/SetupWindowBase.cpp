@@ -15,11 +15,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-TSetupWindowBase::TSetupWindowBase(TSetupHost& host, const TFormDefaults& form, QWidget* parent)
+TSetupWindowBase::TSetupWindowBase(TSetupHost& host, TSetupConfiguration configuration, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_Host(host), m_FormTexts(form)
+      m_Host(host), m_Ranges(DefaultRanges()), m_Rows(SetupRowsOf(configuration)),
+      m_RangeRows(RangeRowsOf(configuration))
 {
     setWindowTitle(QStringLiteral("Rotobench - Setup"));
     BuildSharedControls();
@@ -95,6 +96,7 @@ void TSetupWindowBase::BuildSharedControls()
 void TSetupWindowBase::FinishConstruction(const QSize& clientSize)
 {
     setFixedSize(clientSize);
+    BindTables();
     ShowInitialEntries();
     ConnectEntryRules();
     m_UnreadValues = ValueControls();
@@ -123,6 +125,30 @@ void TSetupWindowBase::ConstructFromProfile()
         ScaleSpeedMeter();
         ScaleCurrentMeters();
     });
+}
+
+QWidget* TSetupWindowBase::ControlOf(TSetupControl control) const
+{
+    using C = TSetupControl;
+    switch (control) {
+    case C::MotorTypeEdit: return MotorTypeEdit;
+    case C::MotorVoltageEdit: return MotorVoltageEdit;
+    case C::MotorCurrentEdit: return MotorCurrentEdit;
+    case C::MotorSpeedEdit: return MotorSpeedEdit;
+    case C::FeedBackTypeCheckListBox: return FeedBackTypeCheckListBox;
+    case C::EncoderPPREdit: return EncoderPPREdit;
+    case C::HallSensor60Phase: return HallSensor60Phase;
+    case C::HallSensor120Phase: return HallSensor120Phase;
+    case C::VelocityModeX2: return VelocityModeX2;
+    case C::VelocityModeX4: return VelocityModeX4;
+    case C::VoltageLimitEdit: return VoltageLimitEdit;
+    case C::CurrentLimitEdit: return CurrentLimitEdit;
+    case C::SpeedLimitEdit: return SpeedLimitEdit;
+    case C::SpeedLoopKPEdit: return SpeedLoopKPEdit;
+    case C::SpeedLoopKIEdit: return SpeedLoopKIEdit;
+    case C::SpeedLoopKDEdit: return SpeedLoopKDEdit;
+    default: return nullptr; // None, or a control of the other configuration
+    }
 }
 
 QString TSetupWindowBase::MotorSpeedText() const { return MotorSpeedEdit->text(); }
@@ -214,9 +240,11 @@ void TSetupWindowBase::RefreshFromProfile()
         profile.Open(m_ProfilePath);
         profile.BeginUpdate();
         ReadRanges(profile);
-        m_MotorVoltageType = profile.ReadInteger("Data Labels", "Motor Voltage Type", 1) != 0;
+        TSetupLimits kinds;
+        ReadVoltageKinds(profile, kinds);
+        m_MotorVoltageType = kinds.MotorVoltageDC;
         LabelVoltageType->setText(m_MotorVoltageType ? QStringLiteral("DC") : QStringLiteral("AC"));
-        m_VoltageLimitType = profile.ReadInteger("Data Labels", "System Voltage Limt Type", 1) != 0;
+        m_VoltageLimitType = kinds.VoltageLimitDC;
         profile.Commit();
         m_ControlsChanged = false;
         FeedBackTypeCheckListBox->setEnabled(m_Host.SetupEditable());

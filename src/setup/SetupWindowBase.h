@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QFrame;
@@ -31,11 +33,27 @@ class TConfigFile;
 class TNumericEdit;
 struct TSetupBlockInput;
 
-// The form's initial motor texts, which differ between the configurations.
-struct TFormDefaults {
-    const char* MotorType = "";
-    const char* MotorVoltage = "";
-    const char* MotorCurrent = "";
+// The control's own enabled property, whatever its containers say: FormActivate disables
+// whole groups while the motor runs, which says nothing about the entries themselves.
+bool OwnEnabled(const QWidget* control);
+
+// A box whose text becomes a value member when the setup is loaded.
+struct TValueRow {
+    QLineEdit* Edit = nullptr;
+    int TSetupValues::*Integer = nullptr;
+    float TSetupValues::*Float = nullptr;
+};
+
+// The range check of a numeric box, run on click, exit and Enter.
+struct TEntryRule {
+    TNumericEdit* Edit = nullptr;
+    bool IsFloat = false;
+    // min and max; nothing when the entry has no range at the moment (no input voltage type).
+    std::function<std::optional<std::pair<float, float>>()> Bounds;
+    // Stores the accepted text and carries it further.
+    std::function<void()> Accepted;
+    // Runs after the check whatever its outcome.
+    std::function<void()> AfterCheck;
 };
 
 class TSetupWindowBase : public QWidget {
@@ -123,10 +141,10 @@ public:
     QPushButton* DownloadButton = nullptr;
 
 protected:
-    TSetupWindowBase(TSetupHost& host, const TFormDefaults& form, QWidget* parent);
+    TSetupWindowBase(TSetupHost& host, TSetupConfiguration configuration, QWidget* parent);
 
-    // The derived constructor calls this once its controls and tables exist: it places the
-    // window, reads the remembered limits and speed, and scales the main window's meters.
+    // The derived constructor calls this once its controls exist: it binds the tables, places
+    // the window, reads the remembered limits and speed, and scales the main window's meters.
     void FinishConstruction(const QSize& clientSize);
 
     // --- What each configuration supplies -------------------------------------------------
@@ -140,8 +158,8 @@ protected:
     virtual QWidget* LeadingValueControl() const { return nullptr; }
     // The configuration's block carries bit 8 of the voltages.
     virtual bool CarriesVoltageBit8() const = 0;
-    // The configuration's values of the parameter block with the bounds a download holds them to.
-    virtual std::vector<TDownloadValue> DownloadValues() const = 0;
+    // The widget of a control the rows name; the configuration adds its own controls.
+    virtual QWidget* ControlOf(TSetupControl control) const;
 
     // --- Building blocks for the configurations --------------------------------------------
     // Lays out the two halves: the motor groups and the limits on the left, the configuration's
@@ -152,21 +170,8 @@ protected:
                          const QString& qei);
     // The three speed-loop rows of GroupBox1.
     void AddSpeedLoopRows(QGridLayout* grid);
-    // Rows of the remembered setup that both configurations share, in their order.
-    std::vector<TSetupRow> MotorHeadRows() const;  // motor type, voltage, current
-    std::vector<TSetupRow> MotorSpeedRows() const;
-    std::vector<TSetupRow> FeedbackRows() const;
-    std::vector<TSetupRow> LimitsAndSpeedLoopRows() const;
-    std::vector<TRangeRow> SharedRangeRows() const;
-    std::vector<TValueRow> SharedValueRows() const;
-    std::vector<TEntryRule> SharedEntryRules();
-    // The shared values of the block.
-    std::vector<TDownloadValue> SharedDownloadValues() const;
-    // A value of control as a download checks it: fixed applies while the control is enabled;
-    // room, when not given, is the room of its field in the block.
-    TDownloadValue ForDownload(const QWidget* control, double value, bool isFloat, std::optional<TBounds> fixed,
-                               std::optional<TBounds> room = std::nullopt) const;
-    TDownloadValue GainForDownload(const QWidget* edit, float gain, float min, float max) const;
+    // The range check of the entry of edit.
+    const TEntryRule& EntryRuleOf(const QWidget* edit) const;
     // The control's value now matches its text: read by a load or accepted as an entry.
     void MarkRead(const QWidget* control);
     // Wires click, exit, Enter and change of each rule's box to the range check.
@@ -183,8 +188,8 @@ protected:
     TSetupHost& m_Host;
     TSetupValues m_Values;
     TSetupRanges m_Ranges;
-    std::vector<TSetupRow> m_Rows;
-    std::vector<TRangeRow> m_RangeRows;
+    const std::vector<TSetupRow>& m_Rows;
+    const std::vector<TRangeRow>& m_RangeRows;
     std::vector<TValueRow> m_ValueRows;
     std::vector<TEntryRule> m_EntryRules;
 
@@ -195,6 +200,14 @@ protected:
 
 private:
     void BuildSharedControls();
+    // The value rows and entry rules of the configuration's rows, bound to the widgets.
+    void BindTables();
+    TEntryRule EntryRuleFor(const TSetupRow& row);
+    // The other entries as the bounds of an entry read them: the boxes' and lists' values.
+    TSetupReader Reader() const;
+    TSetupLimits Limits() const;
+    // The values of the parameter block with the bounds a download holds them to.
+    std::vector<TDownloadValue> DownloadValues() const;
     void ApplyRows(TConfigFile& file, const char* section, bool factory);
     void ApplyRow(TConfigFile& file, const char* section, const TSetupRow& row, bool factory);
     void StoreRow(TConfigFile& file, const TSetupRow& row);
@@ -216,10 +229,7 @@ private:
     std::string KeyOf(const QWidget* control) const;
     // Why a download must not start now, or nothing.
     std::optional<std::string> DownloadRefusalText() const;
-    // The highest speed limit any motor speed of the ranges gives.
-    double HighestSpeedLimit() const;
 
-    TFormDefaults m_FormTexts;
     std::string m_ProfilePath;
     bool m_MotorVoltageType = true;
     bool m_VoltageLimitType = true;

@@ -14,22 +14,20 @@
 #include <QPushButton>
 
 namespace {
-QComboBox* DropDown(const QStringList& items)
+QComboBox* DropDown(const std::vector<const char*>& items)
 {
     auto* list = new QComboBox;
-    list->addItems(items);
+    for (const char* item : items)
+        list->addItem(QString::fromLatin1(item));
     return list;
 }
-
-float BoxNumber(const TNumericEdit* edit) { return static_cast<float>(SetupText::ToNumber(edit->text().toStdString())); }
 } // namespace
 
 TfrmSetup::TfrmSetup(TSetupHost& host, QWidget* parent)
-    : TSetupWindowBase(host, {"Brushless DC Motor", "200", "5"}, parent)
+    : TSetupWindowBase(host, TSetupConfiguration::Brushless, parent)
 {
     BuildControls();
     LayOut();
-    BuildTables();
     connect(MotorPolesComboBox, &QComboBox::activated, this, [this] { MotorPolesComboBoxChange(); });
     connect(MFMFilterComboBox, &QComboBox::activated, this, [this] { MarkChanged(); });
     connect(PWMfrequencyComboBox, &QComboBox::activated, this, [this] { MarkChanged(); });
@@ -45,8 +43,8 @@ void TfrmSetup::BuildControls()
     GroupBox3 = Group(QStringLiteral("GroupBox3"));
     MotorFreq50Chk = PairLed(QStringLiteral("50"));
     MotorFreq60Chk = PairLed(QStringLiteral("60Hz"));
-    MotorPolesComboBox = DropDown({"2", "4", "6", "8", "10", "12", "14", "16", "18", "20"});
-    MFMFilterComboBox = DropDown({"Filter Disabled", "1:1", "1:2", "1:4", "1:16", "1:32", "1:64", "1:128"});
+    MotorPolesComboBox = DropDown(SetupLists::MotorPoles);
+    MFMFilterComboBox = DropDown(SetupLists::MfmFilter);
     CurrentLoopKPEdit = NumericEdit(3, 5, 10);
     CurrentLoopKIEdit = NumericEdit(3, 5, 10);
     CurrentLoopKDEdit = NumericEdit(3, 5, 10);
@@ -55,8 +53,8 @@ void TfrmSetup::BuildControls()
     DecelRateEdit = NumericEdit(0, 3, 350);
     DclRateLabel = Unit(QStringLiteral("RPS/sec"));
     InputVoltageEdit = NumericEdit(0, 3, 350);
-    InputVoltageTypeComboBox = DropDown({"AC", "DC"});
-    PWMfrequencyComboBox = DropDown({"4", "8", "10", "16", "20", "30"});
+    InputVoltageTypeComboBox = DropDown(SetupLists::InputVoltageType);
+    PWMfrequencyComboBox = DropDown(SetupLists::PwmFrequency);
     PWMEdgeAlignChk = PairLed(QStringLiteral("Edge"));
     PWMCenterAlignChk = PairLed(QStringLiteral("Center"));
     VF_Curve_Button = new QPushButton(QStringLiteral("V/F Curve"));
@@ -103,101 +101,29 @@ void TfrmSetup::LayOut()
     LayOutWindow({GroupBox1, GroupBox2, GroupBox3, VF_Curve_Button});
 }
 
-void TfrmSetup::BuildTables()
+QWidget* TfrmSetup::ControlOf(TSetupControl control) const
 {
-    using namespace SetupRows;
-    auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-
-    m_Rows = MotorHeadRows();
-    append(m_Rows, std::vector<TSetupRow>{Enabled("Motor Frequency Enabled", MotorFreq60Chk, MotorFreq50Chk),
-                                          Led("Motor Frequency 50Hz Selected", "0", MotorFreq50Chk),
-                                          Led("Motor Frequency 60Hz Selected", "1", MotorFreq60Chk)});
-    append(m_Rows, MotorSpeedRows());
-    append(m_Rows, std::vector<TSetupRow>{Enabled("Motor Poles Selection Enabled", MotorPolesComboBox),
-                                          Index("Motor Poles Selection Index", "0", MotorPolesComboBox)});
-    append(m_Rows, FeedbackRows());
-    append(m_Rows, std::vector<TSetupRow>{Enabled("MFM Filter Selection Enabled", MFMFilterComboBox),
-                                          Index("MFM Filter Selection Index", "0", MFMFilterComboBox)});
-    append(m_Rows, LimitsAndSpeedLoopRows());
-    append(m_Rows, std::vector<TSetupRow>{
-                       Enabled("Current Loop Kp Entry Enabled", CurrentLoopKPEdit),
-                       Text("Current Loop Kp", "0.615", CurrentLoopKPEdit),
-                       Enabled("Current Loop Ki Entry Enabled", CurrentLoopKIEdit),
-                       Text("Current Loop Ki", "0.376", CurrentLoopKIEdit),
-                       Enabled("Current Loop Kd Entry Enabled", CurrentLoopKDEdit),
-                       Text("Current Loop Kd", "0.542", CurrentLoopKDEdit),
-                       Enabled("Accelaration Rate Entry Enabled", AccelRateEdit),
-                       Text("Accelaration Rate", "120", AccelRateEdit),
-                       Enabled("Deceleration Rate Entry Enabled", DecelRateEdit),
-                       Text("Deceleration Rate", "40", DecelRateEdit),
-                       Enabled("Input Voltage Entry Enabled", InputVoltageEdit),
-                       Text("Input Voltage", "110", InputVoltageEdit),
-                       Enabled("Input Voltage Type Entry Enabled", InputVoltageTypeComboBox),
-                       Index("Input Voltage Type Index", "0", InputVoltageTypeComboBox),
-                       Enabled("PWM Frequency Selection Enabled", PWMfrequencyComboBox),
-                       Index("PWM Frequency", "4", PWMfrequencyComboBox),
-                       Enabled("PWM Alignment Selection Enabled", PWMEdgeAlignChk, PWMCenterAlignChk),
-                       Led("Edge Algined PWM", "1", PWMEdgeAlignChk),
-                       Initially("0", Led("Center Aligned PWM", "1", PWMCenterAlignChk)),
-                       Enabled("V/F Curve Entry Enabled", VF_Curve_Button, nullptr, "0"),
-                       Checksum(),
-                       UnitLabel("System Acceleration Rate Unit", AclRateLabel),
-                       UnitLabel("System Deceleration Rate Unit", DclRateLabel)});
-
-    using K = TRangeKind;
-    using R = TSetupRanges;
-    m_RangeRows = SharedRangeRows();
-    append(m_RangeRows, std::vector<TRangeRow>{
-                            {K::Float, "Current Loop KP Min_F", 0, &R::CurrentLoopKPMin},
-                            {K::Float, "Current Loop KP Max_F", 1, &R::CurrentLoopKPMax},
-                            {K::Float, "Current Loop KI Min_F", 0, &R::CurrentLoopKIMin},
-                            {K::Float, "Current Loop KI Max_F", 1, &R::CurrentLoopKIMax},
-                            {K::Float, "Current Loop KD Min_F", 0, &R::CurrentLoopKDMin},
-                            {K::Float, "Current Loop KD Max_F", 1, &R::CurrentLoopKDMax},
-                            {K::Integer, "System Acceleration Rate Min", 1, &R::AccelRateMin},
-                            {K::Integer, "System Acceleration Rate Max", 120, &R::AccelRateMax},
-                            {K::LabelText, "System Acceleration Rate Unit", 0, nullptr, "RPS/Sec", AclRateLabel},
-                            {K::Integer, "System Deceleration Rate Min", 1, &R::DecelRateMin},
-                            {K::Integer, "System Deceleration Rate Max", 120, &R::DecelRateMax},
-                            {K::LabelText, "System Deceleration Rate Unit", 0, nullptr, "RPS/Sec", DclRateLabel},
-                            {K::Integer, "Input Voltage Min DC", 100, &R::InputVoltageMinDC},
-                            {K::Integer, "Input Voltage Max DC", 350, &R::InputVoltageMaxDC},
-                            {K::Integer, "Input Voltage Min AC", 80, &R::InputVoltageMinAC},
-                            {K::Integer, "Input Voltage Max AC", 250, &R::InputVoltageMaxAC}});
-
-    using V = TSetupValues;
-    m_ValueRows = SharedValueRows();
-    append(m_ValueRows, std::vector<TValueRow>{{CurrentLoopKPEdit, nullptr, &V::CurrentLoopKp},
-                                               {CurrentLoopKIEdit, nullptr, &V::CurrentLoopKi},
-                                               {CurrentLoopKDEdit, nullptr, &V::CurrentLoopKd},
-                                               {AccelRateEdit, &V::AccelRate, nullptr},
-                                               {DecelRateEdit, &V::DecelRate, nullptr},
-                                               {InputVoltageEdit, &V::InputVoltage, nullptr}});
-
-    m_EntryRules = SharedEntryRules();
-    auto gain = [this](TNumericEdit* edit, float R::*min, float R::*max, float V::*member) {
-        return TEntryRule{edit, true, [this, min, max] { return std::optional(std::pair(m_Ranges.*min, m_Ranges.*max)); },
-                          [this, edit, member] { m_Values.*member = BoxNumber(edit); }, {}};
-    };
-    auto rate = [this](TNumericEdit* edit, float R::*min, float R::*max, int V::*member) {
-        return TEntryRule{edit, false, [this, min, max] { return std::optional(std::pair(m_Ranges.*min, m_Ranges.*max)); },
-                          [this, edit, member] { m_Values.*member = SetupText::ToInteger(edit->text().toStdString()); },
-                          {}};
-    };
-    m_EntryRules.push_back(gain(CurrentLoopKPEdit, &R::CurrentLoopKPMin, &R::CurrentLoopKPMax, &V::CurrentLoopKp));
-    m_EntryRules.push_back(gain(CurrentLoopKIEdit, &R::CurrentLoopKIMin, &R::CurrentLoopKIMax, &V::CurrentLoopKi));
-    m_EntryRules.push_back(gain(CurrentLoopKDEdit, &R::CurrentLoopKDMin, &R::CurrentLoopKDMax, &V::CurrentLoopKd));
-    m_EntryRules.push_back(rate(AccelRateEdit, &R::AccelRateMin, &R::AccelRateMax, &V::AccelRate));
-    m_EntryRules.push_back(rate(DecelRateEdit, &R::DecelRateMin, &R::DecelRateMax, &V::DecelRate));
-    TEntryRule input = rate(InputVoltageEdit, &R::InputVoltageMinAC, &R::InputVoltageMaxAC, &V::InputVoltage);
-    input.Bounds = [this]() -> std::optional<std::pair<float, float>> {
-        switch (InputVoltageTypeComboBox->currentIndex()) {
-        case 0: return std::pair(m_Ranges.InputVoltageMinAC, m_Ranges.InputVoltageMaxAC);
-        case 1: return std::pair(m_Ranges.InputVoltageMinDC, m_Ranges.InputVoltageMaxDC);
-        default: return std::nullopt; // no type selected: no range to hold the entry to
-        }
-    };
-    m_EntryRules.push_back(input);
+    using C = TSetupControl;
+    switch (control) {
+    case C::MotorFreq50Chk: return MotorFreq50Chk;
+    case C::MotorFreq60Chk: return MotorFreq60Chk;
+    case C::MotorPolesComboBox: return MotorPolesComboBox;
+    case C::MFMFilterComboBox: return MFMFilterComboBox;
+    case C::CurrentLoopKPEdit: return CurrentLoopKPEdit;
+    case C::CurrentLoopKIEdit: return CurrentLoopKIEdit;
+    case C::CurrentLoopKDEdit: return CurrentLoopKDEdit;
+    case C::AccelRateEdit: return AccelRateEdit;
+    case C::AclRateLabel: return AclRateLabel;
+    case C::DecelRateEdit: return DecelRateEdit;
+    case C::DclRateLabel: return DclRateLabel;
+    case C::InputVoltageEdit: return InputVoltageEdit;
+    case C::InputVoltageTypeComboBox: return InputVoltageTypeComboBox;
+    case C::PWMfrequencyComboBox: return PWMfrequencyComboBox;
+    case C::PWMEdgeAlignChk: return PWMEdgeAlignChk;
+    case C::PWMCenterAlignChk: return PWMCenterAlignChk;
+    case C::VF_Curve_Button: return VF_Curve_Button;
+    default: return TSetupWindowBase::ControlOf(control);
+    }
 }
 
 std::vector<QWidget*> TfrmSetup::EditableGroups() const
@@ -231,7 +157,7 @@ void TfrmSetup::MotorPolesComboBoxChange()
 void TfrmSetup::InputVoltageTypeComboBoxChange()
 {
     MarkChanged();
-    RunEntryRule(m_EntryRules.back());
+    RunEntryRule(EntryRuleOf(InputVoltageEdit));
 }
 
 void TfrmSetup::FillBlockInput(TSetupBlockInput& input) const
@@ -253,30 +179,4 @@ void TfrmSetup::FillBlockInput(TSetupBlockInput& input) const
     input.PwmFrequencyKHz = SetupText::ToInteger(PWMfrequencyComboBox->currentText().toStdString());
     input.PwmEdgeAligned = PWMEdgeAlignChk->isChecked();
     input.PwmCenterAligned = PWMCenterAlignChk->isChecked();
-}
-
-std::vector<TDownloadValue> TfrmSetup::DownloadValues() const
-{
-    const TSetupRanges& r = m_Ranges;
-    const TSetupValues& v = m_Values;
-    std::vector<TDownloadValue> values = SharedDownloadValues();
-    // The item index travels (or picks what travels): a list showing no item has nothing to send.
-    auto selection = [this](const QComboBox* list) {
-        return ForDownload(list, list->currentIndex(), false, std::nullopt, TBounds{0, static_cast<double>(list->count() - 1)});
-    };
-    std::optional<TBounds> inputVoltage;
-    if (InputVoltageTypeComboBox->currentIndex() == 0)
-        inputVoltage = TBounds{r.InputVoltageMinAC, r.InputVoltageMaxAC};
-    else if (InputVoltageTypeComboBox->currentIndex() == 1)
-        inputVoltage = TBounds{r.InputVoltageMinDC, r.InputVoltageMaxDC};
-    values.insert(values.end(),
-                  {selection(MFMFilterComboBox),
-                   GainForDownload(CurrentLoopKPEdit, v.CurrentLoopKp, r.CurrentLoopKPMin, r.CurrentLoopKPMax),
-                   GainForDownload(CurrentLoopKIEdit, v.CurrentLoopKi, r.CurrentLoopKIMin, r.CurrentLoopKIMax),
-                   GainForDownload(CurrentLoopKDEdit, v.CurrentLoopKd, r.CurrentLoopKDMin, r.CurrentLoopKDMax),
-                   ForDownload(AccelRateEdit, v.AccelRate, false, TBounds{r.AccelRateMin, r.AccelRateMax}),
-                   ForDownload(DecelRateEdit, v.DecelRate, false, TBounds{r.DecelRateMin, r.DecelRateMax}),
-                   ForDownload(InputVoltageEdit, v.InputVoltage, false, inputVoltage),
-                   selection(InputVoltageTypeComboBox), selection(PWMfrequencyComboBox)});
-    return values;
 }

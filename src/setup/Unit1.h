@@ -40,12 +40,11 @@ protected:
     void LoadLeadingValues() override;
     QWidget* LeadingValueControl() const override;
     bool CarriesVoltageBit8() const override { return true; }
-    std::vector<TDownloadValue> DownloadValues() const override;
+    QWidget* ControlOf(TSetupControl control) const override;
 
 private:
     void BuildControls();
     void LayOut();
-    void BuildTables();
     void MotorPolesComboBoxChange();
     void InputVoltageTypeComboBoxChange();
 };

@@ -15,10 +15,11 @@
 #include <QVBoxLayout>
 
 namespace {
-QComboBox* FourLineList(const QStringList& items)
+QComboBox* FourLineList(const std::vector<const char*>& items)
 {
     auto* list = new QComboBox;
-    list->addItems(items);
+    for (const char* item : items)
+        list->addItem(QString::fromLatin1(item));
     list->setMaxVisibleItems(4);
     return list;
 }
@@ -33,11 +34,10 @@ TTrackBar* Bar(int maximum)
 } // namespace
 
 TfrmSetup1::TfrmSetup1(TSetupHost& host, QWidget* parent)
-    : TSetupWindowBase(host, {"Brush DC Motor", "12", "1"}, parent)
+    : TSetupWindowBase(host, TSetupConfiguration::Brush, parent)
 {
     BuildControls();
     LayOut();
-    BuildTables();
     ConnectBarAndBox(PWMFreqBar, PWMFreqEdit);
     ConnectBarAndBox(PWMDutyCycleBar, PWMDutyCycleEdit);
     FinishConstruction(QSize(715, 608));
@@ -47,7 +47,7 @@ void TfrmSetup1::BuildControls()
 {
     using namespace SetupLayout;
     StepsRevEdit = NumericEdit(0, 3, 350);
-    OscFreq = FourLineList({"4", "8"});
+    OscFreq = FourLineList(SetupLists::Oscillator);
     PWMFreqBar = Bar(31);
     PWMFreqEdit = NumericEdit(0, 5, 100);
     PWMDutyCycleBar = Bar(100);
@@ -92,40 +92,22 @@ void TfrmSetup1::LayOut()
     LayOutWindow({GroupBox1, GroupBox2});
 }
 
-void TfrmSetup1::BuildTables()
+QWidget* TfrmSetup1::ControlOf(TSetupControl control) const
 {
-    using namespace SetupRows;
-    auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-
-    m_Rows = MotorHeadRows();
-    append(m_Rows, MotorSpeedRows());
-    append(m_Rows, std::vector<TSetupRow>{Enabled("Steps Per Revolution Entry Enabled", StepsRevEdit),
-                                          Text("Steps Per Revolution", "64", StepsRevEdit)});
-    append(m_Rows, FeedbackRows());
-    append(m_Rows, LimitsAndSpeedLoopRows());
-    // The duty-cycle keys are written with a lower-case "cycle"; keys match without regard
-    // to case, so they are the entries that are read.
-    TSetupRow dutyEnabled = Enabled("PWM Duty Cycle Slider Bar Enabled", PWMDutyCycleBar);
-    dutyEnabled.StoreKey = "PWM Duty cycle Slider Bar Enabled";
-    append(m_Rows, std::vector<TSetupRow>{
-                       Enabled("PWM Frequency Slider Bar Enabled", PWMFreqBar),
-                       Position("PWM Frequency Slider Bar Position", "20", PWMFreqBar, PWMFreqEdit),
-                       dutyEnabled,
-                       Position("PWM Duty Cycle Slider Bar Position", "50", PWMDutyCycleBar, PWMDutyCycleEdit,
-                                "PWM Duty cycle Slider Bar Position"),
-                       Checksum(),
-                       Enabled("Oscillator Frequency Selection Enabled", OscFreq),
-                       Index("Oscillator Frequency Selection Index", "1", OscFreq),
-                       Enabled("Stepping Mode Selection Enabled", StepperModePanel),
-                       Radio("Full Step Selected", "1", FullStepBtn),
-                       Radio("Half Step Selected", "0", HalfStepBtn),
-                       Radio("Micro Step Selected", "0", MicroStepBtn)});
-
-    m_RangeRows = SharedRangeRows();
-    m_ValueRows = SharedValueRows();
-    m_EntryRules = SharedEntryRules();
-    // Steps per revolution has no key of its own in the ranges; it is held to what its box can show.
-    m_EntryRules.push_back({StepsRevEdit, false, [] { return std::optional(std::pair(0.0f, 350.0f)); }, [] {}, {}});
+    using C = TSetupControl;
+    switch (control) {
+    case C::StepsRevEdit: return StepsRevEdit;
+    case C::OscFreq: return OscFreq;
+    case C::PWMFreqBar: return PWMFreqBar;
+    case C::PWMFreqEdit: return PWMFreqEdit;
+    case C::PWMDutyCycleBar: return PWMDutyCycleBar;
+    case C::PWMDutyCycleEdit: return PWMDutyCycleEdit;
+    case C::StepperModePanel: return StepperModePanel;
+    case C::FullStepBtn: return FullStepBtn;
+    case C::HalfStepBtn: return HalfStepBtn;
+    case C::MicroStepBtn: return MicroStepBtn;
+    default: return TSetupWindowBase::ControlOf(control);
+    }
 }
 
 void TfrmSetup1::ConnectBarAndBox(TTrackBar* bar, TNumericEdit* box)
@@ -160,9 +142,4 @@ std::vector<QWidget*> TfrmSetup1::EditableGroups() const
 void TfrmSetup1::FillBlockInput(TSetupBlockInput& input) const
 {
     input.Configuration = TSetupConfiguration::Brush;
-}
-
-std::vector<TDownloadValue> TfrmSetup1::DownloadValues() const
-{
-    return SharedDownloadValues();
 }

@@ -31,12 +31,11 @@ protected:
     void FillBlockInput(TSetupBlockInput& input) const override;
     // The brush block has no voltage flags: bit 8 of a voltage does not travel.
     bool CarriesVoltageBit8() const override { return false; }
-    std::vector<TDownloadValue> DownloadValues() const override;
+    QWidget* ControlOf(TSetupControl control) const override;
 
 private:
     void BuildControls();
     void LayOut();
-    void BuildTables();
     // A bar and its box echo each other; a value typed into the box moves the bar.
     void ConnectBarAndBox(TTrackBar* bar, TNumericEdit* box);
 };

@@ -84,8 +84,51 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"DisabledEntryBeyondItsBytes", "Motor Voltage Entry Enabled=0\nMotor Voltage=600\n", false},
         AgreementCase{"InputVoltageOfItsType", "Input Voltage Type Index=1\nInput Voltage=90\n", false},
         AgreementCase{"ListShowingNoItem", "MFM Filter Selection Index=12\n", false},
+        AgreementCase{"PwmFrequencyShowingNoItem", "PWM Frequency=9\n", false},
+        // After a load the encoder's box is in use by the feedback list, whatever its enabled key says.
+        AgreementCase{"EncoderInUseWithItsEntryKeyOff",
+                      "PPR Entry Enabled=0\nFeedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=1024\n",
+                      false},
         AgreementCase{"BrushVoltageWithoutNinthBit", "Motor Voltage Entry Enabled=0\nMotor Voltage=300\n", true}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
+
+// The remembered setup and its ranges are the window's: a refresh from an empty profile writes
+// back the same keys, in the same order, with the same defaults, and the document reads them as
+// they stand.
+TEST_F(SetupDocumentTest, ReadsTheKeysItsWindowReads)
+{
+    for (const bool brush : {false, true}) {
+        SCOPED_TRACE(brush ? "brush" : "brushless");
+        std::unique_ptr<TSetupWindowBase> window;
+        if (brush)
+            window = std::make_unique<TfrmSetup1>(Host);
+        else
+            window = std::make_unique<TfrmSetup>(Host);
+        WriteFile(Host.ProfilePath, "");
+        window->RefreshFromProfile();
+        const auto windowKeys = Entries(Host.ProfilePath, "Restore");
+        const auto windowRanges = Entries(Host.ProfilePath, "Data Ranges");
+
+        TSetupDocument document = Load("", brush);
+        EXPECT_EQ(Entries(Host.ProfilePath, "Restore"), windowKeys);
+        EXPECT_EQ(Entries(Host.ProfilePath, "Data Ranges"), windowRanges);
+        EXPECT_EQ(document.Entries(), windowKeys);
+    }
+}
+
+TEST_F(SetupDocumentTest, BrushEntriesOfItsOwnAreHeldToTheirBounds)
+{
+    TSetupDocument document = Load("", true);
+    EXPECT_EQ(document.Text("Steps Per Revolution"), "64");
+    EXPECT_EQ(document.Change({{"Steps Per Revolution", "351"}}, Host.ProfilePath),
+              "\"Steps Per Revolution\": Please Enter Data between 0 and 350");
+    EXPECT_EQ(document.Change({{"Oscillator Frequency Selection Index", "2"}}, Host.ProfilePath),
+              "\"Oscillator Frequency Selection Index\": Please Enter Data between 0 and 1");
+    ASSERT_FALSE(document.Change({{"Steps Per Revolution", "200"}}, Host.ProfilePath));
+    EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Steps Per Revolution"), "200");
+    // The brushless window's own keys are not this setup's.
+    EXPECT_EQ(document.Change({{"PWM Frequency", "1"}}, Host.ProfilePath), "\"PWM Frequency\" is not a key of this setup");
+}
 
 struct ChangeCase {
     const char* name;
