@@ -324,6 +324,16 @@ void RandomSessionTest::NoteStopAsked()
     m_stopPending = true;
     m_stopsBeforeAsk = m_reached.Stops;
     m_motorMayRunAtAsk = Main().Session.Data.MotorMayBeRunning;
+    m_stopUnderWayAtAsk = Main().Session.Data.SequencerState == Action::Stop;
+}
+
+std::vector<std::string> RandomSessionTest::BoardRequests() const
+{
+    std::vector<std::string> requests;
+    std::istringstream lines(ReadText(folder.filePath(kRequestLog).toStdString()));
+    for (std::string line; std::getline(lines, line);)
+        requests.push_back(line);
+    return requests;
 }
 
 std::string RandomSessionTest::TextShown() const
@@ -395,6 +405,11 @@ std::string RandomSessionTest::CheckStop()
     if (!broken.empty())
         return broken;
     if (m_reached.Stops > m_stopsBeforeAsk)
+        return {};
+    // Asked while a stop the board had already taken waited for its acknowledge: that stop
+    // carries this one too. The motor stopped after its last speed, and nothing is sent
+    // before that acknowledge.
+    if (m_stopUnderWayAtAsk && m_stoppedSinceLastSpeed)
         return {};
     const std::string shown = TextShown();
     if (shown.find("Stop Error") != std::string::npos || shown.find(TBoardSession::MotorMayBeRunningText) != std::string::npos)

@@ -57,6 +57,8 @@ protected:
         int ConnectedSteps = 0;
     };
     const TReached& Reached() const { return m_reached; }
+    // The requests the board received so far: its log's lines ("1520 stop").
+    std::vector<std::string> BoardRequests() const;
 
 private:
     bool Run(const TSessionAction& action, std::string& failure);
@@ -100,6 +102,8 @@ private:
     bool m_stopPending = false;
     size_t m_stopsBeforeAsk = 0;
     bool m_motorMayRunAtAsk = false;
+    // A stop was under way when the Stop was asked: its end carries the Stop too.
+    bool m_stopUnderWayAtAsk = false;
     // Ticks since the last status reply while connected.
     uint64_t m_lastReplies = 0;
     int m_ticksWithoutReply = 0;
