@@ -40,12 +40,34 @@ TEST_P(RandomSessions, HoldEveryInvariant)
     const TReached& reached = Reached();
     std::cout << "seed " << seed << ": " << lines.size() << " actions; the board took " << reached.SetSpeeds
               << " set-speeds, " << reached.Stops << " stops, " << reached.Downloads << " downloads; connected after "
-              << reached.ConnectedSteps << " of them\n";
+              << reached.ConnectedSteps << " of them; " << reached.PatternsRun << " patterns ran, "
+              << reached.PortReturns << " lost ports returned\n";
     if (std::getenv("ROTOBENCH_SESSION_TRACE"))
         std::cout << Listing(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomSessions, ::testing::Values(1u, 2u, 3u));
+
+// The pattern and port-loss actions in one scripted session, so that they are run whatever
+// the seeds draw: a pattern stopped, a refused one, and a Stop pressed as the port goes away,
+// owed to the board's return.
+TEST_F(RandomSessionTest, PatternAndPortLossActionsHoldEveryInvariant)
+{
+    std::string failure;
+    EXPECT_TRUE(Replay({"start brushless-5-r2 200", "pattern ramp.rbp 400", "patternstop - 100", "pattern fast.rbp 20",
+                        "run 1500 100", "stop - 0", "portloss 0.3 1500"},
+                       failure))
+        << failure;
+    EXPECT_EQ(Reached().PatternsRun, 1);
+    EXPECT_EQ(Reached().PortReturns, 1);
+    const std::vector<std::string> requests = BoardRequests();
+    const auto lastMotorCommand = std::find_if(requests.rbegin(), requests.rend(), [](const std::string& line) {
+        return line.ends_with(" stop") || line.find(" set-speed ") != std::string::npos;
+    });
+    ASSERT_NE(lastMotorCommand, requests.rend());
+    EXPECT_TRUE(lastMotorCommand->ends_with(" stop"))
+        << "the owed Stop reached the returned board: " << *lastMotorCommand;
+}
 
 // Sessions that found faults once, each replayed as it was found.
 struct TRegression {
