@@ -92,8 +92,9 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
              return Pick<std::string>(
                  r, {"normal", "normal", "normal", "corrupt", "delay", "fault", "drops", "silent", "lose"});
          },
+         // Not while a lost port's board is due back: that return is the port loss's own.
          [this](const std::string& mode) {
-             if (m_port.empty())
+             if (m_port.empty() && !m_boardReturnDue)
                  StartBoardMode(mode);
          }},
         // The board freezes for the given ticks, then goes on as before.
