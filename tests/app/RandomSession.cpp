@@ -1,6 +1,5 @@
 #include "RandomSession.h"
 
-#include "app/Comport.h"
 #include "config/ConfigFile.h"
 #include "link/Protocol.h"
 #include "setup/SetupWindowBase.h"
@@ -8,13 +7,11 @@
 #include "setup/Unit2.h"
 #include "widgets/BlinkLed.h"
 #include "widgets/HyperButton.h"
-#include "widgets/NumericEdit.h"
-#include "widgets/PowerButton.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QPushButton>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -26,9 +23,6 @@ const char* const kRequestLog = "requests.log";
 const char* const kBoardState = "board-state.ini";
 const char* const kProfile = "13.ini";
 const char* const kSettings = "Rotobench.ini";
-const char* const kSavedSetup = "saved.rbs";
-const char* const kZeroSetup = "zeros.rbs";
-const char* const kBrokenSetup = "broken.rbs";
 
 // The command code of a request as the board's log names it ("code-N" for one it does not know).
 int RequestCode(const std::string& name)
@@ -66,6 +60,12 @@ std::string ReadText(const std::string& path)
 }
 
 // The rated speed and speed limit of a setup file: a motor cannot run on 0.
+const char* const kPatternText = "[Pattern]\nRepeat=2*P1\n\n[P1]\nStart Speed=%1\nEnd Speed=%2\nAcceleration Time=0.3\n"
+                                 "Deceleration Time=0.3\nRun Time=0.5\nIdle Time=0.2\nDirection=Clockwise\n";
+// Past its limit a lost port is given up; the wait may overrun it by this much before it
+// counts as holding the program.
+constexpr std::chrono::milliseconds kPortWaitSlack{2000};
+
 const QRegularExpression kValuesToZero("^(Motor Speed|System Speed Limit)=[^\r\n]*",
                                        QRegularExpression::MultilineOption);
 
@@ -78,13 +78,6 @@ long ResidentKb()
             return std::stol(line.substr(6));
     return 0;
 }
-
-template <class T> const T& Pick(std::mt19937& random, const std::vector<T>& choices)
-{
-    return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
-}
-
-std::string NoArgument(std::mt19937&) { return {}; }
 
 } // namespace
 
@@ -112,7 +105,7 @@ void RandomSessionTest::SetUp()
         [this](const Dialogs::FileRequest& request) -> QString {
             // The file the session's current action chose; empty: the operator cancels.
             if (request.mode == Dialogs::FileMode::Save)
-                return m_fileChoice.empty() ? QString() : folder.filePath(kSavedSetup);
+                return m_fileChoice.empty() ? QString() : folder.filePath(SessionFile::SavedSetup);
             return m_fileChoice.empty() ? QString() : folder.filePath(QString::fromStdString(m_fileChoice));
         });
     m_table = ActionTable();
@@ -123,150 +116,35 @@ void RandomSessionTest::TearDown()
     if (board && m_paused)
         board->Resume();
     MainWindowTest::TearDown();
-}
-
-std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
-{
-    auto setupButton = [this](QPushButton* TSetupWindowBase::*button) {
-        return [this, button](const std::string& file) {
-            if (TSetupWindowBase* setup = ShownSetupWindow()) {
-                m_fileChoice = file;
-                ClickIfEnabled(setup->*button);
-                m_fileChoice.clear();
-            }
-        };
-    };
-    return {
-        {"connect", 10, NoArgument,
-         [this](const std::string&) {
-             if (!Main().Session.Data.Connected)
-                 ClickIfEnabled(Main().ConnectVrHyperButton);
-         }},
-        {"abort", 3, NoArgument,
-         [this](const std::string&) {
-             if (Main().Session.Data.Connected) {
-                 NoteStopAsked();
-                 ClickIfEnabled(Main().ConnectVrHyperButton);
-             }
-         }},
-        {"run", 10, [](std::mt19937& r) { return std::to_string(std::uniform_int_distribution<int>(0, 4000)(r)); },
-         [this](const std::string& speed) {
-             if (!Main().RunVrHyperButton->isEnabled())
-                 return;
-             Main().SpeedEdit->setText(QString::fromStdString(speed));
-             Main().RunVrHyperButton->click();
-             NoteSpeedAsked();
-         }},
-        {"stop", 8, NoArgument,
-         [this](const std::string&) {
-             if (!Main().StopVrHyperButton->isEnabled())
-                 return;
-             NoteStopAsked();
-             Main().StopVrHyperButton->click();
-         }},
-        {"direction", 4, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().ChangeDirVrHyperButton); }},
-        // Typed into the speed box and entered: bad text included.
-        {"speed", 5,
-         [](std::mt19937& r) { return Pick<std::string>(r, {"1200", "abc", "-40", "99999", "12x", "0x10", "0", "2500"}); },
-         [this](const std::string& text) {
-             if (!Main().SpeedEdit->isEnabled())
-                 return;
-             Main().SpeedEdit->setText(QString::fromStdString(text));
-             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-             QCoreApplication::sendEvent(Main().SpeedEdit, &enter);
-             NoteSpeedAsked();
-         }},
-        {"setup", 5, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().SetupVrPowerButton); }},
-        {"default", 2, NoArgument, setupButton(&TSetupWindowBase::DefaultButton)},
-        {"load", 3, [](std::mt19937& r) { return Pick<std::string>(r, {"-", kSavedSetup, kZeroSetup, kBrokenSetup, "missing.rbs"}); },
-         setupButton(&TSetupWindowBase::LoadButton)},
-        {"save", 2, [](std::mt19937& r) { return Pick<std::string>(r, {"-", kSavedSetup}); },
-         setupButton(&TSetupWindowBase::SaveButton)},
-        {"download", 3, NoArgument, setupButton(&TSetupWindowBase::DownloadButton)},
-        {"com", 3, [](std::mt19937& r) { return Pick<std::string>(r, {"board", "board", "cancel", "COM3"}); },
-         [this](const std::string& choice) { AnswerComDialog(choice); }},
-        // The board's faults.
-        {"hangup", 1, NoArgument, [this](const std::string&) { EndBoard(); }},
-        {"return", 4,
-         [](std::mt19937& r) { return Pick<std::string>(r, {"normal", "normal", "normal", "corrupt", "delay", "fault", "drops", "silent"}); },
-         [this](const std::string& mode) {
-             if (m_port.empty())
-                 StartBoardMode(mode);
-         }},
-        // The board freezes for the given ticks, then goes on as before.
-        {"silence", 3, [](std::mt19937& r) { return Pick<std::string>(r, {"50", "300", "1000"}); },
-         [this](const std::string& ticks) {
-             if (!board)
-                 return;
-             board->Pause();
-             m_paused = true;
-             for (int i = 0; i < std::stoi(ticks) && m_failure.empty(); ++i)
-                 SessionTick();
-             board->Resume();
-             m_paused = false;
-         }},
-    };
-}
-
-void RandomSessionTest::ClickIfEnabled(QWidget* control)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isEnabled() && button->isVisible())
-        button->click();
-}
-
-TSetupWindowBase* RandomSessionTest::ShownSetupWindow() const
-{
-    for (TSetupWindowBase* setup : {static_cast<TSetupWindowBase*>(windows->frmSetup.get()),
-                                    static_cast<TSetupWindowBase*>(windows->frmSetup1.get())})
-        if (setup->isVisible())
-            return setup;
-    return nullptr;
-}
-
-// The COM dialog runs its own loop: the answer is given from inside it, as an operator would.
-void RandomSessionTest::AnswerComDialog(const std::string& choice)
-{
-    if (!Main().ComSetVrHyperButton->isEnabled())
-        return;
-    TfrmComSet& dialog = *windows->frmComSet;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (!dialog.isVisible())
-            return;
-        answer.stop();
-        if (choice == "cancel") {
-            dialog.CancelButton->click();
-            return;
-        }
-        // The pseudo-terminal is not among the ports the system lists: the operator types it in.
-        const QString port = choice == "board" ? QString::fromStdString(m_port) : QString::fromStdString(choice);
-        int index = dialog.COMPortComboBox->findData(port);
-        if (index < 0) {
-            dialog.COMPortComboBox->addItem(port, port);
-            index = dialog.COMPortComboBox->count() - 1;
-        }
-        dialog.COMPortComboBox->setCurrentIndex(index);
-        dialog.OKButton->click();
-    });
-    answer.start(1);
-    Main().ComSetVrHyperButton->click();
+    if (!m_linkPath.empty())
+        unlink(m_linkPath.c_str());
 }
 
 void RandomSessionTest::StartProgram(const std::string& argument)
 {
-    // "brushless-5": the configuration, then "Maximum Status Refresh Retries Before Abort".
+    // "brushless-5-r2": the configuration, "Maximum Status Refresh Retries Before Abort", and
+    // perhaps "Reconnect Seconds".
     const bool brush = argument.rfind("brush-", 0) == 0;
     m_maxStatusRetries = std::stoi(argument.substr(argument.find('-') + 1));
+    const size_t reconnect = argument.rfind("-r");
+    m_reconnectSeconds = reconnect == std::string::npos ? 0 : std::stoi(argument.substr(reconnect + 2));
+    // Short enough for a port name the program takes.
+    m_linkPath = m_reconnectSeconds > 0 ? "/tmp/rbs" + std::to_string(getpid()) : "";
     StartBoardMode("normal");
     QString settings = QString("[System]\nCom Port=%1\nAuto Connect=1\nMaximum Status Refresh Retries Before Abort=%2\n")
                            .arg(QString::fromStdString(m_port))
                            .arg(m_maxStatusRetries);
     if (brush)
         settings += "[Control Type]\n0x13=Brush Board\n[Brush Board]\nSetup Form Type=1\n";
+    if (m_reconnectSeconds > 0)
+        settings += QString("[Port Loss]\nReconnect Seconds=%1\n").arg(m_reconnectSeconds);
     WriteSettings(settings);
     // The board's factory setup is taken as known, so the motor may run before any download.
     WriteFile(kProfile, "[Restore]\nDownloaded Value CheckSum=-1337\n");
-    WriteFile(kBrokenSetup, "[Restore\n\x01\x02=\n==\n[");
+    WriteFile(SessionFile::BrokenSetup, "[Restore\n\x01\x02=\n==\n[");
+    WriteFile(SessionFile::Pattern,
+              QString(kPatternText).arg(SessionFile::PatternLowRpm).arg(SessionFile::PatternHighRpm));
+    WriteFile(SessionFile::RefusedPattern, QString(kPatternText).arg(SessionFile::PatternLowRpm).arg(9999));
     Start();
     Main().show();
     m_topLevelWindows = QApplication::topLevelWidgets().size();
@@ -288,8 +166,14 @@ void RandomSessionTest::StartBoardMode(const std::string& mode)
         options.insert(options.end(), {"--drop-acks", "20"});
     else if (mode == "silent")
         options.push_back("--silent");
+    // Its line hangs up a second after the start and returns, the motor as it was, later.
+    else if (mode == "lose")
+        options.insert(options.end(), {"--hangup-after", "1", "--return-after", "1.5"});
+    if (!m_linkPath.empty())
+        options.insert(options.end(), {"--link", m_linkPath});
     board = std::make_unique<TBoardProcess>(options);
     m_paused = false;
+    m_boardReturnDue.reset();
     m_port = board->FirstLine();
 }
 
@@ -324,6 +208,16 @@ void RandomSessionTest::NoteStopAsked()
     m_stopPending = true;
     m_stopsBeforeAsk = m_reached.Stops;
     m_motorMayRunAtAsk = Main().Session.Data.MotorMayBeRunning;
+    m_stopUnderWayAtAsk = Main().Session.Data.SequencerState == Action::Stop;
+}
+
+std::vector<std::string> RandomSessionTest::BoardRequests() const
+{
+    std::vector<std::string> requests;
+    std::istringstream lines(ReadText(folder.filePath(kRequestLog).toStdString()));
+    for (std::string line; std::getline(lines, line);)
+        requests.push_back(line);
+    return requests;
 }
 
 std::string RandomSessionTest::TextShown() const
@@ -358,14 +252,24 @@ std::string RandomSessionTest::ReadBoardLog()
         if (command == Protocol::SetSpeed && bytes.size() == 4) {
             const int speed = bytes[1] | (bytes[2] << 8);
             // Resends of one request follow each other; anything between starts a new one.
-            if (m_lastLoggedCommand != Protocol::SetSpeed)
+            const bool newRequest = m_lastLoggedCommand != Protocol::SetSpeed;
+            if (newRequest)
                 ++m_reached.SetSpeeds;
+            // A pattern's ramps send speeds of their own, between its start and end speeds.
+            const bool ofPattern =
+                m_patternSpeedLimit && speed >= SessionFile::PatternLowRpm && speed <= SessionFile::PatternHighRpm;
             const auto asked = m_askedSpeeds.find(speed);
-            if (asked == m_askedSpeeds.end())
+            if (ofPattern) {
+                m_patternSetSpeeds += newRequest ? 1 : 0;
+                if (speed > *m_patternSpeedLimit)
+                    broken += "pattern set-speed " + std::to_string(speed) + " above the speed limit " +
+                              std::to_string(*m_patternSpeedLimit) + "; ";
+            } else if (asked == m_askedSpeeds.end()) {
                 broken += "set-speed " + std::to_string(speed) + " that the operator never asked for; ";
-            else if (speed > asked->second)
+            } else if (speed > asked->second) {
                 broken += "set-speed " + std::to_string(speed) + " above the speed limit " + std::to_string(asked->second) + "; ";
-            if (m_reached.SetSpeeds > m_speedAsks)
+            }
+            if (m_reached.SetSpeeds - m_patternSetSpeeds > m_speedAsks)
                 broken += "more set-speed requests than the operator asked for; ";
         }
         if (command == Protocol::Download && bytes.size() == 1 + Protocol::SetupBlockLength) {
@@ -388,13 +292,20 @@ std::string RandomSessionTest::ReadBoardLog()
 std::string RandomSessionTest::CheckStop()
 {
     const TSequencerData& data = Main().Session.Data;
-    if (!m_stopPending || data.StopRequested || data.SequencerState == Action::Stop || data.RequestedAction == Action::Stop)
+    // A Stop the lost port did not carry is owed to the board's return.
+    if (!m_stopPending || data.StopRequested || data.SequencerState == Action::Stop ||
+        data.RequestedAction == Action::Stop || Main().Session.AwaitingPort())
         return {};
     m_stopPending = false;
     const std::string broken = ReadBoardLog();
     if (!broken.empty())
         return broken;
     if (m_reached.Stops > m_stopsBeforeAsk)
+        return {};
+    // Asked while a stop the board had already taken waited for its acknowledge: that stop
+    // carries this one too. The motor stopped after its last speed, and nothing is sent
+    // before that acknowledge.
+    if (m_stopUnderWayAtAsk && m_stoppedSinceLastSpeed)
         return {};
     const std::string shown = TextShown();
     if (shown.find("Stop Error") != std::string::npos || shown.find(TBoardSession::MotorMayBeRunningText) != std::string::npos)
@@ -408,13 +319,18 @@ std::string RandomSessionTest::CheckStop()
 
 void RandomSessionTest::SessionTick()
 {
-    Main().Session.Sequencer.Timer1Timer();
+    if (m_boardReturnDue && std::chrono::steady_clock::now() >= *m_boardReturnDue)
+        StartBoardMode("normal");
+    Main().Session.Tick();
     QCoreApplication::processEvents();
-    // A frozen or absent board has nothing to answer: no moment for the line is needed.
-    if (board && !m_paused)
+    // A frozen or absent board has nothing to answer: no moment for the line is needed, unless
+    // a lost port is waited for, which goes by the clock.
+    if ((board && !m_paused) || Main().Session.AwaitingPort() || m_boardReturnDue)
         std::this_thread::sleep_for(std::chrono::microseconds(700));
     if (m_failure.empty())
         m_failure = CheckStop();
+    if (m_failure.empty())
+        m_failure = CheckPortWait();
 
     const TBoardSession& session = Main().Session;
     if (!session.Data.Connected || session.StatusReplies != m_lastReplies) {
@@ -432,6 +348,15 @@ std::string RandomSessionTest::CheckControls() const
     const TSequencerData& data = main.Session.Data;
     if (data.SequencerState != Action::Idle || data.RequestedAction != Action::Idle)
         return {};
+    if (main.Session.AwaitingPort()) {
+        if (main.ComVrBlinkLed->ledPalette() != TLedPalette::BlinkingRed ||
+            main.ConnectVrHyperButton->caption() != "Abort" || main.ComSetVrHyperButton->isEnabled())
+            return "waiting for the lost port, but the LED, Abort button or COM button say otherwise";
+        if (main.RunVrHyperButton->isEnabled() || main.StopVrHyperButton->isEnabled() ||
+            main.ChangeDirVrHyperButton->isEnabled())
+            return "waiting for the lost port, but Run, Stop or Direction can be pressed";
+        return {};
+    }
     if (data.Connected) {
         if (main.ComVrBlinkLed->ledPalette() != TLedPalette::SteadyGreen || main.ConnectVrHyperButton->caption() != "Abort" ||
             main.ComSetVrHyperButton->isEnabled())
@@ -446,10 +371,27 @@ std::string RandomSessionTest::CheckControls() const
     return {};
 }
 
+// A lost port is waited for no longer than "Reconnect Seconds".
+std::string RandomSessionTest::CheckPortWait()
+{
+    if (!Main().Session.AwaitingPort()) {
+        if (m_portWaitStart && Main().Session.Data.Connected)
+            ++m_reached.PortReturns;
+        m_portWaitStart.reset();
+        return {};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_portWaitStart)
+        m_portWaitStart = now;
+    if (now - *m_portWaitStart > std::chrono::seconds(m_reconnectSeconds) + kPortWaitSlack)
+        return "a lost port was waited for longer than " + std::to_string(m_reconnectSeconds) + " Reconnect Seconds";
+    return {};
+}
+
 // The settings and profile files parse and keep every key they ever had.
 std::string RandomSessionTest::CheckFiles()
 {
-    for (const char* name : {kSettings, kProfile, kSavedSetup}) {
+    for (const char* name : {kSettings, kProfile, SessionFile::SavedSetup}) {
         const std::string path = folder.filePath(name).toStdString();
         if (!std::ifstream(path))
             continue;
@@ -503,9 +445,9 @@ bool RandomSessionTest::Run(const TSessionAction& action, std::string& failure)
     }
     // The zero setup is the last saved one with its rated speed and speed limit
     // 0; made after each step so a later load finds the keys of the configuration in use.
-    const std::string saved = ReadText(folder.filePath(kSavedSetup).toStdString());
+    const std::string saved = ReadText(folder.filePath(SessionFile::SavedSetup).toStdString());
     if (!saved.empty())
-        WriteFile(kZeroSetup, QString::fromStdString(saved).replace(kValuesToZero, "\\1=0"));
+        WriteFile(SessionFile::ZeroSetup, QString::fromStdString(saved).replace(kValuesToZero, "\\1=0"));
     for (int i = 0; i < action.Ticks && m_failure.empty(); ++i)
         SessionTick();
     failure = m_failure.empty() ? CheckAfterStep() : m_failure;
@@ -520,7 +462,10 @@ bool RandomSessionTest::RunSeed(uint32_t seed, int steps, std::vector<std::strin
     int totalWeight = 0;
     for (const TActionKind& kind : m_table)
         totalWeight += kind.Weight;
-    const TSessionAction start{"start", Pick<std::string>(random, {"brushless-5", "brush-5", "brushless-0", "brush-255"}), 200};
+    const TSessionAction start{"start",
+                               Pick<std::string>(random, {"brushless-5", "brush-5", "brushless-0", "brush-255",
+                                                          "brushless-5-r2", "brush-5-r3"}),
+                               200};
     lines.push_back(start.Line());
     if (!Run(start, failure))
         return false;

@@ -7,12 +7,32 @@
 
 #include "MainTestSupport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+// The files a session's actions choose among, in the session's folder.
+namespace SessionFile {
+inline constexpr const char* SavedSetup = "saved.rbs";
+inline constexpr const char* ZeroSetup = "zeros.rbs";
+inline constexpr const char* BrokenSetup = "broken.rbs";
+// A pattern whose speeds lie between its start and end speeds, and one beyond every setup's
+// motor speed range, which must be refused.
+inline constexpr const char* Pattern = "ramp.rbp";
+inline constexpr int PatternLowRpm = 600;
+inline constexpr int PatternHighRpm = 1200;
+inline constexpr const char* RefusedPattern = "fast.rbp";
+} // namespace SessionFile
+
+template <class T> const T& Pick(std::mt19937& random, const std::vector<T>& choices)
+{
+    return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
+}
 
 // One line of a session: what was done, so a failing session can be printed and replayed.
 struct TSessionAction {
@@ -38,8 +58,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The actions a session draws from. Further operator actions (a pattern run, port loss)
-    // are added here by name; a replayed line names its kind.
+    // The actions a session draws from; a replayed line names its kind.
     std::vector<TActionKind> ActionTable();
 
     // Draws and runs a session of the seed; the lines run so far, and false with the reason
@@ -49,14 +68,19 @@ protected:
     bool Replay(const std::vector<std::string>& lines, std::string& failure);
 
     // What reached the board in the session so far, so a test can tell that a session did
-    // more than wait: "set-speed 3, stop 2, download 1, connected steps 40".
+    // more than wait: "set-speed 3, stop 2, download 1, connected steps 40, 1 pattern, 1 port return".
     struct TReached {
         size_t SetSpeeds = 0;
         size_t Stops = 0;
         size_t Downloads = 0;
         int ConnectedSteps = 0;
+        int PatternsRun = 0;
+        // Lost ports that came back and were connected again.
+        int PortReturns = 0;
     };
     const TReached& Reached() const { return m_reached; }
+    // The requests the board received so far: its log's lines ("1520 stop").
+    std::vector<std::string> BoardRequests() const;
 
 private:
     bool Run(const TSessionAction& action, std::string& failure);
@@ -67,6 +91,10 @@ private:
     void ClickIfEnabled(QWidget* control);
     TSetupWindowBase* ShownSetupWindow() const;
     void AnswerComDialog(const std::string& choice);
+    void RunPattern(const std::string& file);
+    void StopPattern();
+    // The board's line hangs up; a new board is behind the same name after the given seconds.
+    void LosePort(const std::string& seconds);
     void NoteSpeedAsked();
     void NoteStopAsked();
     std::string TextShown() const;
@@ -77,6 +105,7 @@ private:
     std::string CheckAfterStep();
     std::string CheckFiles();
     std::string CheckControls() const;
+    std::string CheckPortWait();
 
     std::vector<TActionKind> m_table;
     TReached m_reached;
@@ -87,6 +116,11 @@ private:
     std::string m_port;
     bool m_paused = false;
     uint32_t m_boardSeed = 1;
+    // "Reconnect Seconds": with it the boards run behind a fixed name, so a lost port can return.
+    int m_reconnectSeconds = 0;
+    std::string m_linkPath;
+    std::optional<std::chrono::steady_clock::time_point> m_boardReturnDue;
+    std::optional<std::chrono::steady_clock::time_point> m_portWaitStart;
     int m_maxStatusRetries = 5;
     // What the board received: lines of its request log taken so far.
     size_t m_logLines = 0;
@@ -96,10 +130,15 @@ private:
     // Speeds the operator asked for, each with the speed limit in force when asked.
     std::map<int, int> m_askedSpeeds;
     size_t m_speedAsks = 0;
+    // The highest speed limit a pattern was started under; none: no pattern has run.
+    std::optional<int> m_patternSpeedLimit;
+    size_t m_patternSetSpeeds = 0;
     // A Stop asked and not yet carried out: the stops logged when it was asked.
     bool m_stopPending = false;
     size_t m_stopsBeforeAsk = 0;
     bool m_motorMayRunAtAsk = false;
+    // A stop was under way when the Stop was asked: its end carries the Stop too.
+    bool m_stopUnderWayAtAsk = false;
     // Ticks since the last status reply while connected.
     uint64_t m_lastReplies = 0;
     int m_ticksWithoutReply = 0;

@@ -4,6 +4,9 @@
 // fixed seeds (scripts/random-sessions.sh); ROTOBENCH_SESSION_TRACE=1 prints every session run.
 #include "RandomSession.h"
 
+#include "widgets/HyperButton.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -37,12 +40,34 @@ TEST_P(RandomSessions, HoldEveryInvariant)
     const TReached& reached = Reached();
     std::cout << "seed " << seed << ": " << lines.size() << " actions; the board took " << reached.SetSpeeds
               << " set-speeds, " << reached.Stops << " stops, " << reached.Downloads << " downloads; connected after "
-              << reached.ConnectedSteps << " of them\n";
+              << reached.ConnectedSteps << " of them; " << reached.PatternsRun << " patterns ran, "
+              << reached.PortReturns << " lost ports returned\n";
     if (std::getenv("ROTOBENCH_SESSION_TRACE"))
         std::cout << Listing(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomSessions, ::testing::Values(1u, 2u, 3u));
+
+// The pattern and port-loss actions in one scripted session, so that they are run whatever
+// the seeds draw: a pattern stopped, a refused one, and a Stop pressed as the port goes away,
+// owed to the board's return.
+TEST_F(RandomSessionTest, PatternAndPortLossActionsHoldEveryInvariant)
+{
+    std::string failure;
+    EXPECT_TRUE(Replay({"start brushless-5-r2 200", "pattern ramp.rbp 400", "patternstop - 100", "pattern fast.rbp 20",
+                        "run 1500 100", "stop - 0", "portloss 0.3 1500"},
+                       failure))
+        << failure;
+    EXPECT_EQ(Reached().PatternsRun, 1);
+    EXPECT_EQ(Reached().PortReturns, 1);
+    const std::vector<std::string> requests = BoardRequests();
+    const auto lastMotorCommand = std::find_if(requests.rbegin(), requests.rend(), [](const std::string& line) {
+        return line.ends_with(" stop") || line.find(" set-speed ") != std::string::npos;
+    });
+    ASSERT_NE(lastMotorCommand, requests.rend());
+    EXPECT_TRUE(lastMotorCommand->ends_with(" stop"))
+        << "the owed Stop reached the returned board: " << *lastMotorCommand;
+}
 
 // Sessions that found faults once, each replayed as it was found.
 struct TRegression {
@@ -71,5 +96,58 @@ INSTANTIATE_TEST_SUITE_P(
         TRegression{"the zero block", {"start brushless-5 200", "save saved.rbs 20", "load zeros.rbs 20",
                                        "download - 300"}}),
     [](const ::testing::TestParamInfo<TRegression>& info) { return "Case" + std::to_string(info.index); });
+
+// The Stop check itself, on sessions built to the moment that matters.
+class StopCheck : public RandomSessionTest {
+protected:
+    void StartRunning()
+    {
+        std::string failure;
+        ASSERT_TRUE(Replay({"start brushless-5 200", "run 1500 100"}, failure)) << failure;
+        ASSERT_TRUE(Main().Session.Data.MotorMayBeRunning);
+    }
+
+    size_t StopsLogged() const
+    {
+        const std::vector<std::string> requests = BoardRequests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const std::string& line) { return line.ends_with(" stop"); });
+    }
+};
+
+// A Stop pressed while the board has taken a stop whose acknowledge has not been read yet: the
+// stop under way carries it, for the motor stopped after its last speed and nothing can be sent
+// before that acknowledge. Slow runs (sanitizers) met this moment often enough.
+TEST_F(StopCheck, TakesTheStopUnderWayForAStopPressedMeanwhile)
+{
+    StartRunning();
+    const size_t before = StopsLogged();
+    Main().StopVrHyperButton->click();
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Stop; }));
+    // This tick sends the stop; its acknowledge is read at the start of the next one.
+    Tick();
+    for (int waited = 0; waited < 2000 && StopsLogged() == before; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(StopsLogged(), before + 1);
+    ASSERT_EQ(Main().Session.Data.SequencerState, Action::Stop);
+
+    std::string failure;
+    EXPECT_TRUE(Replay({"stop - 50"}, failure)) << failure;
+    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_EQ(StopsLogged(), before + 1) << "the stop under way served; none other was needed";
+}
+
+TEST_F(StopCheck, ReportsAStopThatTheProgramDropped)
+{
+    StartRunning();
+    std::string failure;
+    ASSERT_TRUE(Replay({"stop - 0"}, failure)) << failure;
+    // What a faulty program would do: the request forgotten before it went out.
+    Main().Session.Data.StopRequested = false;
+    Main().Session.Data.RequestedAction = Action::Idle;
+    EXPECT_FALSE(Replay({"connect - 50"}, failure));
+    EXPECT_NE(failure.find("a Stop never reached the board and the window did not say so"), std::string::npos)
+        << failure;
+}
 
 } // namespace
