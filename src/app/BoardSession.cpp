@@ -65,6 +65,16 @@ void TBoardSession::ResetLinkHealth()
     PollTimes.Reset();
 }
 
+std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, BoardProfileName); }
+
+void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
+
+void TBoardSession::SetStatusText(int index, const std::string& text)
+{
+    if (index >= 0 && index < 3)
+        Data.StatusText[index] = text;
+}
+
 void TBoardSession::OperatorStop()
 {
     // Every Stop ends a running pattern, whose runner then stops the motor as well.

@@ -1,7 +1,8 @@
 // TBoardSession: one connection's worth of program state without any window. It owns the
 // shared sequencer values, the shown values, the telemetry, the board link, the round-trip
-// meter and the sequencer, and it is the sequencer's host. Whatever shows the session (the
-// main window, or nothing in the soak rig and the benchmarks) is its TSessionView.
+// meter and the sequencer, and it is the sequencer's host and the setup windows' session.
+// Whatever shows the session (the main window, or nothing in the soak rig and the
+// benchmarks) is its TSessionView.
 #pragma once
 
 #include "app/PortReturn.h"
@@ -13,6 +14,7 @@
 #include "link/Telemetry.h"
 #include "link/TelemetryValues.h"
 #include "pattern/core/PatternRunner.h"
+#include "setup/SetupSession.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +38,7 @@ public:
     virtual void ShowPortLost() {}
 };
 
-class TBoardSession : public TSequencerHost, public TPatternSession {
+class TBoardSession : public TSequencerHost, public TPatternSession, public TSetupSession {
 public:
     // Shown beside "Not Connected" after a disconnect while the motor may still run.
     static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
@@ -114,6 +116,25 @@ public:
     // Opens the port by its name again, showing nothing; true when it is open. Unset: the port
     // cannot be opened again, and a lost port is waited for in vain.
     std::function<bool()> ReopenPort;
+
+    // --- TSetupSession (Connected and SetupValid as above) ------------------------------------
+    std::string BoardProfilePath() const override;
+    std::string ControlTypeName() const override { return Board.ControlTypeName; }
+    bool SetupEditable() const override { return Data.SetupEditable; }
+    void SetSetupFormCreated(bool created) override { Data.SetupFormCreated = created; }
+    int SpeedSetpoint() const override { return Data.SpeedSetpoint; }
+    void SetSpeedSetpoint(int rpm) override { Data.SpeedSetpoint = rpm; }
+    void SetEncoderPPR(int ppr) override { Telemetry.EncoderPPR = ppr; }
+    void SetVelocityMode(int mode) override { Telemetry.VelocityMode = mode; }
+    void SetMotorPoles(int poles) override { Telemetry.MotorPoles = poles; }
+    void SetRpmFormulaType(int type) override { Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
+    uint8_t OscillatorMHz() const override { return Link.OscillatorMHz(); }
+    uint8_t PwmTimerPreScaler() const override { return Board.PwmTimerPreScaler; }
+    uint8_t VelocityPulseDecimation() const override { return Board.VelocityPulseDecimation; }
+    uint8_t Timer5PreScaler() const override { return Board.Timer5PreScaler; }
+    void SetTxPayload(const uint8_t* block, int length) override;
+    void SetDownloadedChecksum(int16_t checksum) override { Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }
+    void SetStatusText(int index, const std::string& text) override;
 
     // --- TSequencerHost ----------------------------------------------------------------------
     bool FrameReceived() const override { return Link.FrameReceived(); }

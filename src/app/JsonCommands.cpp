@@ -109,7 +109,7 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
         Fail(request.Id, *refusal);
         return;
     }
-    Session.Link.HandOverSetupBlock(block, SetupBlockLength);
+    Session.SetTxPayload(block, SetupBlockLength);
     data.DownloadedChecksum = checksum;
     data.StatusText[2] = "Downloading Setup Parameters...";
     Session.Forget(Action::Download);

@@ -76,7 +76,6 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Session.Data.AbortAfterStop = false;
     Session.Data.SpeedSetpoint = 0;
 
-    SettingsPath = SettingsFilePath(Session.AppDirectory);
     LoadSystemSettings();
     // A port that went away comes back by the same name, opened as the operator's Connect
     // opens it, but quietly: a port still missing is no news while its return is awaited.
@@ -86,7 +85,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     // FormCreate: the main window always starts at 25,25.
     move(25, 25);
 
-    if (AutoConnect)
+    if (m_comPresets.AutoConnect)
         OpenComPort();
     else
         Session.LoadBoardProfile();
@@ -137,17 +136,17 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
 
 void TfrmMain::LoadSystemSettings()
 {
-    const TSystemSettings settings = ReadSystemSettings(SettingsPath);
+    const TSystemSettings settings = ReadSystemSettings(SettingsPath());
     Session.Data.ComPortName = settings.ComPortName;
     Session.Data.BaudRate = settings.BaudRate;
-    ComPortIndex = settings.ComPortIndex;
-    BaudRateIndex = settings.BaudRateIndex;
-    AutoConnect = settings.AutoConnect;
+    m_comPresets.ComPortIndex = settings.ComPortIndex;
+    m_comPresets.BaudRateIndex = settings.BaudRateIndex;
+    m_comPresets.AutoConnect = settings.AutoConnect;
     Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
     Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
     Session.Data.VerifyDownload = settings.VerifyDownload;
-    ReconnectSeconds = settings.ReconnectSeconds;
-    Session.PortReturn.SetLimitSeconds(ReconnectSeconds);
+    m_comPresets.ReconnectSeconds = settings.ReconnectSeconds;
+    Session.PortReturn.SetLimitSeconds(m_comPresets.ReconnectSeconds);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -179,7 +178,7 @@ QPoint TfrmMain::MainWindowCentre() const
     return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
 }
 
-std::string TfrmMain::BoardProfilePath() const { return BoardProfileFilePath(Session.AppDirectory, Session.BoardProfileName); }
+std::string TfrmMain::SettingsPath() const { return SettingsFilePath(Session.AppDirectory); }
 
 void TfrmMain::BuildControls()
 {

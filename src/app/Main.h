@@ -1,5 +1,6 @@
 // TfrmMain: the main window. It owns the serial port, the board session and the instruments;
-// it is the session's view and the host of the setup windows.
+// it is the session's view and the setup windows' host, and the session and the setup windows
+// reach it only through those interfaces: their functions are private here.
 #pragma once
 
 #include "app/BoardSession.h"
@@ -42,8 +43,43 @@ struct TCurrentMeterControls {
     QLabel* MaxScale = nullptr;
 };
 
-class TfrmMain : public QWidget, public TSessionView, public TSetupHost {
+// The main window's controls, as tests and the script runner reach them: to click them as the
+// operator does and to read what they show. The window builds them once and never replaces them.
+struct TMainControls {
+    THyperButton* RunVrHyperButton = nullptr;
+    THyperButton* StopVrHyperButton = nullptr;
+    THyperButton* ChangeDirVrHyperButton = nullptr;
+    THyperButton* ConnectVrHyperButton = nullptr;
+    THyperButton* ComSetVrHyperButton = nullptr;
+    TPowerButton* SetupVrPowerButton = nullptr;
+    TPowerButton* HistoryVrPowerButton = nullptr;
+    TPowerButton* PatternVrPowerButton = nullptr;
+    TNumericEdit* SpeedEdit = nullptr;
+    TUpDown* SpeedVrUpDown = nullptr;
+    QLabel* EnterSpeedLabel = nullptr;
+    QLabel* RPMLabel = nullptr;
+    TAngularMeter* SpeedVrAngularMeter = nullptr;
+    QLabel* DirectionLabel = nullptr;
+    QLabel* DirVrBitmapImage = nullptr;
+    std::array<TCurrentMeterControls, 3> CurrentMeters;
+    TThermometer* MotorVrThermoMeter = nullptr;
+    QLabel* TempValueLabel = nullptr;
+    TScrollText* FaultVrScrollText = nullptr;
+    TBlinkLed* FaultVrBlinkLed = nullptr;
+    TMatrixText* MotorLabelVrMatrix = nullptr;
+    TScrollText* StatusBarVrScrollText = nullptr;
+    TDigitalClock* StatVrClock = nullptr;
+    TBlinkLed* ComVrBlinkLed = nullptr;
+    QLabel* HLVR_Logo = nullptr;
+};
+
+// The controls are a private base so that the window's own code names them directly, while
+// everyone else reaches them only through Controls().
+class TfrmMain : public QWidget, public TSessionView, public TSetupHost, private TMainControls {
     Q_OBJECT
+    // Made before the session and gone after it: the session holds on to it.
+    CSerial SerialPort;
+
 public:
     explicit TfrmMain(const QStringList& arguments, QWidget* parent = nullptr);
 
@@ -65,26 +101,52 @@ public:
     // A close waits for the board; the window closes when the wait is over.
     bool CloseUnderWay() const;
 
-    // --- State (the program's state for the whole run) -----------------------------------
-    std::string SettingsPath;
-    int ComPortIndex = 0;
-    int BaudRateIndex = 3;
-    bool AutoConnect = false;
-    // "Reconnect Seconds" of "Port Loss": how long a port that went away is waited for.
-    int ReconnectSeconds = 0;
-    bool SetupEditable() const override { return Session.Data.SetupEditable; }
-    uint8_t ShownFaultBits = 0;
-
-    CSerial SerialPort;
     // The connection's state, link and sequencer; this window is its view.
     TBoardSession Session;
-
+    // The settings file, "Rotobench.ini" in the program's folder.
+    std::string SettingsPath() const;
+    bool PortOpen() const { return SerialPort.IsOpen(); }
     // Milliseconds since the program started.
     int64_t NowMs() const { return m_clock.elapsed(); }
 
-    // --- Handlers of the operator's controls ----------------------------------------------
+    const TMainControls& Controls() const { return *this; }
+    // The setup window of the configuration in use ("Setup Form Type" 0: the first).
+    TSetupWindowBase* ActiveSetupWindow() const;
+
+    // The operator's Run and Stop, also as the Stop key, the pattern window and the script
+    // give them; the Run takes the speed box's value, whether or not the button is enabled.
     void OnCmdRun();
     void OnCmdStop();
+    // The About box, as the logo opens it.
+    void DispAboutBox();
+
+signals:
+    // After every display update.
+    void displayUpdated();
+    // The operator asked for "run", "stop", "direction" or "download".
+    void operatorCommand(const QString& command);
+    // A connection was made (after the identify) or ended (the abort).
+    void connectionChanged(bool connected);
+    // A pattern started, moved on to another phase or profile, or ended.
+    void patternChanged();
+    // A verified download: the board reported the checksum of the setup sent, or did not.
+    void downloadChecked(bool matched);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The program's COM settings dialog presets, as the settings file holds them.
+    struct TComPresets {
+        int ComPortIndex = 0;
+        int BaudRateIndex = 3;
+        bool AutoConnect = false;
+        // "Reconnect Seconds" of "Port Loss": how long a port that went away is waited for.
+        int ReconnectSeconds = 0;
+    };
+
+    // --- Handlers of the operator's controls ----------------------------------------------
     // Asks for a stop that is carried out even when another command is under way; it also
     // ends a running pattern.
     void RequestStop();
@@ -102,43 +164,10 @@ public:
     void ConnectVrHyperButtonClick();
     void HistoryVrPowerButtonClick();
     void ComSetVrHyperButtonClick();
-    void DispAboutBox();
 
     void OpenComPort();
     // Opens the port of the settings again, with no box: true when it is open.
     bool ReopenComPort();
-
-    // The setup window of the configuration in use ("Setup Form Type" 0: the first).
-    TSetupWindowBase* ActiveSetupWindow() const;
-
-    // Controls, public for tests that drive the real window.
-    THyperButton* RunVrHyperButton = nullptr;
-    THyperButton* StopVrHyperButton = nullptr;
-    THyperButton* ChangeDirVrHyperButton = nullptr;
-    THyperButton* ConnectVrHyperButton = nullptr;
-    THyperButton* ComSetVrHyperButton = nullptr;
-    TPowerButton* SetupVrPowerButton = nullptr;
-    TPowerButton* HistoryVrPowerButton = nullptr;
-    TPowerButton* PatternVrPowerButton = nullptr;
-    TNumericEdit* SpeedEdit = nullptr;
-    TUpDown* SpeedVrUpDown = nullptr;
-    QLabel* EnterSpeedLabel = nullptr;
-    QLabel* RPMLabel = nullptr;
-    TAngularMeter* SpeedVrAngularMeter = nullptr;
-    QLabel* DirectionLabel = nullptr;
-    QLabel* DirVrBitmapImage = nullptr;
-    int DirImageIndex = 1;
-    std::array<TCurrentMeterControls, 3> CurrentMeters;
-    TThermometer* MotorVrThermoMeter = nullptr;
-    QLabel* TempValueLabel = nullptr;
-    TScrollText* FaultVrScrollText = nullptr;
-    TBlinkLed* FaultVrBlinkLed = nullptr;
-    TMatrixText* MotorLabelVrMatrix = nullptr;
-    TScrollText* StatusBarVrScrollText = nullptr;
-    TDigitalClock* StatVrClock = nullptr;
-    TBlinkLed* ComVrBlinkLed = nullptr;
-    QLabel* HLVR_Logo = nullptr;
-
 
     // --- TSessionView -------------------------------------------------------------------------
     void SetRunModeCtrls() override;
@@ -159,49 +188,14 @@ public:
     void ShowDownloadCheck(bool matched) override;
 
     // --- TSetupHost ----------------------------------------------------------------------
-    std::string BoardProfilePath() const override;
-    std::string ControlTypeName() const override { return Session.Board.ControlTypeName; }
-    bool Connected() const override { return Session.Data.Connected; }
-    bool SetupValid() const override { return Session.Data.SetupValid; }
-    void SetSetupFormCreated(bool created) override { Session.Data.SetupFormCreated = created; }
-    int SpeedSetpoint() const override { return Session.Data.SpeedSetpoint; }
-    void SetSpeedSetpoint(int rpm) override { Session.Data.SpeedSetpoint = rpm; }
     void SetSpeedMeterMaximum(int maxRpm) override;
     void SetSpeedMeterZones(int percent1, int percent2) override;
     void SetCurrentMeterScale(int phase, int maxTenths, const QString& maxLabel, const QString& midLabel) override;
     void SetSetupButtonActive(bool active) override;
-    void SetEncoderPPR(int ppr) override { Session.Telemetry.EncoderPPR = ppr; }
-    void SetVelocityMode(int mode) override { Session.Telemetry.VelocityMode = mode; }
-    void SetMotorPoles(int poles) override { Session.Telemetry.MotorPoles = poles; }
-    void SetRpmFormulaType(int type) override { Session.Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
-    uint8_t OscillatorMHz() const override { return Session.Link.OscillatorMHz(); }
-    uint8_t PwmTimerPreScaler() const override { return Session.Board.PwmTimerPreScaler; }
-    uint8_t VelocityPulseDecimation() const override { return Session.Board.VelocityPulseDecimation; }
-    uint8_t Timer5PreScaler() const override { return Session.Board.Timer5PreScaler; }
-    void SetTxPayload(const uint8_t* block, int length) override;
-    void SetDownloadedChecksum(int16_t checksum) override;
-    void SetStatusText(int index, const std::string& text) override;
     void SetSpeedEditText(const QString& text) override;
     void RequestDownload() override;
     QPoint MainWindowCentre() const override;
 
-signals:
-    // After every display update.
-    void displayUpdated();
-    // The operator asked for "run", "stop", "direction" or "download".
-    void operatorCommand(const QString& command);
-    // A connection was made (after the identify) or ended (the abort).
-    void connectionChanged(bool connected);
-    // A pattern started, moved on to another phase or profile, or ended.
-    void patternChanged();
-    // A verified download: the board reported the checksum of the setup sent, or did not.
-    void downloadChecked(bool matched);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildControls();
     void ConnectHandlers();
     void CheckDemoSwitch(const QStringList& arguments);
@@ -216,6 +210,9 @@ private:
     bool CloseMayGoAhead();
     void CloseWaitOver();
 
+    TComPresets m_comPresets;
+    int DirImageIndex = 1;
+    uint8_t ShownFaultBits = 0;
     TSetupWindowBase* m_frmSetup = nullptr;
     TSetupWindowBase* m_frmSetup1 = nullptr;
     TfrmComSet* m_frmComSet = nullptr;

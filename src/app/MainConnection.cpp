@@ -142,24 +142,23 @@ void TfrmMain::ComSetVrHyperButtonClick()
         const QSize outer = m_frmComSet->size().grownBy(m_frmComSet->windowHandle()->frameMargins());
         m_frmComSet->move(size.width() / 2 - outer.width() / 2, size.height() / 2 - outer.height() / 2);
     }
-    m_frmComSet->Preset(ComPortIndex, BaudRateIndex, AutoConnect);
-    m_frmComSet->PresetReconnect(ReconnectSeconds > 0);
+    m_frmComSet->Preset(m_comPresets.ComPortIndex, m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
+    m_frmComSet->PresetReconnect(m_comPresets.ReconnectSeconds > 0);
     m_frmComSet->Accepted = false;
     m_frmComSet->exec();
     if (!m_frmComSet->Accepted)
         return;
     Session.Data.ComPortName = m_frmComSet->PortText.toStdString();
     Session.Data.BaudRate = m_frmComSet->RateText.toInt();
-    SettingsPath = SettingsFilePath(Session.AppDirectory);
-    ComPortIndex = m_frmComSet->PortIndex();
-    BaudRateIndex = m_frmComSet->RateIndex();
-    AutoConnect = m_frmComSet->AutoConnectChecked();
-    WriteComSettings(SettingsPath, m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toStdString(),
-                     ComPortIndex, BaudRateIndex, AutoConnect);
+    m_comPresets.ComPortIndex = m_frmComSet->PortIndex();
+    m_comPresets.BaudRateIndex = m_frmComSet->RateIndex();
+    m_comPresets.AutoConnect = m_frmComSet->AutoConnectChecked();
+    WriteComSettings(SettingsPath(), m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toStdString(),
+                     m_comPresets.ComPortIndex, m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
     // A time set in the file stays while the box stays checked.
-    if (m_frmComSet->ReconnectChecked() != (ReconnectSeconds > 0)) {
-        ReconnectSeconds = m_frmComSet->ReconnectChecked() ? kReconnectSecondsWhenChecked : 0;
-        WriteReconnectSeconds(SettingsPath, ReconnectSeconds);
-        Session.PortReturn.SetLimitSeconds(ReconnectSeconds);
+    if (m_frmComSet->ReconnectChecked() != (m_comPresets.ReconnectSeconds > 0)) {
+        m_comPresets.ReconnectSeconds = m_frmComSet->ReconnectChecked() ? kReconnectSecondsWhenChecked : 0;
+        WriteReconnectSeconds(SettingsPath(), m_comPresets.ReconnectSeconds);
+        Session.PortReturn.SetLimitSeconds(m_comPresets.ReconnectSeconds);
     }
 }

@@ -197,7 +197,7 @@ void TfrmMain::StoreSetupAfterDownload()
     TSetupWindowBase* setup = ActiveSetupWindow();
     if (!setup)
         return;
-    setup->SetProfilePath(BoardProfilePath());
+    setup->SetProfilePath(Session.BoardProfilePath());
     if (setup->StoreSetup()) {
         setup->SetControlsChanged(false);
         return;
@@ -218,7 +218,3 @@ void TfrmMain::ShowDownloadCheck(bool matched)
                                 Dialogs::Buttons::Ok});
     emit downloadChecked(matched);
 }
-
-void TfrmMain::SetTxPayload(const uint8_t* block, int length) { Session.Link.HandOverSetupBlock(block, length); }
-
-void TfrmMain::SetDownloadedChecksum(int16_t checksum) { Session.Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }

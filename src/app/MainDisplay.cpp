@@ -69,12 +69,6 @@ void TfrmMain::UpdateStatusBarText()
     StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.Data.StatusText)));
 }
 
-void TfrmMain::SetStatusText(int index, const std::string& text)
-{
-    if (index >= 0 && index < 3)
-        Session.Data.StatusText[index] = text;
-}
-
 void TfrmMain::ShowBoardDescription()
 {
     const TBoardDescription& board = Session.Board;

@@ -12,6 +12,8 @@
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <limits>
@@ -174,7 +176,7 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
         // Disconnecting while a lost port is awaited ends the wait.
         if (!m_main.Session.Data.Connected && !m_main.Session.AwaitingPort())
             return Done("not connected");
-        m_main.ConnectVrHyperButton->click();
+        m_main.Controls().ConnectVrHyperButton->click();
         return Pending();
     case TScriptVerb::Download: return IssueDownload();
     case TScriptVerb::Run: return IssueRun(command.Rpm);
@@ -238,7 +240,7 @@ TScriptRunner::TOutcome TScriptRunner::IssueConnect()
     // A lost port that is awaited comes back by itself (its Connect button would end the wait).
     if (IdentifyUnderWay() || m_main.Session.AwaitingPort())
         return Pending();
-    m_main.ConnectVrHyperButton->click();
+    m_main.Controls().ConnectVrHyperButton->click();
     if (!IdentifyUnderWay() && !m_main.Session.Data.Connected)
         return Failed(m_main.Session.Data.StatusText[0] + " (the port \"" + m_main.Session.Data.ComPortName + "\" did not open)");
     return Pending();
@@ -292,12 +294,12 @@ TScriptRunner::TOutcome TScriptRunner::AwaitDownload() const
 
 bool TScriptRunner::RunMode() const
 {
-    return !m_main.RunVrHyperButton->isEnabled() && m_main.StopVrHyperButton->isEnabled();
+    return !m_main.Controls().RunVrHyperButton->isEnabled() && m_main.Controls().StopVrHyperButton->isEnabled();
 }
 
 bool TScriptRunner::StopMode() const
 {
-    return m_main.RunVrHyperButton->isEnabled() && !m_main.StopVrHyperButton->isEnabled();
+    return m_main.Controls().RunVrHyperButton->isEnabled() && !m_main.Controls().StopVrHyperButton->isEnabled();
 }
 
 bool TScriptRunner::RequestDone(Action action) const
@@ -321,16 +323,18 @@ TScriptRunner::TOutcome TScriptRunner::IssueRun(int rpm)
     if (!data.Connected)
         return Failed("not connected");
     const bool running = RunMode();
-    if (!running && !m_main.RunVrHyperButton->isEnabled())
+    if (!running && !m_main.Controls().RunVrHyperButton->isEnabled())
         return Failed(data.SetupValid ? "the Run button is disabled"
                                       : "the motor may not run: the board's setup is not the one last downloaded "
                                         "(download it first)");
-    m_main.SetSpeedEditText(std::to_string(rpm));
+    m_main.Controls().SpeedEdit->setText(QString::number(rpm));
     // Stopped: the Run button. Running: a new speed is an entry in the speed box and Enter.
-    if (running)
-        m_main.SpeedEditKeyDown(Qt::Key_Return);
-    else
-        m_main.RunVrHyperButton->click();
+    if (running) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_main.Controls().SpeedEdit, &enter);
+    } else {
+        m_main.Controls().RunVrHyperButton->click();
+    }
     if (data.SpeedSetpoint != rpm)
         m_out << "  the speed is held to " << data.SpeedSetpoint << " RPM by the setup's speed limit" << std::endl;
     return Pending();
@@ -355,9 +359,9 @@ TScriptRunner::TOutcome TScriptRunner::IssueStop()
         return Failed("not connected");
     if (StopMode())
         return Done("already stopped");
-    if (!m_main.StopVrHyperButton->isEnabled())
+    if (!m_main.Controls().StopVrHyperButton->isEnabled())
         return Failed("the Stop button is disabled");
-    m_main.StopVrHyperButton->click();
+    m_main.Controls().StopVrHyperButton->click();
     return Pending();
 }
 
@@ -374,10 +378,10 @@ TScriptRunner::TOutcome TScriptRunner::IssueDirection()
 {
     if (!m_main.Session.Data.Connected)
         return Failed("not connected");
-    if (!m_main.ChangeDirVrHyperButton->isEnabled())
+    if (!m_main.Controls().ChangeDirVrHyperButton->isEnabled())
         return Failed(m_main.Session.Data.SetupValid ? "the Direction button is disabled"
                                              : "the Direction button is disabled until the setup is downloaded");
-    m_main.ChangeDirVrHyperButton->click();
+    m_main.Controls().ChangeDirVrHyperButton->click();
     return Pending();
 }
 
@@ -405,9 +409,9 @@ QWidget* TScriptRunner::WindowOf(const TScriptCommand& command) const
 
 TScriptRunner::TOutcome TScriptRunner::IssueWindow(const TScriptCommand& command)
 {
-    TPowerButton* button = command.Verb == TScriptVerb::Setup     ? m_main.SetupVrPowerButton
-                           : command.Verb == TScriptVerb::History ? m_main.HistoryVrPowerButton
-                                                                  : m_main.PatternVrPowerButton;
+    TPowerButton* button = command.Verb == TScriptVerb::Setup     ? m_main.Controls().SetupVrPowerButton
+                           : command.Verb == TScriptVerb::History ? m_main.Controls().HistoryVrPowerButton
+                                                                  : m_main.Controls().PatternVrPowerButton;
     if (!WindowOf(command))
         return Failed("there is no such window");
     if (!button->isEnabled())
@@ -441,9 +445,9 @@ TScriptRunner::TOutcome TScriptRunner::IssueDialog(const TScriptCommand& command
         return Pending();
     }
     if (command.Verb == TScriptVerb::ComSettings) {
-        if (!m_main.ComSetVrHyperButton->isEnabled())
+        if (!m_main.Controls().ComSetVrHyperButton->isEnabled())
             return Failed("the COM Setup button is disabled while connected");
-        QTimer::singleShot(0, &m_main, [this] { m_main.ComSetVrHyperButton->click(); });
+        QTimer::singleShot(0, &m_main, [this] { m_main.Controls().ComSetVrHyperButton->click(); });
     } else {
         QTimer::singleShot(0, &m_main, [this] { m_main.DispAboutBox(); });
     }
@@ -461,9 +465,9 @@ TScriptRunner::TOutcome TScriptRunner::IssuePatternRun(const TScriptCommand& com
     if (m_main.Session.Pattern.Active())
         return Failed("a pattern is already running");
     if (!window->isVisible()) {
-        if (!m_main.PatternVrPowerButton->isEnabled())
+        if (!m_main.Controls().PatternVrPowerButton->isEnabled())
             return Failed("the Pattern button is disabled");
-        m_main.PatternVrPowerButton->click();
+        m_main.Controls().PatternVrPowerButton->click();
     }
     const std::string loadError = window->LoadPattern(command.File);
     if (!loadError.empty())

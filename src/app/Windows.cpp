@@ -14,11 +14,11 @@
 TWindows::TWindows(const QStringList& arguments)
 {
     frmMain = std::make_unique<TfrmMain>(arguments);
-    frmSetup = std::make_unique<TfrmSetup>(*frmMain);
+    frmSetup = std::make_unique<TfrmSetup>(frmMain->Session, *frmMain);
     frmComSet = std::make_unique<TfrmComSet>(frmMain.get());
     frmRepeat = std::make_unique<TfrmRepeat>();
     AboutBox = std::make_unique<TAboutBox>(frmMain.get());
-    frmSetup1 = std::make_unique<TfrmSetup1>(*frmMain);
+    frmSetup1 = std::make_unique<TfrmSetup1>(frmMain->Session, *frmMain);
     frmMain->AttachWindows(frmSetup.get(), frmComSet.get(), frmRepeat.get(), AboutBox.get(), frmSetup1.get());
     ConnectHistory();
     ConnectPattern();
@@ -59,7 +59,7 @@ void TWindows::ConnectPattern()
                               runner.Active() ? std::optional(runner.Position().Phase) : std::nullopt,
                               runner.Active());
     });
-    pattern->SettingsPath = main->SettingsPath;
+    pattern->SettingsPath = main->SettingsPath();
     pattern->RestoreLastPattern();
 }
 
@@ -84,7 +84,8 @@ void TWindows::ConnectHistory()
         else
             history->ConnectionEnded();
     });
-    QObject::connect(history, &TfrmHistory::visibilityChanged, main->HistoryVrPowerButton, &TPowerButton::setActive);
+    QObject::connect(history, &TfrmHistory::visibilityChanged, main->Controls().HistoryVrPowerButton,
+                     &TPowerButton::setActive);
 }
 
 // The other windows go first: they may still reach the main window while closing.

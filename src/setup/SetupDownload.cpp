@@ -52,18 +52,18 @@ void TSetupWindowBase::DownloadButtonClick()
         input.SpeedLoopKdMax = m_Ranges.SpeedLoopKDMax;
         input.MotorVoltageTypeDC = m_MotorVoltageType;
         input.VoltageLimitTypeDC = m_VoltageLimitType;
-        input.OscillatorMHz = m_Host.OscillatorMHz();
-        input.PwmTimerPreScaler = m_Host.PwmTimerPreScaler();
-        input.VelocityPulseDecimation = m_Host.VelocityPulseDecimation();
-        input.Timer5PreScaler = m_Host.Timer5PreScaler();
+        input.OscillatorMHz = m_Session.OscillatorMHz();
+        input.PwmTimerPreScaler = m_Session.PwmTimerPreScaler();
+        input.VelocityPulseDecimation = m_Session.VelocityPulseDecimation();
+        input.Timer5PreScaler = m_Session.Timer5PreScaler();
         FillBlockInput(input);
 
         uint8_t block[SetupBlockLength];
         const uint16_t checksum = BuildSetupBlock(input, block);
-        m_Host.SetTxPayload(block, SetupBlockLength);
+        m_Session.SetTxPayload(block, SetupBlockLength);
         m_SetupChecksum = static_cast<std::int16_t>(checksum);
-        m_Host.SetDownloadedChecksum(m_SetupChecksum);
-        m_Host.SetStatusText(2, "Downloading Setup Parameters...");
+        m_Session.SetDownloadedChecksum(m_SetupChecksum);
+        m_Session.SetStatusText(2, "Downloading Setup Parameters...");
         m_Host.UpdateStatusBarText();
         m_Host.RequestDownload();
     });

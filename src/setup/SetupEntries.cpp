@@ -74,7 +74,7 @@ TEntryRule TSetupWindowBase::EntryRuleFor(const TSetupRow& row)
             ScaleSpeedMeter();
         };
     else if (edit == EncoderPPREdit)
-        rule.AfterCheck = [this] { m_Host.SetEncoderPPR(m_Values.EncoderPPR); };
+        rule.AfterCheck = [this] { m_Session.SetEncoderPPR(m_Values.EncoderPPR); };
     return rule;
 }
 
@@ -165,7 +165,7 @@ void TSetupWindowBase::ConnectLedPair(TCheckLed* a, TCheckLed* b, int velocityMo
                 led->setChecked(true);
                 if (velocityMode != 0) {
                     m_Values.VelocityMode = velocityMode;
-                    m_Host.SetVelocityMode(velocityMode);
+                    m_Session.SetVelocityMode(velocityMode);
                 }
             }
             m_ControlsChanged = true;
@@ -182,9 +182,9 @@ void TSetupWindowBase::FeedBackTypeCheckListBoxClickCheck()
     SetListCheck(1, checks.OpticalEncoder);
     SetListCheck(2, checks.HallSensor);
     if (checks.HallSensor)
-        m_Host.SetRpmFormulaType(3);
+        m_Session.SetRpmFormulaType(3);
     if (checks.OpticalEncoder)
-        m_Host.SetRpmFormulaType(2);
+        m_Session.SetRpmFormulaType(2);
     UpdateFeedbackControls();
 }
 

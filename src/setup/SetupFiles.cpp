@@ -55,7 +55,7 @@ void TSetupWindowBase::LoadButtonClick()
                                 Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
         return;
     }
-    const std::string required = m_Host.ControlTypeName();
+    const std::string required = m_Session.ControlTypeName();
     if (*fileType != required) {
         const std::string text = "\t    File format mismatch error,\n  Selected File Control type is '" + *fileType +
                                  "'\n Required Control type is '" + required + "'";

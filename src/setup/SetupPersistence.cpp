@@ -152,7 +152,7 @@ void TSetupWindowBase::DefaultButtonClick()
 {
     Guarded([this] {
         TConfigFile profile;
-        profile.Open(m_Host.BoardProfilePath());
+        profile.Open(m_Session.BoardProfilePath());
         profile.BeginUpdate();
         ApplyRows(profile, DefaultSection, true);
         m_FeedbackNoneChecked = FeedbackChecks().None;
@@ -205,7 +205,7 @@ bool TSetupWindowBase::StoreSetup()
         file.Open(m_ProfilePath);
         // One replacement for the whole setup: a refused store leaves the file as it was.
         file.BeginUpdate();
-        file.WriteString(RestoreSection, "Control Type", m_Host.ControlTypeName());
+        file.WriteString(RestoreSection, "Control Type", m_Session.ControlTypeName());
         for (const TSetupRow& row : m_Rows)
             StoreRow(file, row);
         file.Commit();

@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-TSetupWindowBase::TSetupWindowBase(TSetupHost& host, TSetupConfiguration configuration, QWidget* parent)
+TSetupWindowBase::TSetupWindowBase(TSetupSession& session, TSetupHost& host, TSetupConfiguration configuration, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_Host(host), m_Ranges(DefaultRanges()), m_Rows(SetupRowsOf(configuration)),
+      m_Session(session), m_Host(host), m_Ranges(DefaultRanges()), m_Rows(SetupRowsOf(configuration)),
       m_RangeRows(RangeRowsOf(configuration))
 {
     setWindowTitle(QStringLiteral("Rotobench - Setup"));
@@ -108,7 +108,7 @@ void TSetupWindowBase::FinishConstruction(const QSize& clientSize)
 void TSetupWindowBase::ConstructFromProfile()
 {
     Guarded([this] {
-        m_ProfilePath = m_Host.BoardProfilePath();
+        m_ProfilePath = m_Session.BoardProfilePath();
         TConfigFile profile;
         profile.Open(m_ProfilePath);
         profile.BeginUpdate();
@@ -119,8 +119,8 @@ void TSetupWindowBase::ConstructFromProfile()
         profile.Commit();
         m_Values.SpeedLimit = SetupText::ToInteger(SpeedLimitEdit->text().toStdString());
         m_Host.SetSpeedEditText(MotorSpeedEdit->text());
-        m_Host.SetSpeedSetpoint(SetupText::ToInteger(MotorSpeedEdit->text().toStdString()));
-        m_Host.SetSetupFormCreated(true);
+        m_Session.SetSpeedSetpoint(SetupText::ToInteger(MotorSpeedEdit->text().toStdString()));
+        m_Session.SetSetupFormCreated(true);
         m_MismatchPromptShown = false;
         ScaleSpeedMeter();
         ScaleCurrentMeters();
@@ -195,17 +195,17 @@ void TSetupWindowBase::closeEvent(QCloseEvent* event)
 
 void TSetupWindowBase::FormActivate()
 {
-    const bool editable = m_Host.SetupEditable();
+    const bool editable = m_Session.SetupEditable();
     for (QWidget* group : EditableGroups())
         group->setEnabled(editable);
-    DownloadButton->setEnabled(m_Host.Connected());
+    DownloadButton->setEnabled(m_Session.Connected());
     const TFeedbackChecks checks = FeedbackChecks();
     if (checks.HallSensor)
-        m_Host.SetRpmFormulaType(3);
+        m_Session.SetRpmFormulaType(3);
     if (checks.OpticalEncoder)
-        m_Host.SetRpmFormulaType(2);
-    m_Host.SetEncoderPPR(m_Values.EncoderPPR);
-    m_Host.SetVelocityMode(m_Values.VelocityMode);
+        m_Session.SetRpmFormulaType(2);
+    m_Session.SetEncoderPPR(m_Values.EncoderPPR);
+    m_Session.SetVelocityMode(m_Values.VelocityMode);
 }
 
 void TSetupWindowBase::FormClose()
@@ -230,9 +230,9 @@ void TSetupWindowBase::ShowMismatchPrompt()
 
 void TSetupWindowBase::RefreshFromProfile()
 {
-    if (!m_Host.SetupValid() && !m_MismatchPromptShown)
+    if (!m_Session.SetupValid() && !m_MismatchPromptShown)
         ShowMismatchPrompt();
-    m_ProfilePath = m_Host.BoardProfilePath();
+    m_ProfilePath = m_Session.BoardProfilePath();
     if (!RestoreSetup())
         return;
     Guarded([this] {
@@ -247,7 +247,7 @@ void TSetupWindowBase::RefreshFromProfile()
         m_VoltageLimitType = kinds.VoltageLimitDC;
         profile.Commit();
         m_ControlsChanged = false;
-        FeedBackTypeCheckListBox->setEnabled(m_Host.SetupEditable());
+        FeedBackTypeCheckListBox->setEnabled(m_Session.SetupEditable());
     });
 }
 
@@ -261,9 +261,9 @@ void TSetupWindowBase::ScaleSpeedMeter()
     const int motorSpeed = SetupText::ToInteger(MotorSpeedEdit->text().toStdString());
     const TSpeedMeterScale scale = SpeedMeterZones(maxValue, motorSpeed);
     m_Host.SetSpeedMeterZones(scale.Percent1, scale.Percent2);
-    if (m_Values.SpeedLimit < m_Host.SpeedSetpoint())
-        m_Host.SetSpeedSetpoint(m_Values.SpeedLimit);
-    m_Host.SetSpeedEditText(QString::number(m_Host.SpeedSetpoint()));
+    if (m_Values.SpeedLimit < m_Session.SpeedSetpoint())
+        m_Session.SetSpeedSetpoint(m_Values.SpeedLimit);
+    m_Host.SetSpeedEditText(QString::number(m_Session.SpeedSetpoint()));
 }
 
 void TSetupWindowBase::ScaleCurrentMeters()

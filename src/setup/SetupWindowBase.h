@@ -10,6 +10,7 @@
 #include "config/ConfigFile.h"
 #include "setup/SetupHost.h"
 #include "setup/SetupModel.h"
+#include "setup/SetupSession.h"
 #include "setup/SetupTables.h"
 
 #include <QWidget>
@@ -141,7 +142,7 @@ public:
     QPushButton* DownloadButton = nullptr;
 
 protected:
-    TSetupWindowBase(TSetupHost& host, TSetupConfiguration configuration, QWidget* parent);
+    TSetupWindowBase(TSetupSession& session, TSetupHost& host, TSetupConfiguration configuration, QWidget* parent);
 
     // The derived constructor calls this once its controls exist: it binds the tables, places
     // the window, reads the remembered limits and speed, and scales the main window's meters.
@@ -185,6 +186,7 @@ protected:
     template <class F> bool Guarded(F&& work);
     void ReportError(const QString& caption, const std::exception& error);
 
+    TSetupSession& m_Session;
     TSetupHost& m_Host;
     TSetupValues m_Values;
     TSetupRanges m_Ranges;

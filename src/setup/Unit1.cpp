@@ -23,8 +23,8 @@ QComboBox* DropDown(const std::vector<const char*>& items)
 }
 } // namespace
 
-TfrmSetup::TfrmSetup(TSetupHost& host, QWidget* parent)
-    : TSetupWindowBase(host, TSetupConfiguration::Brushless, parent)
+TfrmSetup::TfrmSetup(TSetupSession& session, TSetupHost& host, QWidget* parent)
+    : TSetupWindowBase(session, host, TSetupConfiguration::Brushless, parent)
 {
     BuildControls();
     LayOut();
@@ -140,7 +140,7 @@ void TfrmSetup::UpdateFeedbackControls()
 void TfrmSetup::LoadLeadingValues()
 {
     m_Values.MotorPoles = SetupText::ToInteger(MotorPolesComboBox->currentText().toStdString());
-    m_Host.SetMotorPoles(m_Values.MotorPoles);
+    m_Session.SetMotorPoles(m_Values.MotorPoles);
 }
 
 QWidget* TfrmSetup::LeadingValueControl() const { return MotorPolesComboBox; }

@@ -11,7 +11,7 @@ class QComboBox;
 class TfrmSetup : public TSetupWindowBase {
     Q_OBJECT
 public:
-    explicit TfrmSetup(TSetupHost& host, QWidget* parent = nullptr);
+    TfrmSetup(TSetupSession& session, TSetupHost& host, QWidget* parent = nullptr);
 
     void UpdateFeedbackControls() override;
 

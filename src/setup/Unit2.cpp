@@ -33,8 +33,8 @@ TTrackBar* Bar(int maximum)
 }
 } // namespace
 
-TfrmSetup1::TfrmSetup1(TSetupHost& host, QWidget* parent)
-    : TSetupWindowBase(host, TSetupConfiguration::Brush, parent)
+TfrmSetup1::TfrmSetup1(TSetupSession& session, TSetupHost& host, QWidget* parent)
+    : TSetupWindowBase(session, host, TSetupConfiguration::Brush, parent)
 {
     BuildControls();
     LayOut();

@@ -12,7 +12,7 @@ class TTrackBar;
 class TfrmSetup1 : public TSetupWindowBase {
     Q_OBJECT
 public:
-    explicit TfrmSetup1(TSetupHost& host, QWidget* parent = nullptr);
+    TfrmSetup1(TSetupSession& session, TSetupHost& host, QWidget* parent = nullptr);
 
     TNumericEdit* StepsRevEdit = nullptr;
     QComboBox* OscFreq = nullptr;

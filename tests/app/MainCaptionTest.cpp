@@ -83,7 +83,7 @@ TEST_F(WindowCaptionTest, EveryWindowAndTheErrorBoxShowExactlyTheirCaption)
         });
         poll->start(10);
     });
-    Main().ConnectVrHyperButton->click();
+    Main().Controls().ConnectVrHyperButton->click();
     EXPECT_EQ(boxCaption, "COM Port Error");
 }
 
@@ -122,7 +122,7 @@ TEST_F(WindowCaptionTest, ComSettingsDialogIsCentredOnTheScreen)
         });
         poll->start(10);
     });
-    Main().ComSetVrHyperButton->click();
+    Main().Controls().ComSetVrHyperButton->click();
     const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->size());
     EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " screen " << screen.width() << "x" << screen.height();
     EXPECT_EQ(windows->frmComSet->size(), QSize(340, 215));

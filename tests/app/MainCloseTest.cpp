@@ -27,14 +27,14 @@ protected:
         Start();
         Main().show();
         ASSERT_TRUE(Connect());
-        ASSERT_TRUE(TickUntil([this] { return Main().RunVrHyperButton->isEnabled(); }));
+        ASSERT_TRUE(TickUntil([this] { return Main().Controls().RunVrHyperButton->isEnabled(); }));
     }
 
     void RunMotor()
     {
-        Main().SetSpeedEditText(std::string("800"));
+        Main().Controls().SpeedEdit->setText("800");
         Main().OnCmdRun();
-        ASSERT_TRUE(TickUntil([this] { return Main().StopVrHyperButton->isEnabled(); }));
+        ASSERT_TRUE(TickUntil([this] { return Main().Controls().StopVrHyperButton->isEnabled(); }));
     }
 
     // The close question gets this answer; every other box is recorded and acknowledged.
@@ -104,16 +104,17 @@ TEST_F(CloseTest, EachAnswerToTheRunningMotorQuestion)
         }
         if (c.stopSent) {
             EXPECT_TRUE(Main().isVisible()) << "the window waits for the stop's acknowledge";
-            EXPECT_TRUE(Main().StatusBarVrScrollText->text().contains("Stopping the motor before closing..."))
-                << Main().StatusBarVrScrollText->text().toStdString();
+            EXPECT_TRUE(
+                Main().Controls().StatusBarVrScrollText->text().contains("Stopping the motor before closing..."))
+                << Main().Controls().StatusBarVrScrollText->text().toStdString();
         }
         if (c.closes) {
             EXPECT_TRUE(Closed());
-            EXPECT_FALSE(Main().SerialPort.IsOpen());
+            EXPECT_FALSE(Main().PortOpen());
         } else {
             Tick(100);
             EXPECT_TRUE(Main().isVisible());
-            EXPECT_TRUE(Main().StopVrHyperButton->isEnabled()) << "still in run mode";
+            EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled()) << "still in run mode";
         }
         EXPECT_EQ(Logged("stop") - stopsBefore, c.stopSent ? 1 : 0);
         EXPECT_EQ(Main().Session.Data.MotorMayBeRunning, c.running && !c.stopSent);
@@ -150,7 +151,8 @@ TEST_F(CloseTest, CloseWaitsForTheDownloadUnderWayAndRefusesNewCommands)
     EXPECT_TRUE(Main().CloseUnderWay());
     EXPECT_EQ(Boxes("Motor Running"), 0) << "the motor is not running";
     Main().OnCmdRun();
-    Main().ChangeDirVrHyperButtonClick();
+    ASSERT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
+    Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Download) << "nothing new while closing";
 
     ASSERT_TRUE(Closed());

@@ -25,16 +25,17 @@ TEST_F(MainWindowTest, ConnectIdentifiesTheBoardAndPollsItsStatus)
 {
     const std::string port = StartBoard();
     Start();
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingGreen) << "blinking green while the identify runs";
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingGreen)
+        << "blinking green while the identify runs";
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
-    EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Abort");
-    EXPECT_FALSE(Main().ComSetVrHyperButton->isEnabled());
-    EXPECT_EQ(Main().StatusBarVrScrollText->text().toStdString(),
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
+    EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Abort");
+    EXPECT_FALSE(Main().Controls().ComSetVrHyperButton->isEnabled());
+    EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text().toStdString(),
               "  Connected to HX7720MCU0 on " + port + " at 9600bps.  Firmware Version: 1.0  ");
     EXPECT_TRUE(ReadFile("Rotobench.ini").contains("[Control Type]\n0x13=Information Not Available\n"));
     EXPECT_FALSE(Main().Session.Data.SetupValid) << "a fresh profile does not know the board's setup";
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
 
     const uint32_t before = Main().Session.Link.Health().RequestsSent;
     Tick(15 * 10);
@@ -48,15 +49,15 @@ TEST_F(MainWindowTest, ConnectWhileConnectedStopsThenDisconnects)
     Start();
     ASSERT_TRUE(Connect());
     TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     EXPECT_TRUE(Main().Session.Data.AbortAfterStop);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Stop);
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
-    EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
-    EXPECT_TRUE(Main().ComSetVrHyperButton->isEnabled());
-    EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
-    EXPECT_FALSE(Main().SerialPort.IsOpen());
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Connect");
+    EXPECT_TRUE(Main().Controls().ComSetVrHyperButton->isEnabled());
+    EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  Not Connected    ");
+    EXPECT_FALSE(Main().PortOpen());
 }
 
 TEST_F(MainWindowTest, SilentBoardEndsTheIdentifyWithNoResponse)
@@ -67,9 +68,9 @@ TEST_F(MainWindowTest, SilentBoardEndsTheIdentifyWithNoResponse)
     EXPECT_EQ(Main().Session.Data.SequencerState, Action::Identify) << "still waiting on the 119th tick";
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }, 10));
     EXPECT_FALSE(Main().Session.Data.Connected);
-    EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  No Response    ");
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
-    EXPECT_FALSE(Main().SerialPort.IsOpen());
+    EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  No Response    ");
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_FALSE(Main().PortOpen());
 }
 
 TEST_F(MainWindowTest, SixFailedPollsInARowAbortTheConnection)
@@ -81,7 +82,7 @@ TEST_F(MainWindowTest, SixFailedPollsInARowAbortTheConnection)
     const uint32_t timeOutsBefore = Main().Session.Link.Health().TimeOuts;
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 6 * 140));
     EXPECT_EQ(Main().Session.Link.Health().TimeOuts - timeOutsBefore, 6u);
-    EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
+    EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  Not Connected    ");
     board->Resume();
 }
 
@@ -92,26 +93,27 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
     Start();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(Main().Session.Data.SetupValid);
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
 
-    Main().SetSpeedEditText(std::string("1500"));
+    Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue >= 1450; }, 1500));
     EXPECT_LE(Main().Session.Shown.SpeedValue, 1550);
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().StopVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().Session.Data.SetupEditable);
 
-    Main().ChangeDirVrHyperButtonClick();
+    Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection, 0);
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue < 200; }, 3000)) << "through zero";
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Shown.ForwardDirection && Main().Session.Shown.SpeedValue >= 1450; }, 3000));
-    EXPECT_EQ(Main().DirectionLabel->text(), "Reverse");
+    EXPECT_EQ(Main().Controls().DirectionLabel->text(), "Reverse");
 
     Main().OnCmdStop();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue == 0 && Main().RunVrHyperButton->isEnabled(); },
-                          3000));
-    EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
+    ASSERT_TRUE(TickUntil(
+        [this] { return Main().Session.Shown.SpeedValue == 0 && Main().Controls().RunVrHyperButton->isEnabled(); },
+        3000));
+    EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
 }
 
 TEST_F(MainWindowTest, FaultFromTheBoardShowsItsNameAndStopsRunMode)
@@ -121,14 +123,15 @@ TEST_F(MainWindowTest, FaultFromTheBoardShowsItsNameAndStopsRunMode)
                             kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(Connect());
-    Main().SetSpeedEditText(std::string("800"));
+    Main().Controls().SpeedEdit->setText("800");
     Main().OnCmdRun();
-    ASSERT_TRUE(TickUntil([this] { return Main().ShownFaultBits == 0x01; }, 1500));
-    EXPECT_EQ(Main().FaultVrScrollText->text(), "  Over Current.");
-    EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(255, 0, 0));
-    EXPECT_EQ(Main().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
+    ASSERT_TRUE(TickUntil(
+        [this] { return Main().Controls().FaultVrBlinkLed->ledPalette() == TLedPalette::BlinkingRed; }, 1500));
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "  Over Current.");
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->textColor(), QColor(255, 0, 0));
+    EXPECT_EQ(Main().Controls().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
 }
 
 TEST_F(MainWindowTest, StopPressedWhileASetSpeedIsPendingReachesTheBoard)
@@ -138,14 +141,14 @@ TEST_F(MainWindowTest, StopPressedWhileASetSpeedIsPendingReachesTheBoard)
     Start();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
-    Main().SetSpeedEditText(std::string("1500"));
+    Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::SetSpeed; }));
     Main().OnCmdStop();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Stop; }, 300))
         << "the stop follows the set-speed";
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState != Action::Stop; }, 300));
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "stop mode";
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "stop mode";
     EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
     Tick(1500);
     EXPECT_LT(Main().Session.Shown.SpeedValue, 300) << "the board stopped the motor it had just started";
@@ -159,18 +162,18 @@ TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRu
     std::ostringstream telemetry;
     PrintTelemetry(Main(), telemetry);
     ASSERT_TRUE(Connect());
-    Main().SetSpeedEditText(std::string("800"));
+    Main().Controls().SpeedEdit->setText("800");
     Main().OnCmdRun();
-    ASSERT_TRUE(TickUntil([this] { return Main().StopVrHyperButton->isEnabled(); }));
+    ASSERT_TRUE(TickUntil([this] { return Main().Controls().StopVrHyperButton->isEnabled(); }));
     board->Pause();
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 1500));
     board->Resume();
-    EXPECT_EQ(Main().StatusBarVrScrollText->text(),
+    EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(),
               "  Not Connected  The motor may still be running.  Stop Error. No Response");
     EXPECT_NE(telemetry.str().find("no stop was acknowledged: The motor may still be running."), std::string::npos)
         << telemetry.str();
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed) << "the abort still went ahead";
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed) << "the abort still went ahead";
 }
 
 TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)
@@ -207,7 +210,7 @@ TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
     windows->frmSetup1->SetControlsChanged(true);
     messages.clear();
 
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
     EXPECT_FALSE(windows->frmSetup1->isVisible()) << "the window that was open is closed";
     EXPECT_TRUE(windows->frmSetup->isVisible()) << "and the one of the unidentified board opens";
@@ -215,9 +218,9 @@ TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
         return m.text == "Controls Changed Save(Y/N)?";
     });
     EXPECT_TRUE(asked) << "closing the changed window asks to save";
-    EXPECT_TRUE(Main().SetupVrPowerButton->isActive());
+    EXPECT_TRUE(Main().Controls().SetupVrPowerButton->isActive());
 
-    Main().SetupVrPowerButton->click();
+    Main().Controls().SetupVrPowerButton->click();
     EXPECT_FALSE(windows->frmSetup->isVisible());
     EXPECT_FALSE(windows->frmSetup1->isVisible());
 }
@@ -228,10 +231,10 @@ TEST_F(MainWindowTest, StopAfterAnAbortAndAReconnectInTheSecondConfigurationKeep
 {
     ConnectBrushBoard();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
 
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
     const uint32_t sent = Main().Session.Link.Health().RequestsSent;

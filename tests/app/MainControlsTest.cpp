@@ -6,12 +6,14 @@
 #include "setup/Unit1.h"
 #include "widgets/AngularMeter.h"
 #include "widgets/BlinkLed.h"
+#include "widgets/Glyphs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NeedleMeter.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
 #include "widgets/ScrollText.h"
 #include "widgets/Thermometer.h"
+#include "widgets/UpDown.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +22,17 @@
 #include <QMouseEvent>
 
 namespace {
+
+constexpr bool kUp = true;
+constexpr bool kDown = false;
+
+// One click on an arrow of the up-down control.
+void ClickArrow(TUpDown* upDown, bool up)
+{
+    const QList<QAbstractButton*> arrows = upDown->findChildren<QAbstractButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    arrows[up ? 0 : 1]->click();
+}
 
 class ControlsTest : public MainWindowTest {
 protected:
@@ -37,23 +50,24 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
     const struct {
         const char* name;
         QString typed;
-        std::function<void(TfrmMain&)> action;
+        std::function<void(const TMainControls&)> action;
         QString shown;
         int setpoint;
     } cases[] = {
-        {"RunAboveLimit", "9000", [](TfrmMain& m) { m.OnCmdRun(); }, "7000", 7000},
-        {"NegativeIsZero", "-50", [](TfrmMain& m) { m.SpeedEditExit(); }, "0", 0},
-        {"EnterCommits", "1200", [](TfrmMain& m) { m.SpeedEditKeyDown(Qt::Key_Return); }, "1200", 1200},
-        {"LabelClickCommits", "1300", [](TfrmMain& m) { m.EnterSpeedLabelClick(); }, "1300", 1300},
-        {"UpAddsOne", "1499", [](TfrmMain& m) { m.SpeedVrUpDownUpClick(); }, "1500", 1500},
-        {"UpAtTheLimitStays", "7000", [](TfrmMain& m) { m.SpeedVrUpDownUpClick(); }, "7000", 7000},
-        {"DownAtZeroStays", "0", [](TfrmMain& m) { m.SpeedVrUpDownDownClick(); }, "0", 0},
+        {"RunAboveLimit", "9000", [](const TMainControls& c) { c.RunVrHyperButton->click(); }, "7000", 7000},
+        {"NegativeIsZero", "-50", [](const TMainControls& c) { TabAway(c.SpeedEdit); }, "0", 0},
+        {"EnterCommits", "1200", [](const TMainControls& c) { PressKey(c.SpeedEdit, Qt::Key_Return); }, "1200", 1200},
+        {"LabelClickCommits", "1300", [](const TMainControls& c) { LeftClick(c.EnterSpeedLabel); }, "1300", 1300},
+        {"UpAddsOne", "1499", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kUp); }, "1500", 1500},
+        {"UpAtTheLimitStays", "7000", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kUp); }, "7000", 7000},
+        {"DownAtZeroStays", "0", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kDown); }, "0", 0},
     };
+    View().SetStopModeCtrls(); // the Run button as a connected board in stop mode leaves it
     for (const auto& c : cases) {
         Main().Session.Data.RequestedAction = Action::Idle;
-        Main().SetSpeedEditText(c.typed);
-        c.action(Main());
-        EXPECT_EQ(Main().SpeedEdit->text(), c.shown) << c.name;
+        Main().Controls().SpeedEdit->setText(c.typed);
+        c.action(Main().Controls());
+        EXPECT_EQ(Main().Controls().SpeedEdit->text(), c.shown) << c.name;
         EXPECT_EQ(Main().Session.Data.SpeedSetpoint, c.setpoint) << c.name;
         EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Run) << c.name;
     }
@@ -61,77 +75,78 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
 
 TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
 {
-    Main().SetSpeedEditText(QString("1500"));
+    Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     Main().Session.Data.RequestedAction = Action::Idle;
-    Main().SpeedEditClick();
+    LeftClick(Main().Controls().SpeedEdit);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
-    Main().SpeedEditKeyDown(Qt::Key_5);
+    PressKey(Main().Controls().SpeedEdit, Qt::Key_5, "5");
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
-    Main().SetSpeedEditText(QString("1600"));
-    Main().SpeedEditClick();
+    Main().Controls().SpeedEdit->setText("1600");
+    LeftClick(Main().Controls().SpeedEdit);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Run);
 }
 
 TEST_F(ControlsTest, RightClickInTheSpeedBoxAsksForNothing)
 {
-    Main().SetSpeedEditText(QString("1600"));
-    const QPointF at(Main().SpeedEdit->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, at, Main().SpeedEdit->mapToGlobal(at), Qt::RightButton,
+    Main().Controls().SpeedEdit->setText("1600");
+    const QPointF at(Main().Controls().SpeedEdit->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, Main().Controls().SpeedEdit->mapToGlobal(at), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(Main().SpeedEdit, &press);
+    QApplication::sendEvent(Main().Controls().SpeedEdit, &press);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(ControlsTest, PastedLettersNeverReachTheSpeedBox)
 {
     QGuiApplication::clipboard()->setText("12ab3!");
-    Main().SpeedEdit->setFocus();
-    Main().SpeedEdit->selectAll();
+    Main().Controls().SpeedEdit->setFocus();
+    Main().Controls().SpeedEdit->selectAll();
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(Main().SpeedEdit, &paste);
-    EXPECT_EQ(Main().SpeedEdit->text(), "123");
+    QApplication::sendEvent(Main().Controls().SpeedEdit, &paste);
+    EXPECT_EQ(Main().Controls().SpeedEdit->text(), "123");
 }
 
 TEST_F(ControlsTest, ClearedBoxShowsZeroAtOnce)
 {
-    Main().SpeedEdit->clear();
-    EXPECT_EQ(Main().SpeedEdit->text(), "0");
+    Main().Controls().SpeedEdit->clear();
+    EXPECT_EQ(Main().Controls().SpeedEdit->text(), "0");
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
 {
+    View().SetStopModeCtrls(); // the Direction button as a connected board in stop mode leaves it
     Main().Session.Shown.ForwardDirection = false;
-    Main().ChangeDirVrHyperButtonClick();
+    Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection, 1);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Direction);
     Main().Session.Shown.ForwardDirection = true;
-    Main().ChangeDirVrHyperButtonClick();
+    Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection, 0);
 }
 
 TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
 {
-    Main().SetRunModeCtrls();
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().StopVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().ChangeDirVrHyperButton->isEnabled());
+    View().SetRunModeCtrls();
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().Session.Data.SetupEditable);
-    Main().SetStopModeCtrls();
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().ChangeDirVrHyperButton->isEnabled());
+    View().SetStopModeCtrls();
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Session.Data.SetupEditable);
 }
 
 TEST_F(ControlsTest, SetupButtonOpensThenClosesTheSetupWindow)
 {
-    Main().SetupVrPowerButton->click();
-    EXPECT_TRUE(Main().SetupVrPowerButton->isActive());
+    Main().Controls().SetupVrPowerButton->click();
+    EXPECT_TRUE(Main().Controls().SetupVrPowerButton->isActive());
     EXPECT_TRUE(windows->frmSetup->isVisible());
-    Main().SetupVrPowerButton->click();
-    EXPECT_FALSE(Main().SetupVrPowerButton->isActive());
+    Main().Controls().SetupVrPowerButton->click();
+    EXPECT_FALSE(Main().Controls().SetupVrPowerButton->isActive());
     EXPECT_FALSE(windows->frmSetup->isVisible());
 }
 
@@ -142,17 +157,17 @@ TEST_F(ControlsTest, SetupWindowPromptsWhenOpenedButNotAsTheProgramEnds)
             return m.caption == "Setup parameter mismatch Error";
         });
     };
-    Main().ShowSetupForm(true);
+    View().ShowSetupForm(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(mismatchPrompts(), 1) << "opened while disconnected, the window prompts";
-    Main().ShowSetupForm(false);
+    View().ShowSetupForm(false);
 
     messages.clear();
-    Main().ShowSetupForm(true); // its refresh waits for the event loop
+    View().ShowSetupForm(true); // its refresh waits for the event loop
     Main().close();
     QCoreApplication::processEvents();
     EXPECT_EQ(mismatchPrompts(), 0);
-    Main().ShowSetupForm(true);
+    View().ShowSetupForm(true);
     EXPECT_FALSE(windows->frmSetup->isVisible()) << "no window opens while the program ends";
 }
 
@@ -161,66 +176,68 @@ TEST_F(ControlsTest, CurrentMeterZonesDependOnTheLoadedProfileAlone)
     WriteSettings("[System]\nAuto Connect=0\n[Information Not Available]\nCurrent-R Green Zone_%=30\n"
                   "Current-R Yellow Zone_%=60\n");
     Main().Session.LoadBoardProfile();
-    ASSERT_EQ(Main().CurrentMeters[0].Meter->percent1(), 30);
-    ASSERT_EQ(Main().CurrentMeters[0].Meter->percent2(), 60);
+    ASSERT_EQ(Main().Controls().CurrentMeters[0].Meter->percent1(), 30);
+    ASSERT_EQ(Main().Controls().CurrentMeters[0].Meter->percent2(), 60);
     WriteSettings("[System]\nAuto Connect=0\n");
     Main().Session.LoadBoardProfile();
-    EXPECT_EQ(Main().CurrentMeters[0].Meter->percent1(), 60) << "the default, not held against the old 60";
-    EXPECT_EQ(Main().CurrentMeters[0].Meter->percent2(), 20);
+    EXPECT_EQ(Main().Controls().CurrentMeters[0].Meter->percent1(), 60) << "the default, not held against the old 60";
+    EXPECT_EQ(Main().Controls().CurrentMeters[0].Meter->percent2(), 20);
 }
 
 TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 {
     Main().Session.Shown.SpeedValue = 0;
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().SpeedVrAngularMeter->caption(), "RPM|00000");
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->caption(), "RPM|00000");
     Main().Session.Shown.SpeedValue = 123456;
     Main().Session.Shown.CurrentRValue = 35;
     Main().Session.Shown.TemperatureValue = 61;
     Main().Session.Shown.ForwardDirection = false;
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().SpeedVrAngularMeter->caption(), "RPM|123456");
-    EXPECT_EQ(Main().SpeedVrAngularMeter->position(), 123456);
-    EXPECT_EQ(Main().CurrentMeters[0].Meter->caption(), "3.5 Amps");
-    EXPECT_EQ(Main().CurrentMeters[0].Meter->position(), 35);
-    EXPECT_EQ(Main().MotorVrThermoMeter->value(), 61);
-    EXPECT_EQ(Main().TempValueLabel->text(), "61");
-    EXPECT_EQ(Main().DirectionLabel->text(), "Reverse");
-    EXPECT_EQ(Main().DirImageIndex, 0);
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->caption(), "RPM|123456");
+    EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->position(), 123456);
+    EXPECT_EQ(Main().Controls().CurrentMeters[0].Meter->caption(), "3.5 Amps");
+    EXPECT_EQ(Main().Controls().CurrentMeters[0].Meter->position(), 35);
+    EXPECT_EQ(Main().Controls().MotorVrThermoMeter->value(), 61);
+    EXPECT_EQ(Main().Controls().TempValueLabel->text(), "61");
+    EXPECT_EQ(Main().Controls().DirectionLabel->text(), "Reverse");
+    const QLabel* arrow = Main().Controls().DirVrBitmapImage;
+    EXPECT_EQ(arrow->pixmap().toImage(),
+              TGlyphs::icon("arrow-reverse").pixmap(QSize(36, 28), arrow->devicePixelRatioF()).toImage());
 }
 
 TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 {
     Main().Session.ShowCurrent[1] = false;
-    Main().CurrentMeters[1].Meter->setCaption("1.0 Amps");
-    Main().CurrentMeters[1].Meter->setPosition(10);
+    Main().Controls().CurrentMeters[1].Meter->setCaption("1.0 Amps");
+    Main().Controls().CurrentMeters[1].Meter->setPosition(10);
     Main().Session.Shown.CurrentYValue = 77;
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().CurrentMeters[1].Meter->caption(), "1.0 Amps");
-    EXPECT_EQ(Main().CurrentMeters[1].Meter->position(), 10);
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().CurrentMeters[1].Meter->caption(), "1.0 Amps");
+    EXPECT_EQ(Main().Controls().CurrentMeters[1].Meter->position(), 10);
 }
 
 TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
 {
-    Main().SetRunModeCtrls();
+    View().SetRunModeCtrls();
     Main().Session.Shown.FaultBits = 0x05;
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.  Undefined.");
-    EXPECT_EQ(Main().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "a fault puts the buttons in stop mode";
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "  Undefined.  Undefined.");
+    EXPECT_EQ(Main().Controls().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "a fault puts the buttons in stop mode";
 
-    Main().FaultVrScrollText->setText("unchanged");
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().FaultVrScrollText->text(), "unchanged") << "the same byte does not rebuild the text";
+    Main().Controls().FaultVrScrollText->setText("unchanged");
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "unchanged") << "the same byte does not rebuild the text";
 
     Main().Session.Shown.FaultBits = 0x04;
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().FaultVrScrollText->text(), "  Undefined.");
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "  Undefined.");
     Main().Session.Shown.FaultBits = 0;
-    Main().ShowStatusDisplay();
-    EXPECT_EQ(Main().FaultVrScrollText->text(), "No Fault");
-    EXPECT_EQ(Main().FaultVrScrollText->textColor(), QColor(0, 128, 0));
-    EXPECT_EQ(Main().FaultVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
+    View().ShowStatusDisplay();
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "No Fault");
+    EXPECT_EQ(Main().Controls().FaultVrScrollText->textColor(), QColor(0, 128, 0));
+    EXPECT_EQ(Main().Controls().FaultVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
 }
 
 } // namespace
@@ -229,23 +246,24 @@ namespace {
 
 TEST_F(ControlsTest, HistoryButtonOpensAndClosesTheHistoryWindow)
 {
-    ASSERT_TRUE(Main().HistoryVrPowerButton->isEnabled());
-    Main().HistoryVrPowerButton->click();
+    ASSERT_TRUE(Main().Controls().HistoryVrPowerButton->isEnabled());
+    Main().Controls().HistoryVrPowerButton->click();
     EXPECT_TRUE(windows->frmHistory->isVisible());
     windows->frmHistory->close();
-    EXPECT_FALSE(Main().HistoryVrPowerButton->isActive()) << "the button follows the window closed by its title bar";
-    Main().HistoryVrPowerButton->click();
+    EXPECT_FALSE(Main().Controls().HistoryVrPowerButton->isActive())
+        << "the button follows the window closed by its title bar";
+    Main().Controls().HistoryVrPowerButton->click();
     EXPECT_TRUE(windows->frmHistory->isVisible());
-    Main().HistoryVrPowerButton->click();
+    Main().Controls().HistoryVrPowerButton->click();
     EXPECT_FALSE(windows->frmHistory->isVisible());
 }
 
 TEST_F(ControlsTest, PatternButtonOpensAndClosesThePatternWindow)
 {
-    Main().PatternVrPowerButton->click();
+    Main().Controls().PatternVrPowerButton->click();
     EXPECT_TRUE(windows->frmRepeat->isVisible());
     windows->frmRepeat->close();
-    EXPECT_FALSE(Main().PatternVrPowerButton->isActive());
+    EXPECT_FALSE(Main().Controls().PatternVrPowerButton->isActive());
 }
 
 } // namespace

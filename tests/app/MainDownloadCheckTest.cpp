@@ -57,7 +57,7 @@ TEST_F(DownloadCheckTest, BoardThatKeepsTheSetupIsVerifiedMarkedAndPrinted)
     Download();
     EXPECT_TRUE(Main().Session.Data.SetupValid);
     EXPECT_EQ(Main().Session.Link.BoardChecksum(), Main().Session.Data.DownloadedChecksum);
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(HistoryMarked("download verified"));
     EXPECT_NE(printed.str().find("download verified: the board reports setup checksum 0x"), std::string::npos)
@@ -75,12 +75,12 @@ TEST_F(DownloadCheckTest, BoardThatReportsAnotherChecksumIsAnErrorAndTheMotorMay
               QString::fromStdString("Download Error. The board reports setup checksum 0xFAC7, the setup sent has " +
                                      DisplayText::ChecksumText(Main().Session.Data.DownloadedChecksum) + "."));
     EXPECT_FALSE(Main().Session.Data.SetupValid);
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(HistoryMarked("download verified"));
     EXPECT_NE(printed.str().find("download not verified: Download Error."), std::string::npos) << printed.str();
 
     // A Run that reaches the sequencer all the same is refused.
-    Main().SpeedEdit->setText("1000");
+    Main().Controls().SpeedEdit->setText("1000");
     Main().OnCmdRun();
     Tick(200);
     EXPECT_EQ(Main().Session.Shown.SpeedValue, 0);

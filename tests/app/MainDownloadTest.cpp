@@ -14,7 +14,7 @@ class DownloadTest : public MainWindowTest {
 protected:
     bool Disconnect()
     {
-        Main().ConnectVrHyperButtonClick();
+        Main().Controls().ConnectVrHyperButton->click();
         return TickUntil([this] { return !Main().Session.Data.Connected; });
     }
 
@@ -43,23 +43,23 @@ TEST_F(DownloadTest, DownloadIsRememberedAndLetsTheMotorRunOnEveryLaterConnect)
     Start();
     ASSERT_TRUE(Connect());
     EXPECT_FALSE(Main().Session.Data.SetupValid);
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
 
     windows->frmSetup->DownloadButtonClick();
     EXPECT_EQ(Main().Session.Data.StatusText[2], "Downloading Setup Parameters...");
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Download);
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     const int16_t checksum = static_cast<int16_t>(Main().Session.Data.DownloadedChecksum);
     EXPECT_EQ(checksum, windows->frmSetup->SetupChecksum());
     EXPECT_TRUE(ReadFile("13.ini").contains(QString("Downloaded Value CheckSum=%1\n").arg(checksum)))
         << ReadFile("13.ini").toStdString();
 
     ASSERT_TRUE(Disconnect());
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(Main().Session.Data.SetupValid) << "the board reports the checksum the profile remembers";
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
 
     ASSERT_TRUE(Disconnect());
     board.reset(); // the board restarts with its state file, as after a power cycle
@@ -125,9 +125,10 @@ TEST_F(DownloadTest, ProfileThatCannotBeReadAfterTheDownloadIsReportedOnce)
     EXPECT_EQ(Shown("Read Error"), 1);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(Main().Session.Data.StatusText[2], "Setup downloaded to the board, but not stored in the board profile: "
-                                         "Unable to read " + Main().BoardProfilePath());
+                                                 "Unable to read " +
+                                                     Main().Session.BoardProfilePath());
     EXPECT_TRUE(windows->frmSetup->ControlsChanged());
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "the board holds the setup";
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "the board holds the setup";
 }
 
 TEST_F(DownloadTest, FullDiskAfterTheDownloadLeavesTheSetupOnTheBoardAndSaysSo)
@@ -147,7 +148,8 @@ TEST_F(DownloadTest, FullDiskAfterTheDownloadLeavesTheSetupOnTheBoardAndSaysSo)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Shown("Write Error"), 1);
     EXPECT_EQ(Main().Session.Data.StatusText[2], "Setup downloaded to the board, but not stored in the board profile: "
-                                         "Unable to write to " + Main().BoardProfilePath());
+                                                 "Unable to write to " +
+                                                     Main().Session.BoardProfilePath());
     EXPECT_TRUE(windows->frmSetup->ControlsChanged()) << "the changes are still unsaved";
     EXPECT_EQ(ReadFile("13.ini"), before);
 

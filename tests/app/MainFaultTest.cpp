@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, CorruptedBytesAreDroppedAndNeverShown)
     WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.Connected; }, 3000)) << "identify retries get through";
-    Main().SetSpeedEditText(std::string("1500"));
+    Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     bool plausible = true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, BoardHangingUpDuringADownloadLeavesTheProfileIntact)
     EXPECT_EQ(ReadFile("13.ini"), profileBefore);
     TickUntil([this] { return !Main().Session.Data.Connected; }, 1500);
     EXPECT_FALSE(Main().Session.Data.Connected) << "the failed polls that follow end the connection";
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
 TEST_F(MainWindowTest, HandEditedSettingsHaveDefinedMeanings)
@@ -88,8 +88,8 @@ TEST_F(MainWindowTest, HandEditedSettingsHaveDefinedMeanings)
     WriteFile("13.ini", QString::fromLatin1("[Fault Type]\n0=Over Current\n\x01\x02\xff junk\n[Restore]\n"
                                             "Downloaded Value CheckSum=99999999\n"));
     Start();
-    EXPECT_FALSE(Main().SerialPort.IsOpen()) << "\"yes please\" reads as 0: auto-connect off";
-    Main().ConnectVrHyperButtonClick();
+    EXPECT_FALSE(Main().PortOpen()) << "\"yes please\" reads as 0: auto-connect off";
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
     EXPECT_EQ(Main().Session.Data.StatusRefreshRate, 1);
     EXPECT_EQ(Main().Session.Telemetry.HistoryLength, 1);

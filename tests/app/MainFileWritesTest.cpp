@@ -45,10 +45,10 @@ TEST_F(FileWritesTest, ConnectAndDownloadReplaceEachFileOncePerOperation)
     EXPECT_EQ(replaced, (std::map<QString, int>{{"13.ini", 1}}));
 
     // A second connect finds every key in place: nothing is rewritten at all.
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
     replaced.clear();
-    Main().ConnectVrHyperButtonClick();
+    Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
     EXPECT_TRUE(replaced.empty()) << replaced.begin()->first.toStdString();

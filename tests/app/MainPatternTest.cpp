@@ -125,8 +125,8 @@ TEST_F(MainPatternTest, ScriptRunsTheBenchPatternToItsEnd)
     EXPECT_NE(telemetry.str().find(" pattern=2/2*P1:"), std::string::npos);
 
     // Afterwards: stopped, the operator's controls back, the window says so.
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().SpeedEdit->isEnabled());
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().SpeedEdit->isEnabled());
     EXPECT_EQ(windows->frmRepeat->Label56->text(), "Completed");
     EXPECT_EQ(windows->frmRepeat->RunStopButton->text(), "Run Pattern");
 }
@@ -151,29 +151,29 @@ TEST_F(MainPatternTest, OperatorControlsAreLockedWhileAPatternRunsAndStopEndsIt)
     ASSERT_TRUE(RunScript("connect; download"));
     ASSERT_EQ(runner->ExitCode(), 0) << err.str();
     TfrmRepeat& pattern = *windows->frmRepeat;
-    Main().PatternVrPowerButton->click();
+    Main().Controls().PatternVrPowerButton->click();
     ASSERT_EQ(pattern.LoadPattern("bench.rbp"), "");
     pattern.RunStopButton->click();
     ASSERT_EQ(pattern.RunRefusal(), "");
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Pattern.Position().Phase == TPatternPhase::Run; }, 3000));
 
-    EXPECT_FALSE(Main().SpeedEdit->isEnabled());
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().ChangeDirVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().SpeedEdit->isEnabled());
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
     // An entry that reaches the handler all the same sends nothing.
-    Main().SpeedEdit->setText("3000");
-    Main().SpeedEditKeyDown(Qt::Key_Return);
+    Main().Controls().SpeedEdit->setText("3000");
+    emit Main().Controls().SpeedEdit->keyPressed(Qt::Key_Return);
     EXPECT_EQ(Main().Session.Data.SpeedSetpoint, 1200);
 
     // The main window's Stop, enabled also while the motor idles between two profiles.
-    ASSERT_TRUE(Main().StopVrHyperButton->isEnabled());
-    Main().StopVrHyperButton->click();
+    ASSERT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
+    Main().Controls().StopVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Pattern.Active(); }, 3000));
     EXPECT_EQ(Main().Session.Pattern.Ending().Kind, TPatternEnd::StopRequested);
     EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
-    EXPECT_TRUE(Main().SpeedEdit->isEnabled());
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().SpeedEdit->isEnabled());
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
     for (const TLogged& logged : BoardLog())
         EXPECT_TRUE(logged.Command == "stop" || (logged.Rpm >= 600 && logged.Rpm <= 1200)) << logged.Rpm;
     EXPECT_EQ(BoardLog().back().Command, "stop");
@@ -184,7 +184,7 @@ TEST_F(MainPatternTest, ClosingThePatternWindowEndsThePatternAndStopsTheMotor)
     StartBoardWithLog();
     ASSERT_TRUE(RunScript("connect; download"));
     TfrmRepeat& pattern = *windows->frmRepeat;
-    Main().PatternVrPowerButton->click();
+    Main().Controls().PatternVrPowerButton->click();
     ASSERT_EQ(pattern.LoadPattern("bench.rbp"), "");
     pattern.RunStopButton->click();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.MotorMayBeRunning; }, 3000));
@@ -192,7 +192,7 @@ TEST_F(MainPatternTest, ClosingThePatternWindowEndsThePatternAndStopsTheMotor)
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Pattern.Active(); }, 3000));
     EXPECT_EQ(Main().Session.Pattern.Ending().Kind, TPatternEnd::Closed);
     EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
-    EXPECT_FALSE(Main().PatternVrPowerButton->isActive());
+    EXPECT_FALSE(Main().Controls().PatternVrPowerButton->isActive());
 }
 
 TEST_F(MainPatternTest, SpeedsBeyondTheSetupsLimitAreRefusedNamingProfileAndEntry)

@@ -64,7 +64,7 @@ TEST_F(PortListTest, AdapterPluggedInWhileTheDialogIsOpenShowsWithItsDescription
         list().setCurrentIndex(index);
         dialog().OKButtonClick();
     });
-    Main().ComSetVrHyperButtonClick();
+    Main().Controls().ComSetVrHyperButton->click();
     ASSERT_TRUE(listed) << "within two seconds of being plugged in";
     EXPECT_EQ(text, "/dev/ttyUSB0  (FT232R USB UART, FTDI, A50285BI)");
     EXPECT_EQ(Main().Session.Data.ComPortName, "/dev/ttyUSB0");

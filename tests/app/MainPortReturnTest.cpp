@@ -64,7 +64,7 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     ASSERT_TRUE(Connect());
     windows->frmSetup->DownloadButtonClick();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
-    Main().SpeedEdit->setText("1000");
+    Main().Controls().SpeedEdit->setText("1000");
     Main().OnCmdRun();
     ASSERT_TRUE(TickFor([this] { return Main().Session.Shown.SpeedValue > 0; }, 3));
 
@@ -74,26 +74,27 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     QElapsedTimer away;
     away.start();
     EXPECT_FALSE(Main().Session.Data.Connected);
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed) << "blinking red: waiting for the port";
-    EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Abort");
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().ComSetVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().StatusBarVrScrollText->text().contains(
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed)
+        << "blinking red: waiting for the port";
+    EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Abort");
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().ComSetVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().StatusBarVrScrollText->text().contains(
         QString::fromStdString("Port lost: waiting for " + link + " to return")))
-        << Main().StatusBarVrScrollText->text().toStdString();
+        << Main().Controls().StatusBarVrScrollText->text().toStdString();
     EXPECT_TRUE(messages.empty()) << "no box while waiting: " << (messages.empty() ? "" : messages[0].text.toStdString());
 
     ASSERT_TRUE(TickFor([this] { return Main().Session.Data.Connected; }, 10)) << "identified again within 10 s";
     EXPECT_GE(away.elapsed(), 2000) << "connected only once the new terminal was there";
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
     EXPECT_TRUE(Main().Session.Data.SetupValid) << "the board still holds the downloaded setup";
     const uint32_t before = Main().Session.Link.Health().RequestsSent;
     ASSERT_TRUE(TickFor([&] { return Main().Session.Link.Health().RequestsSent >= before + 5; }, 5)) << "polls resume";
     EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
     EXPECT_GT(Main().Session.Shown.SpeedValue, 0) << "the display shows what the board reports";
     EXPECT_EQ(setSpeedTicks, 0) << "no set-speed is sent";
-    EXPECT_TRUE(Main().StopVrHyperButton->isEnabled()) << "the motor runs: the operator has Stop";
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
+    EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled()) << "the motor runs: the operator has Stop";
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -105,10 +106,10 @@ TEST_F(PortReturnTest, PortThatStaysAwayEndsTheConnectionOnceTheTimeIsUp)
     ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5));
     ASSERT_TRUE(TickFor([this] { return !Main().Session.AwaitingPort(); }, 5));
     EXPECT_FALSE(Main().Session.Data.Connected);
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
-    EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_EQ(Main().Session.Data.StatusText[2], link + " did not return.");
-    EXPECT_FALSE(Main().SerialPort.IsOpen());
+    EXPECT_FALSE(Main().PortOpen());
 }
 
 // A script's connect while the port is awaited waits for its return; its disconnect ends the wait.
@@ -132,7 +133,7 @@ TEST_F(PortReturnTest, ScriptedConnectWaitsForThePortAndDisconnectEndsTheWait)
             board->Terminate();
         } else {
             EXPECT_FALSE(Main().Session.AwaitingPort());
-            EXPECT_EQ(Main().ConnectVrHyperButton->caption(), "Connect");
+            EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Connect");
         }
     }
 }
@@ -159,7 +160,7 @@ TEST_F(MainWindowTest, ReconnectCheckBoxSetsTheSecondsAPortIsWaitedFor)
             dialog.ReconnectChkLED->setChecked(step.check);
             dialog.OKButtonClick();
         });
-        Main().ComSetVrHyperButtonClick();
+        Main().Controls().ComSetVrHyperButton->click();
         EXPECT_EQ(presetChecked, shownChecked) << step.stored;
         EXPECT_TRUE(ReadFile("Rotobench.ini").contains(step.stored)) << ReadFile("Rotobench.ini").toStdString();
         EXPECT_EQ(Main().Session.PortReturn.Enabled(), step.enabled) << step.stored;

@@ -160,7 +160,7 @@ protected:
     // The lowest contrast a text may have where it stands.
     double Required(QWidget* widget)
     {
-        return widget == Main().FaultVrScrollText ? kFixedColourContrast : kTextContrast;
+        return widget == Main().Controls().FaultVrScrollText ? kFixedColourContrast : kTextContrast;
     }
 
     // The text's own pixels against the same pixels without it: the best-rendered pixel of the
@@ -300,7 +300,7 @@ TEST_F(ReadabilityTest, EveryWindowAndEveryBoxHasReadableTextsThatFit)
     }
 
     // The program's own box first: Connect with a port that does not exist.
-    CheckBox("\"COM Port Error\" box", [this] { Main().ConnectVrHyperButton->click(); });
+    CheckBox("\"COM Port Error\" box", [this] { Main().Controls().ConnectVrHyperButton->click(); });
 
     using Dialogs::Icon;
     const struct {

@@ -55,7 +55,7 @@ TEST_F(MainScriptTest, SessionDownloadsRunsAndStopsTheMotor)
     EXPECT_TRUE(err.str().empty()) << err.str();
     EXPECT_NE(out.str().find("> run 1500\n  running at 1500 RPM\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("> stop\n  stopped\n"), std::string::npos) << out.str();
-    EXPECT_TRUE(Main().RunVrHyperButton->isEnabled()) << "stop mode at the end";
+    EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "stop mode at the end";
 
     const std::regex format(R"(t=(\d+)ms speed=(-?\d+)rpm R=-?\d+\.\dA Y=-?\d+\.\dA B=-?\d+\.\dA temp=-?\d+C dir=[FR] fault=0x[0-9A-F]{2})");
     int fastest = 0;
@@ -130,7 +130,8 @@ TEST_F(MainScriptTest, DownloadThatCannotBeStoredEndsTheRunWithTheReason)
     }
     EXPECT_EQ(runner->ExitCode(), 1);
     EXPECT_EQ(runner->FailureText(), "Setup downloaded to the board, but not stored in the board profile: "
-                                     "Unable to write to " + Main().BoardProfilePath());
+                                     "Unable to write to " +
+                                         Main().Session.BoardProfilePath());
     EXPECT_TRUE(endedProgram);
 }
 

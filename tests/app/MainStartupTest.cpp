@@ -45,8 +45,8 @@ TEST_F(MainWindowTest, FirstStartWritesTheSystemKeysAndTheUnidentifiedBoard)
     EXPECT_TRUE(settings.contains("[Control Type]\n0x00=Information Not Available"));
     EXPECT_TRUE(settings.contains("[Device Type]\n0=HX7720MCU0"));
     EXPECT_TRUE(ReadFile("00.ini").contains("[Fault Type]\n0=Undefined\n"));
-    EXPECT_EQ(Main().MotorLabelVrMatrix->text(), "Information Not Available");
-    EXPECT_FALSE(Main().SerialPort.IsOpen());
+    EXPECT_EQ(Main().Controls().MotorLabelVrMatrix->text(), "Information Not Available");
+    EXPECT_FALSE(Main().PortOpen());
 }
 
 TEST_F(MainWindowTest, MainWindowHasItsCaptionSizeAndPlace)
@@ -57,12 +57,12 @@ TEST_F(MainWindowTest, MainWindowHasItsCaptionSizeAndPlace)
     EXPECT_EQ(Main().windowTitle(), "Rotobench V1.0.2");
     EXPECT_EQ(Main().size(), QSize(729, 553));
     EXPECT_EQ(Main().pos(), QPoint(25, 25));
-    EXPECT_FALSE(Main().RunVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().StopVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().ChangeDirVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
+    EXPECT_FALSE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
     // The second setup window is created last: its remembered motor speed is the one shown.
-    EXPECT_EQ(QString::fromStdString(Main().SpeedEditText()), windows->frmSetup1->MotorSpeedText());
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_EQ(QString::fromStdString(View().SpeedEditText()), windows->frmSetup1->MotorSpeedText());
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
 TEST_F(MainWindowTest, MissingPortShowsThePortErrorAndStaysDisconnected)
@@ -75,8 +75,8 @@ TEST_F(MainWindowTest, MissingPortShowsThePortErrorAndStaysDisconnected)
                                 "board is connected to it.");
     EXPECT_EQ(messages[0].icon, Dialogs::Icon::Warning);
     EXPECT_TRUE(messages[0].detail.contains("/dev/rb-missing"));
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
-    EXPECT_EQ(Main().StatusBarVrScrollText->text(), "  Not Connected    ");
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  Not Connected    ");
     EXPECT_FALSE(Main().Session.Data.Connected);
 }
 
@@ -87,8 +87,8 @@ TEST_F(MainWindowTest, PortNameLongerThanNineteenCharactersIsRefusedNotCut)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "COM Port Error");
     EXPECT_TRUE(messages[0].text.contains("longer than 19 characters")) << messages[0].text.toStdString();
-    EXPECT_FALSE(Main().SerialPort.IsOpen());
-    EXPECT_EQ(Main().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
+    EXPECT_FALSE(Main().PortOpen());
+    EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
 TEST_F(MainWindowTest, ComSettingsOkWritesTheFiveKeysAndCancelNothing)
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, ComSettingsOkWritesTheFiveKeysAndCancelNothing)
         dialog.BaudRateComboBox->setCurrentIndex(4);
         dialog.OKButtonClick();
     });
-    Main().ComSetVrHyperButtonClick();
+    Main().Controls().ComSetVrHyperButton->click();
     const QString afterOk = ReadFile("Rotobench.ini");
     EXPECT_TRUE(afterOk.contains("Com Port=COM3\n")) << afterOk.toStdString();
     EXPECT_TRUE(afterOk.contains("Baud Rate=19200\n"));
@@ -115,9 +115,9 @@ TEST_F(MainWindowTest, ComSettingsOkWritesTheFiveKeysAndCancelNothing)
         dialog.COMPortComboBox->setCurrentIndex(5);
         dialog.CancelButtonClick();
     });
-    Main().ComSetVrHyperButtonClick();
+    Main().Controls().ComSetVrHyperButton->click();
     QTimer::singleShot(0, [&] { dialog.close(); }); // the title bar's close
-    Main().ComSetVrHyperButtonClick();
+    Main().Controls().ComSetVrHyperButton->click();
     EXPECT_EQ(ReadFile("Rotobench.ini"), afterOk);
     EXPECT_EQ(dialog.COMPortComboBox->currentIndex(), 2) << "the dialog opens with the stored index";
 }

@@ -26,10 +26,10 @@ protected:
         Start();
         Main().show();
         ASSERT_TRUE(Connect());
-        ASSERT_TRUE(TickUntil([this] { return Main().RunVrHyperButton->isEnabled(); }));
-        Main().SetSpeedEditText(std::string("800"));
+        ASSERT_TRUE(TickUntil([this] { return Main().Controls().RunVrHyperButton->isEnabled(); }));
+        Main().Controls().SpeedEdit->setText("800");
         Main().OnCmdRun();
-        ASSERT_TRUE(TickUntil([this] { return Main().StopVrHyperButton->isEnabled(); }));
+        ASSERT_TRUE(TickUntil([this] { return Main().Controls().StopVrHyperButton->isEnabled(); }));
         QObject::connect(&Main(), &TfrmMain::operatorCommand, &Main(),
                          [this](const QString& command) { stops += command == "stop" ? 1 : 0; });
     }
@@ -70,9 +70,9 @@ TEST_F(StopKeyTest, CtrlSpaceStopsInEveryWindowAndEscWhereItMeansNothingElse)
     windows->frmHistory->show();
     windows->frmRepeat->show();
     windows->AboutBox->show();
-    FocusIn(Main().SpeedEdit);
+    FocusIn(Main().Controls().SpeedEdit);
     FocusIn(setup.AccelRateEdit);
-    const QString speedText = Main().SpeedEdit->text();
+    const QString speedText = Main().Controls().SpeedEdit->text();
     const QString setupText = setup.AccelRateEdit->text();
     ASSERT_NE(speedText, "1234");
     ASSERT_NE(setupText, "7");
@@ -86,28 +86,28 @@ TEST_F(StopKeyTest, CtrlSpaceStopsInEveryWindowAndEscWhereItMeansNothingElse)
         TNumericEdit* restores = nullptr; // the box whose text Esc puts back
     } cases[] = {
         {"main window", &Main(), Qt::Key_Space, Qt::ControlModifier, true},
-        {"speed box", Main().SpeedEdit, Qt::Key_Space, Qt::ControlModifier, true},
+        {"speed box", Main().Controls().SpeedEdit, Qt::Key_Space, Qt::ControlModifier, true},
         {"setup box", setup.AccelRateEdit, Qt::Key_Space, Qt::ControlModifier, true},
         {"History window", windows->frmHistory.get(), Qt::Key_Space, Qt::ControlModifier, true},
         {"About box", windows->AboutBox.get(), Qt::Key_Space, Qt::ControlModifier, true},
-        {"Stop button", Main().StopVrHyperButton, Qt::Key_Escape, Qt::NoModifier, true},
+        {"Stop button", Main().Controls().StopVrHyperButton, Qt::Key_Escape, Qt::NoModifier, true},
         {"main window", &Main(), Qt::Key_Escape, Qt::NoModifier, true},
         {"setup window", &setup, Qt::Key_Escape, Qt::NoModifier, true},
         {"pattern window", windows->frmRepeat.get(), Qt::Key_Escape, Qt::NoModifier, true},
         {"History window", windows->frmHistory.get(), Qt::Key_Escape, Qt::NoModifier, true},
-        {"speed box", Main().SpeedEdit, Qt::Key_Escape, Qt::NoModifier, false, Main().SpeedEdit},
+        {"speed box", Main().Controls().SpeedEdit, Qt::Key_Escape, Qt::NoModifier, false, Main().Controls().SpeedEdit},
         {"setup box", setup.AccelRateEdit, Qt::Key_Escape, Qt::NoModifier, false, setup.AccelRateEdit},
         {"About box", windows->AboutBox.get(), Qt::Key_Escape, Qt::NoModifier, false},
         {"main window, Shift+Space", &Main(), Qt::Key_Space, Qt::ShiftModifier, false},
     };
     for (const auto& c : cases) {
-        Main().SpeedEdit->setText("1234");
+        Main().Controls().SpeedEdit->setText("1234");
         setup.AccelRateEdit->setText("7");
         stops = 0;
         Press(c.focus, c.key, c.modifiers);
         EXPECT_EQ(stops, c.stops ? 1 : 0) << c.where << (c.key == Qt::Key_Escape ? ": Esc" : ": Space");
         if (c.restores)
-            EXPECT_EQ(c.restores->text(), c.restores == Main().SpeedEdit ? speedText : setupText) << c.where;
+            EXPECT_EQ(c.restores->text(), c.restores == Main().Controls().SpeedEdit ? speedText : setupText) << c.where;
     }
     EXPECT_FALSE(windows->AboutBox->isVisible()) << "Esc cancels a dialog";
 }
@@ -117,7 +117,7 @@ TEST_F(StopKeyTest, StopKeyStopsTheMotorOnTheBoardAndDoesNothingOnceItIsStopped)
     StartRunning();
     windows->frmHistory->show();
     Press(windows->frmHistory.get(), Qt::Key_Space, Qt::ControlModifier);
-    ASSERT_TRUE(TickUntil([this] { return Main().RunVrHyperButton->isEnabled(); }));
+    ASSERT_TRUE(TickUntil([this] { return Main().Controls().RunVrHyperButton->isEnabled(); }));
     EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning) << "the board acknowledged the stop";
     EXPECT_EQ(Logged("stop"), 1);
 

@@ -6,11 +6,18 @@
 #include "app/Windows.h"
 #include "support/BoardProcess.h"
 #include "widgets/Dialogs.h"
+#include "widgets/HyperButton.h"
+#include "widgets/NumericEdit.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -24,6 +31,30 @@
 #include <ostream>
 #include <thread>
 #include <vector>
+
+// What the operator does to a control, delivered as the window system delivers it.
+inline void PressKey(QWidget* widget, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+}
+
+inline void LeftClick(QWidget* widget)
+{
+    const QPointF at(widget->rect().center());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// The focus moves on to the next control, as the Tab key moves it.
+inline void TabAway(QWidget* widget)
+{
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(widget, &leave);
+}
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -95,6 +126,8 @@ protected:
     }
 
     TfrmMain& Main() { return *windows->frmMain; }
+    // The main window as the session sees it.
+    TSessionView& View() { return Main(); }
 
     // One 10 ms tick of the sequencer, with the window system's events and a moment for the line.
     void Tick(int count = 1)

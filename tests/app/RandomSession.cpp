@@ -349,24 +349,27 @@ std::string RandomSessionTest::CheckControls() const
     if (data.SequencerState != Action::Idle || data.RequestedAction != Action::Idle)
         return {};
     if (main.Session.AwaitingPort()) {
-        if (main.ComVrBlinkLed->ledPalette() != TLedPalette::BlinkingRed ||
-            main.ConnectVrHyperButton->caption() != "Abort" || main.ComSetVrHyperButton->isEnabled())
+        if (main.Controls().ComVrBlinkLed->ledPalette() != TLedPalette::BlinkingRed ||
+            main.Controls().ConnectVrHyperButton->caption() != "Abort" || main.Controls().ComSetVrHyperButton->isEnabled())
             return "waiting for the lost port, but the LED, Abort button or COM button say otherwise";
-        if (main.RunVrHyperButton->isEnabled() || main.StopVrHyperButton->isEnabled() ||
-            main.ChangeDirVrHyperButton->isEnabled())
+        if (main.Controls().RunVrHyperButton->isEnabled() || main.Controls().StopVrHyperButton->isEnabled() ||
+            main.Controls().ChangeDirVrHyperButton->isEnabled())
             return "waiting for the lost port, but Run, Stop or Direction can be pressed";
         return {};
     }
     if (data.Connected) {
-        if (main.ComVrBlinkLed->ledPalette() != TLedPalette::SteadyGreen || main.ConnectVrHyperButton->caption() != "Abort" ||
-            main.ComSetVrHyperButton->isEnabled())
+        if (main.Controls().ComVrBlinkLed->ledPalette() != TLedPalette::SteadyGreen ||
+            main.Controls().ConnectVrHyperButton->caption() != "Abort" ||
+            main.Controls().ComSetVrHyperButton->isEnabled())
             return "connected, but the LED, Abort button or COM button say otherwise";
         return {};
     }
-    if (main.ComVrBlinkLed->ledPalette() != TLedPalette::SteadyRed || main.ConnectVrHyperButton->caption() != "Connect" ||
-        !main.ComSetVrHyperButton->isEnabled())
+    if (main.Controls().ComVrBlinkLed->ledPalette() != TLedPalette::SteadyRed ||
+        main.Controls().ConnectVrHyperButton->caption() != "Connect" ||
+        !main.Controls().ComSetVrHyperButton->isEnabled())
         return "not connected, but the LED, Connect button or COM button say otherwise";
-    if (main.RunVrHyperButton->isEnabled() || main.StopVrHyperButton->isEnabled() || main.ChangeDirVrHyperButton->isEnabled())
+    if (main.Controls().RunVrHyperButton->isEnabled() || main.Controls().StopVrHyperButton->isEnabled() ||
+        main.Controls().ChangeDirVrHyperButton->isEnabled())
         return "not connected, but Run, Stop or Direction can be pressed";
     return {};
 }

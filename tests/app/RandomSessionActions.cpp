@@ -35,44 +35,44 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
         {"connect", 10, NoArgument,
          [this](const std::string&) {
              if (!Main().Session.Data.Connected)
-                 ClickIfEnabled(Main().ConnectVrHyperButton);
+                 ClickIfEnabled(Main().Controls().ConnectVrHyperButton);
          }},
         // While a lost port is awaited, the same button ends the wait.
         {"abort", 3, NoArgument,
          [this](const std::string&) {
              if (Main().Session.Data.Connected || Main().Session.AwaitingPort()) {
                  NoteStopAsked();
-                 ClickIfEnabled(Main().ConnectVrHyperButton);
+                 ClickIfEnabled(Main().Controls().ConnectVrHyperButton);
              }
          }},
         {"run", 10, [](std::mt19937& r) { return std::to_string(std::uniform_int_distribution<int>(0, 4000)(r)); },
          [this](const std::string& speed) {
-             if (!Main().RunVrHyperButton->isEnabled())
+             if (!Main().Controls().RunVrHyperButton->isEnabled())
                  return;
-             Main().SpeedEdit->setText(QString::fromStdString(speed));
-             Main().RunVrHyperButton->click();
+             Main().Controls().SpeedEdit->setText(QString::fromStdString(speed));
+             Main().Controls().RunVrHyperButton->click();
              NoteSpeedAsked();
          }},
         {"stop", 8, NoArgument,
          [this](const std::string&) {
-             if (!Main().StopVrHyperButton->isEnabled())
+             if (!Main().Controls().StopVrHyperButton->isEnabled())
                  return;
              NoteStopAsked();
-             Main().StopVrHyperButton->click();
+             Main().Controls().StopVrHyperButton->click();
          }},
-        {"direction", 4, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().ChangeDirVrHyperButton); }},
+        {"direction", 4, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().Controls().ChangeDirVrHyperButton); }},
         // Typed into the speed box and entered: bad text included.
         {"speed", 5,
          [](std::mt19937& r) { return Pick<std::string>(r, {"1200", "abc", "-40", "99999", "12x", "0x10", "0", "2500"}); },
          [this](const std::string& text) {
-             if (!Main().SpeedEdit->isEnabled())
+             if (!Main().Controls().SpeedEdit->isEnabled())
                  return;
-             Main().SpeedEdit->setText(QString::fromStdString(text));
+             Main().Controls().SpeedEdit->setText(QString::fromStdString(text));
              QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-             QCoreApplication::sendEvent(Main().SpeedEdit, &enter);
+             QCoreApplication::sendEvent(Main().Controls().SpeedEdit, &enter);
              NoteSpeedAsked();
          }},
-        {"setup", 5, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().SetupVrPowerButton); }},
+        {"setup", 5, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().Controls().SetupVrPowerButton); }},
         {"default", 2, NoArgument, setupButton(&TSetupWindowBase::DefaultButton)},
         {"load", 3,
          [](std::mt19937& r) {
@@ -139,7 +139,7 @@ TSetupWindowBase* RandomSessionTest::ShownSetupWindow() const
 // The COM dialog runs its own loop: the answer is given from inside it, as an operator would.
 void RandomSessionTest::AnswerComDialog(const std::string& choice)
 {
-    if (!Main().ComSetVrHyperButton->isEnabled())
+    if (!Main().Controls().ComSetVrHyperButton->isEnabled())
         return;
     TfrmComSet& dialog = *windows->frmComSet;
     QTimer answer;
@@ -162,7 +162,7 @@ void RandomSessionTest::AnswerComDialog(const std::string& choice)
         dialog.OKButton->click();
     });
     answer.start(1);
-    Main().ComSetVrHyperButton->click();
+    Main().Controls().ComSetVrHyperButton->click();
 }
 
 // The pattern window, opened if need be, loads the file and runs it, as an operator would.
@@ -172,7 +172,7 @@ void RandomSessionTest::RunPattern(const std::string& file)
     if (Main().Session.Pattern.Active())
         return;
     if (!window.isVisible())
-        ClickIfEnabled(Main().PatternVrPowerButton);
+        ClickIfEnabled(Main().Controls().PatternVrPowerButton);
     if (!window.isVisible())
         return;
     m_fileChoice = file;

@@ -122,7 +122,7 @@ TEST_F(StopCheck, TakesTheStopUnderWayForAStopPressedMeanwhile)
 {
     StartRunning();
     const size_t before = StopsLogged();
-    Main().StopVrHyperButton->click();
+    Main().Controls().StopVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Stop; }));
     // This tick sends the stop; its acknowledge is read at the start of the next one.
     Tick();

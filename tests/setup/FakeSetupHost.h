@@ -1,13 +1,14 @@
-// A main window stand-in for the setup windows: it keeps what they write and answers what
-// they read, so a test can look at both sides.
+// A session and main window stand-in for the setup windows: it keeps what they write and
+// answers what they read, so a test can look at both sides.
 #pragma once
 
 #include "setup/SetupHost.h"
+#include "setup/SetupSession.h"
 
 #include <array>
 #include <string>
 
-struct TFakeSetupHost : TSetupHost {
+struct TFakeSetupHost : TSetupSession, TSetupHost {
     struct TPhaseScale {
         int MaxTenths = 0;
         QString MaxLabel, MidLabel;

@@ -40,9 +40,9 @@ TEST_P(DocumentAgreesWithWindow, OnTheBlockOrTheRefusal)
     TSetupDocument document = Load(profile, c.brush);
     std::unique_ptr<TSetupWindowBase> window;
     if (c.brush)
-        window = std::make_unique<TfrmSetup1>(Host);
+        window = std::make_unique<TfrmSetup1>(Host, Host);
     else
-        window = std::make_unique<TfrmSetup>(Host);
+        window = std::make_unique<TfrmSetup>(Host, Host);
     window->RefreshFromProfile();
     Messages.clear();
     window->DownloadButtonClick();
@@ -101,9 +101,9 @@ TEST_F(SetupDocumentTest, ReadsTheKeysItsWindowReads)
         SCOPED_TRACE(brush ? "brush" : "brushless");
         std::unique_ptr<TSetupWindowBase> window;
         if (brush)
-            window = std::make_unique<TfrmSetup1>(Host);
+            window = std::make_unique<TfrmSetup1>(Host, Host);
         else
-            window = std::make_unique<TfrmSetup>(Host);
+            window = std::make_unique<TfrmSetup>(Host, Host);
         WriteFile(Host.ProfilePath, "");
         window->RefreshFromProfile();
         const auto windowKeys = Entries(Host.ProfilePath, "Restore");

@@ -19,7 +19,7 @@ protected:
     template <class W = TfrmSetup> W& Window(const std::string& profile)
     {
         WriteFile(Host.ProfilePath, profile);
-        auto window = std::make_unique<W>(Host);
+        auto window = std::make_unique<W>(Host, Host);
         W& w = *window;
         m_Window = std::move(window);
         w.RefreshFromProfile();
@@ -159,7 +159,7 @@ TEST_F(DownloadCheckTest, FactorySetupIsDownloadedThoughItBreaksEntryRules)
 TEST_F(DownloadCheckTest, SpeedEntryIsNeverHeldAboveTheHighestSpeedLimit)
 {
     WriteFile(Host.ProfilePath, "[Restore]\nSystem Speed Limit=65000\n");
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     EXPECT_EQ(w.SpeedLimit(), 12000) << "as constructed";
     WriteFile(Host.ProfilePath, "[Restore]\nSystem Speed Limit=65000\n[Data Ranges]\nMotor Rated Speed Max=3000\n");
     w.RefreshFromProfile();
@@ -216,7 +216,7 @@ TEST_F(DownloadCheckTest, MotorPolesOutsideTheListLeaveEveryValueUnread)
 
 TEST_F(DownloadCheckTest, WindowThatNeverReadItsSetupSendsNothing)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     EXPECT_NE(Download(w).find("\"Motor Poles Selection Index\" has not been read"), std::string::npos);
     ExpectNothingSent();
     w.DefaultButtonClick();

@@ -28,7 +28,7 @@ protected:
     {
         if (!profile.empty())
             WriteFile(Host.ProfilePath, profile);
-        m_Window = std::make_unique<TfrmSetup>(Host);
+        m_Window = std::make_unique<TfrmSetup>(Host, Host);
         m_Window->RefreshFromProfile();
         Messages.clear();
         return *m_Window;
@@ -242,7 +242,7 @@ class BrushEntryTest : public SetupWindowTest {
 protected:
     TfrmSetup1& Window()
     {
-        m_Window = std::make_unique<TfrmSetup1>(Host);
+        m_Window = std::make_unique<TfrmSetup1>(Host, Host);
         m_Window->RefreshFromProfile();
         Messages.clear();
         return *m_Window;

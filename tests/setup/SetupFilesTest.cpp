@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         SetupWindowTest::SetUp();
-        m_Window = std::make_unique<TfrmSetup>(Host);
+        m_Window = std::make_unique<TfrmSetup>(Host, Host);
         m_Window->RefreshFromProfile();
         Messages.clear();
     }
@@ -166,7 +166,7 @@ TEST_F(SetupFilesTest, BrushWindowRefusesABrushlessFile)
     ChosenFile = FilePath("brushless.rbs");
     W().SaveButtonClick();
     Host.ControlType = "Brush Servo";
-    TfrmSetup1 brush(Host);
+    TfrmSetup1 brush(Host, Host);
     brush.LoadButtonClick();
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].text.indexOf("'Brushless Servo'"), -1);

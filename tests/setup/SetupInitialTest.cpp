@@ -44,7 +44,7 @@ using InitialEntriesTest = SetupWindowTest;
 
 TEST_F(InitialEntriesTest, TheBrushlessWindowShowsTheFormsInitialEntries)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     const std::vector<std::string> expected{
                 "text Brushless DC Motor", "text 200", "text 5", "led off", "led on", "text 1500", "index 0", "checks 000",
         "led off", "led on", "text 1024", "led off", "led on", "index 0", "text 400", "text 6.3", "text 7000",
@@ -55,7 +55,7 @@ TEST_F(InitialEntriesTest, TheBrushlessWindowShowsTheFormsInitialEntries)
 
 TEST_F(InitialEntriesTest, TheBrushWindowShowsTheFormsInitialEntries)
 {
-    TfrmSetup1 w(Host);
+    TfrmSetup1 w(Host, Host);
     const std::vector<std::string> expected{
                 "text Brush DC Motor", "text 12", "text 1", "text 1500", "text 64", "checks 000", "led off", "led on",
         "text 1024", "led off", "led on", "text 400", "text 6.3", "text 7000", "text 0.713", "text 0.613",

@@ -21,7 +21,7 @@ using LifecycleTest = SetupWindowTest;
 
 TEST_F(LifecycleTest, ConstructionTakesTheRememberedLimitsAndScalesTheMeters)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     EXPECT_EQ(w.pos(), Host.Centre);
     EXPECT_EQ(w.size(), QSize(738, 606));
     EXPECT_EQ(w.windowTitle(), "Rotobench - Setup");
@@ -48,9 +48,9 @@ TEST_F(LifecycleTest, ConstructionTakesTheRememberedLimitsAndScalesTheMeters)
 
 TEST_F(LifecycleTest, TheBrushWindowIsBuiltLastAndItsSpeedIsShown)
 {
-    TfrmSetup first(Host);
+    TfrmSetup first(Host, Host);
     WriteFile(Host.ProfilePath, "[Restore]\nMotor Speed=1200\nSystem Speed Limit=1000\nSystem Current Limit=6.3\n");
-    TfrmSetup1 second(Host);
+    TfrmSetup1 second(Host, Host);
     EXPECT_EQ(second.size(), QSize(715, 608));
     EXPECT_EQ(second.MotorTypeEdit->text(), "Brush DC Motor");
     EXPECT_EQ(Host.Setpoint, 1000) << "the set-point is held to the speed limit";
@@ -70,7 +70,7 @@ class SpeedMeterScaling : public LifecycleTest, public ::testing::WithParamInter
 TEST_P(SpeedMeterScaling, FollowsAnAcceptedSpeedLimit)
 {
     const MeterCase& c = GetParam();
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     Host.Setpoint = c.setpointBefore;
     Enter(w.SpeedLimitEdit, QString::fromLatin1(c.speedLimit));
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SpeedMeterScaling,
 TEST_F(LifecycleTest, CurrentMetersFollowAnAcceptedCurrentLimit)
 {
     WriteFile(Host.ProfilePath, "[Data Ranges]\nSystem Current Limit Max_F=20\n");
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     const std::tuple<const char*, int, const char*, const char*> cases[] = {{"9.9", 100, "10.0", "5.0"},
                                                                           {"10.0", 200, "20.0", "10.0"}};
@@ -104,7 +104,7 @@ TEST_F(LifecycleTest, CurrentMetersFollowAnAcceptedCurrentLimit)
 
 TEST_F(LifecycleTest, ActivationWhileRunningLocksTheGroups)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     Host.IsSetupEditable = false;
     Host.IsConnected = true;
     w.FormActivate();
@@ -114,7 +114,7 @@ TEST_F(LifecycleTest, ActivationWhileRunningLocksTheGroups)
     EXPECT_FALSE(w.DownloadButton->isEnabled()) << "inside the locked Settings group";
     EXPECT_FALSE(w.DownloadButton->testAttribute(Qt::WA_ForceDisabled)) << "its own state follows Connected";
 
-    TfrmSetup1 brush(Host);
+    TfrmSetup1 brush(Host, Host);
     brush.FormActivate();
     EXPECT_FALSE(brush.GroupBox1->isEnabled());
     EXPECT_TRUE(brush.GroupBox4->isEnabled()) << "the brush window leaves its motor group alone";
@@ -131,7 +131,7 @@ TEST_F(LifecycleTest, ActivationHandsTheSpeedFormulaToTheMainWindow)
     WriteFile(Host.ProfilePath,
               "[Restore]\nFeedback Type None=0\nFeedback Type Optical Encoder=1\nFeedback Type Hall Sensor=1\n"
               "Encoder PPR=500\nVelocity Mode X2=1\nVelocity Mode X4=0\n");
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     w.FormActivate();
     EXPECT_EQ(Host.RpmFormulaType, 2);
@@ -141,7 +141,7 @@ TEST_F(LifecycleTest, ActivationHandsTheSpeedFormulaToTheMainWindow)
 
 TEST_F(LifecycleTest, RefreshAndDefaultFillAnEmptyProfileWithEveryKey)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     w.DefaultButtonClick();
     EXPECT_EQ(Entries(Host.ProfilePath, "Data Ranges").size(), 30u);
@@ -156,7 +156,7 @@ TEST_F(LifecycleTest, RefreshAndDefaultFillAnEmptyProfileWithEveryKey)
 
     const std::string brushProfile = FilePath("brush.ini");
     Host.ProfilePath = brushProfile;
-    TfrmSetup1 brush(Host);
+    TfrmSetup1 brush(Host, Host);
     brush.RefreshFromProfile();
     brush.DefaultButtonClick();
     EXPECT_EQ(Entries(brushProfile, "Data Ranges").size(), 16u);
@@ -166,7 +166,7 @@ TEST_F(LifecycleTest, RefreshAndDefaultFillAnEmptyProfileWithEveryKey)
 
 TEST_F(LifecycleTest, RefreshOfAnEmptyProfileShowsTheDefaults)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.MotorTypeEdit->setText("changed");
     w.RefreshFromProfile();
     EXPECT_EQ(w.MotorTypeEdit->text(), "Brushless DC Motor");
@@ -195,7 +195,7 @@ TEST_P(DefaultAlignment, PairRulesDecide)
     const DefaultPairCase& c = GetParam();
     WriteFile(Host.ProfilePath, "[Default]\nEdge Algined PWM=" + std::to_string(c.edge) +
                                     "\nCenter Aligned PWM=" + std::to_string(c.center) + "\n");
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     (c.edgeBefore ? w.PWMEdgeAlignChk : w.PWMCenterAlignChk)->setChecked(true);
     w.SetControlsChanged(false);
     w.DefaultButtonClick();
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, DefaultAlignment,
 
 TEST_F(LifecycleTest, DefaultFillsTheBoxesWithoutRangeChecks)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     w.FeedBackTypeCheckListBox->item(1)->setCheckState(Qt::Checked);
     w.DefaultButtonClick();
@@ -227,7 +227,7 @@ TEST_F(LifecycleTest, DefaultFillsTheBoxesWithoutRangeChecks)
 TEST_F(LifecycleTest, ShowingRefreshesAndPromptsOncePerShowing)
 {
     Host.IsSetupValid = false;
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.MotorVoltageEdit->setText("123");
     w.show();
     QApplication::processEvents();
@@ -250,7 +250,7 @@ TEST_F(LifecycleTest, ShowingRefreshesAndPromptsOncePerShowing)
 
 TEST_F(LifecycleTest, ClosingWithChangesAsksToSaveEveryTimeUntilSaved)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.show();
     QApplication::processEvents();
     w.SetControlsChanged(true);
@@ -292,7 +292,7 @@ std::vector<std::string> Captions(QWidget* container)
 
 TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     EXPECT_EQ(w.LeftHalfPanel->width(), 353);
     EXPECT_EQ(Captions(w.GroupBox4), (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current",
                                                                "4) Motor Frequency", "5) Motor Speed", "6) Motor Poles "}));
@@ -312,7 +312,7 @@ TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
         buttons.push_back(button->text().toStdString());
     EXPECT_EQ(buttons, (std::vector<std::string>{"Load", "Save", "Default", "Download"}));
 
-    TfrmSetup1 brush(Host);
+    TfrmSetup1 brush(Host, Host);
     EXPECT_EQ(Captions(brush.GroupBox4), (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current",
                                                                    "4) Motor Speed", "5) Steps / Revolution"}));
     EXPECT_EQ(Captions(brush.GroupBox5),

@@ -34,7 +34,7 @@ size_t PositionOf(const std::vector<std::string>& keys, const std::string& key)
 
 TEST_F(PersistenceTest, BrushlessSetupRoundTripsThroughAFile)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     w.MotorVoltageEdit->setText("230");
     w.MotorFreq50Chk->setChecked(true);
@@ -65,7 +65,7 @@ TEST_F(PersistenceTest, BrushlessSetupRoundTripsThroughAFile)
     EXPECT_EQ(Value(file, "Restore", "Downloaded Value CheckSum"), "0");
     EXPECT_EQ(Value(file, "Data Labels", "System Acceleration Rate Unit"), "RPM/s");
 
-    TfrmSetup other(Host);
+    TfrmSetup other(Host, Host);
     other.SetProfilePath(file);
     ASSERT_TRUE(other.RestoreSetup());
     EXPECT_EQ(other.MotorVoltageEdit->text(), "230");
@@ -85,7 +85,7 @@ TEST_F(PersistenceTest, BrushlessSetupRoundTripsThroughAFile)
 
 TEST_F(PersistenceTest, BrushSetupWritesItsOwnOrderAndSpelling)
 {
-    TfrmSetup1 w(Host);
+    TfrmSetup1 w(Host, Host);
     w.RefreshFromProfile();
     w.PWMDutyCycleBar->setValue(35);
     w.HalfStepBtn->setChecked(true);
@@ -101,7 +101,7 @@ TEST_F(PersistenceTest, BrushSetupWritesItsOwnOrderAndSpelling)
     EXPECT_EQ(PositionOf(keys, "PWM Duty Cycle Slider Bar Position"), keys.size());
     EXPECT_TRUE(Entries(file, "Data Labels").empty());
 
-    TfrmSetup1 other(Host);
+    TfrmSetup1 other(Host, Host);
     other.SetProfilePath(file);
     ASSERT_TRUE(other.RestoreSetup());
     EXPECT_EQ(other.PWMDutyCycleBar->value(), 35);
@@ -114,7 +114,7 @@ TEST_F(PersistenceTest, FlagsReadAsTrueWhenNotZero)
 {
     WriteFile(Host.ProfilePath, "[Restore]\nMotor Voltage Entry Enabled=1\nMotor Current Entry Enabled=-5\n"
                                 "Motor Speed Entry Enabled=yes\nPWM Frequency Slider Bar Position=99\n");
-    TfrmSetup1 w(Host);
+    TfrmSetup1 w(Host, Host);
     w.RefreshFromProfile();
     EXPECT_TRUE(w.MotorVoltageEdit->isEnabled());
     EXPECT_TRUE(w.MotorCurrentEdit->isEnabled());
@@ -125,7 +125,7 @@ TEST_F(PersistenceTest, FlagsReadAsTrueWhenNotZero)
 TEST_F(PersistenceTest, BothFlagsOfAPairClearedKeepThePreviousChoice)
 {
     WriteFile(Host.ProfilePath, "[Restore]\nVelocity Mode X2=0\nVelocity Mode X4=0\n");
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.VelocityModeX2->setChecked(true);
     w.RefreshFromProfile();
     EXPECT_TRUE(w.VelocityModeX2->isChecked());
@@ -135,7 +135,7 @@ TEST_F(PersistenceTest, BothFlagsOfAPairClearedKeepThePreviousChoice)
 TEST_F(PersistenceTest, TextThatDoesNotParseStopsTheRestore)
 {
     WriteFile(Host.ProfilePath, "[Restore]\nMotor Voltage=2x0\n");
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     Host.SpeedMeterMax = -1;
     EXPECT_FALSE(w.RestoreSetup());
     ASSERT_EQ(Messages.size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(PersistenceTest, TextThatDoesNotParseStopsTheRestore)
 
 TEST_F(PersistenceTest, DownloadPutsTheBlockIntoTheMainWindowAndAsksForTheDownload)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     w.DownloadButtonClick();
     EXPECT_EQ(Host.BlockLength, SetupBlockLength);
@@ -173,7 +173,7 @@ TEST_F(PersistenceTest, DownloadPutsTheBlockIntoTheMainWindowAndAsksForTheDownlo
 
 TEST_F(PersistenceTest, DownloadIsRefusedWhileARangeErrorIsPending)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     w.MotorVoltageEdit->setText("999");
     emit w.MotorVoltageEdit->keyPressed(Qt::Key_Return);
@@ -186,7 +186,7 @@ TEST_F(PersistenceTest, DownloadIsRefusedWhileARangeErrorIsPending)
 
 TEST_F(PersistenceTest, DownloadRunsTheExitCheckOfTheFocusedBoxOnce)
 {
-    TfrmSetup w(Host);
+    TfrmSetup w(Host, Host);
     w.show();
     QApplication::processEvents();
     w.activateWindow();
