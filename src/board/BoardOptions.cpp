@@ -159,9 +159,8 @@ Line:
                          PATH instead of the terminal's own path
 
 Log:
-  --log FILE             append a line to FILE for each motor command taken:
-                         "t=MS speed RPM", "t=MS stop" or "t=MS direction
-                         forward|reverse", MS counted from the board's start
+  --log FILE             append one line per request received to FILE: the
+                         board's time in ms, the request and its data bytes
 
 Board identity (reported by identify):
   --control-type N       control type code (default 19)
@@ -172,8 +171,6 @@ Board identity (reported by identify):
 Memory:
   --state FILE           keep the last downloaded setup block and its checksum in
                          FILE, so the checksum survives a restart
-  --log FILE             append one line per request received to FILE: the
-                         board's time in ms, the request and its data bytes
 
 Faults:
   --fault-at SECONDS:BITS  set fault bits BITS (0..255) SECONDS after start;

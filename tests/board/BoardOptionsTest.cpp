@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 namespace {
 
 TParseOutcome Parse(const std::vector<std::string>& args, TBoardOptions& options, std::string& error)
@@ -89,6 +92,21 @@ TEST(BoardOptions, HelpWins)
     EXPECT_EQ(Parse({"--seed", "1", "--help"}, options, error), TParseOutcome::Help);
     EXPECT_EQ(Parse({"-h"}, options, error), TParseOutcome::Help);
     EXPECT_NE(BoardUsage().find("--fault-at SECONDS:BITS"), std::string::npos);
+}
+
+// Each option is described once: a second description of one option told the reader a log
+// format the board does not write.
+TEST(BoardOptions, HelpDescribesEachOptionOnce)
+{
+    std::map<std::string, int> described;
+    std::istringstream lines(BoardUsage());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  --", 0) == 0)
+            ++described[line.substr(2, line.find(' ', 2) - 2)];
+    EXPECT_GT(described.size(), 10u);
+    for (const auto& [option, count] : described)
+        EXPECT_EQ(count, 1) << option;
+    EXPECT_NE(BoardUsage().find("the request and its data bytes"), std::string::npos);
 }
 
 TEST(BoardOptions, BadInputIsRefusedWithAReason)
