@@ -1,6 +1,7 @@
 #include "app/Interrupt.h"
 
 #include "app/BoardSession.h"
+#include "history/LinkHealth.h"
 
 #include <QSocketNotifier>
 
@@ -84,7 +85,8 @@ void TSignalWatcher::ReadPipe()
 TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::function<void(int)> end)
     : m_session(session), m_err(err), m_end(std::move(end))
 {
-    m_timer.setInterval(10);
+    // Looks once a tick whether the stop has been acknowledged.
+    m_timer.setInterval(LinkTiming::TickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
 }
 
