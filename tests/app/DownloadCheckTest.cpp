@@ -43,8 +43,9 @@ TEST_F(SequencerFixture, VerifiedDownloadCountsOnlyWhenTheBoardReportsTheChecksu
         EXPECT_FALSE(fresh.Data.VerifyingDownload) << c.name;
         EXPECT_EQ(fresh.Data.StatusText[2], c.statusText) << c.name;
         EXPECT_EQ(fresh.Count("SetStopModeCtrls"), c.valid ? 1 : 0) << c.name << ": Run is offered only when valid";
-        if (*c.check)
+        if (*c.check) {
             EXPECT_EQ(fresh.Count(c.check), 1) << c.name;
+        }
         EXPECT_EQ(fresh.Count("ShowSetupForm(true)"), 0) << c.name << ": no second connect";
         EXPECT_EQ(fresh.Data.SequencerState, Idle) << c.name;
 

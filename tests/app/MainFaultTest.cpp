@@ -37,8 +37,9 @@ TEST_F(MainWindowTest, CorruptedBytesAreDroppedAndNeverShown)
     EXPECT_TRUE(plausible) << "a damaged frame reached the display";
     const TFrameDrops& drops = Main().Session.Link.Receiver().Drops();
     EXPECT_GT(drops.BadChecksum + drops.BadTrailer + drops.TimedOut + Main().Session.Link.Health().WrongAnswers, 0u);
-    if (!Main().Session.Data.Connected)
+    if (!Main().Session.Data.Connected) {
         EXPECT_EQ(Main().Session.Data.StatusText[0], "Not Connected");
+    }
 }
 
 TEST_F(MainWindowTest, DroppedAcknowledgesAreResent)

@@ -106,8 +106,9 @@ TEST_F(StopKeyTest, CtrlSpaceStopsInEveryWindowAndEscWhereItMeansNothingElse)
         stops = 0;
         Press(c.focus, c.key, c.modifiers);
         EXPECT_EQ(stops, c.stops ? 1 : 0) << c.where << (c.key == Qt::Key_Escape ? ": Esc" : ": Space");
-        if (c.restores)
+        if (c.restores) {
             EXPECT_EQ(c.restores->text(), c.restores == Main().Controls().SpeedEdit ? speedText : setupText) << c.where;
+        }
     }
     EXPECT_FALSE(windows->AboutBox->isVisible()) << "Esc cancels a dialog";
 }
