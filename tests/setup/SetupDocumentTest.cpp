@@ -26,6 +26,7 @@ struct AgreementCase {
     const char* name;
     const char* restore; // the "Restore" section's lines
     bool brush;
+    const char* otherSections = ""; // ranges and labels the profile holds besides
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
@@ -36,8 +37,12 @@ class DocumentAgreesWithWindow : public SetupDocumentTest, public ::testing::Wit
 TEST_P(DocumentAgreesWithWindow, OnTheBlockOrTheRefusal)
 {
     const AgreementCase& c = GetParam();
-    const std::string profile = std::string("[Restore]\n") + c.restore;
+    const std::string profile = std::string("[Restore]\n") + c.restore + c.otherSections;
     TSetupDocument document = Load(profile, c.brush);
+    // Timing unlike any default, so that each of its bytes shows where it came from.
+    Host.PwmPreScaler = 2;
+    Host.Decimation = 3;
+    Host.Timer5 = 5;
     std::unique_ptr<TSetupWindowBase> window;
     if (c.brush)
         window = std::make_unique<TfrmSetup1>(Host, Host);
@@ -89,7 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"EncoderInUseWithItsEntryKeyOff",
                       "PPR Entry Enabled=0\nFeedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=1024\n",
                       false},
-        AgreementCase{"BrushVoltageWithoutNinthBit", "Motor Voltage Entry Enabled=0\nMotor Voltage=300\n", true}),
+        AgreementCase{"BrushVoltageWithoutNinthBit", "Motor Voltage Entry Enabled=0\nMotor Voltage=300\n", true},
+        AgreementCase{"HallSensorAt120Degrees",
+                      "Feedback Type None=0\nFeedback Type Hall Sensor=1\nHall Sensor Phase Angle 60=0\n"
+                      "Hall Sensor Phase Angle 120=1\n",
+                      false},
+        // The gain's maximum scales its byte; the voltage kinds set the voltages' ninth bits.
+        AgreementCase{"RangesAndVoltageKindsOfTheProfile",
+                      "Speed Loop Kp=1.5\nSpeed Loop Ki=2.2\nSpeed Loop Kd=1.7\nMotor Voltage=270\n", false,
+                      "[Data Ranges]\nSpeed Loop KP Max_F=2\nSpeed Loop KI Max_F=3\nSpeed Loop KD Max_F=2.5\n"
+                      "[Data Labels]\nMotor Voltage Type=0\nSystem Voltage Limt Type=0\n"}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
 
 // The remembered setup and its ranges are the window's: a refresh from an empty profile writes
@@ -191,6 +205,10 @@ TEST_F(SetupDocumentTest, NewRatedSpeedBringsItsSpeedLimitUnlessOneIsGiven)
     ASSERT_FALSE(document.Change({{"Motor Speed", "2000"}}, Host.ProfilePath));
     EXPECT_EQ(document.Text("System Speed Limit"), "3000");
     EXPECT_EQ(document.SpeedLimit(), 3000);
+    // The limit that came with the rated speed is remembered with it.
+    TSetupDocument reread;
+    reread.Load(Host.ProfilePath, false);
+    EXPECT_EQ(reread.SpeedLimit(), 3000);
     ASSERT_FALSE(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1200"}}, Host.ProfilePath));
     EXPECT_EQ(document.SpeedLimit(), 1200);
     // A limit above what the new rated speed allows is refused with it.
