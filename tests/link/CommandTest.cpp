@@ -94,6 +94,7 @@ TEST_F(Command, IdentifyReplyWithAnotherCodeIsSevenWithAnEmptyMessageAndChangesN
     EXPECT_EQ(link.ControlTypeCode(), 0);
     EXPECT_EQ(link.BoardChecksum(), 0);
     EXPECT_EQ(link.IdentifyStep().Step, StepState::Idle);
+    EXPECT_EQ(link.Health().WrongAnswers, 1u) << "the History window's link health counts it";
 }
 
 TEST_F(Command, StatusReplyIsHandedOn)
@@ -116,6 +117,7 @@ TEST_F(Command, StatusReplyWithAnotherCodeIsFiveWithTheCodeInTheMessage)
     EXPECT_EQ(Run([&](std::string& m) { return link.PollStatus(m); }), LinkResult::WrongStatusReply);
     EXPECT_EQ(bench.Message, "Invalid response (73) received.");
     EXPECT_FALSE(handedOn);
+    EXPECT_EQ(link.Health().WrongAnswers, 1u) << "the History window's link health counts it";
 }
 
 TEST_F(Command, StatusReplyWithAThreeDigitCodeFitsTheMessage)
