@@ -103,6 +103,7 @@ TEST_F(PortReturnSession, LostPortIsWaitedForThenIdentifiedAndPolledWithoutResta
     const int pollsBefore = host.Count("PollStatus");
     Run(100);
     EXPECT_EQ(opens, 4);
+    EXPECT_EQ(host.port.written, std::vector<uint8_t>{0x55}) << "the returned port gets the connect's sync byte";
     EXPECT_EQ(host.Count("IdentifyBoard"), 1);
     EXPECT_TRUE(data.Connected);
     EXPECT_TRUE(data.SetupValid) << "the checksum is compared as on any connect";

@@ -22,11 +22,16 @@ using enum Action;
 // for every exchange. A test may let the port go away.
 class SilentPort : public ISerialPort {
 public:
-    bool Write(const uint8_t*, int) override { return true; }
+    bool Write(const uint8_t* data, int count) override
+    {
+        written.insert(written.end(), data, data + count);
+        return true;
+    }
     int BytesWaiting() override { return 0; }
     int Read(uint8_t*, int) override { return 0; }
     bool PortLost() const override { return lost; }
     bool lost = false;
+    std::vector<uint8_t> written; // only the session's own bytes: the scripted operations write none
 };
 
 // The view: records its calls and holds the speed boxes' texts.

@@ -205,7 +205,8 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         bool boardStopped; // the board took a stop after the ending
     };
     const Case cases[] = {
-        {"stop", 1500, [](SessionPattern& t) { t.session().Pattern.Stop(); }, TPatternEnd::StopRequested, true},
+        // The operator's Stop, as the Stop button, the Stop key and the pattern window give it.
+        {"stop", 1500, [](SessionPattern& t) { t.session().OperatorStop(); }, TPatternEnd::StopRequested, true},
         {"close", 1500, [](SessionPattern& t) { t.session().Pattern.Close(); }, TPatternEnd::Closed, true},
         {"fault", 1500, [](SessionPattern& t) { t.session().Shown.FaultBits = 0x02; }, TPatternEnd::Fault, true},
         // What the sequencer does after too many failed polls.
