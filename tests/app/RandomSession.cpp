@@ -129,7 +129,7 @@ void RandomSessionTest::StartProgram(const std::string& argument)
     const size_t reconnect = argument.rfind("-r");
     m_reconnectSeconds = reconnect == std::string::npos ? 0 : std::stoi(argument.substr(reconnect + 2));
     // Short enough for a port name the program takes.
-    m_linkPath = m_reconnectSeconds > 0 ? "/tmp/rbs" + std::to_string(getpid()) : "";
+    m_linkPath = "/tmp/rbs" + std::to_string(getpid());
     StartBoardMode("normal");
     QString settings = QString("[System]\nCom Port=%1\nAuto Connect=1\nMaximum Status Refresh Retries Before Abort=%2\n")
                            .arg(QString::fromStdString(m_port))
@@ -169,8 +169,7 @@ void RandomSessionTest::StartBoardMode(const std::string& mode)
     // Its line hangs up a second after the start and returns, the motor as it was, later.
     else if (mode == "lose")
         options.insert(options.end(), {"--hangup-after", "1", "--return-after", "1.5"});
-    if (!m_linkPath.empty())
-        options.insert(options.end(), {"--link", m_linkPath});
+    options.insert(options.end(), {"--link", m_linkPath});
     board = std::make_unique<TBoardProcess>(options);
     m_paused = false;
     m_boardReturnDue.reset();
@@ -185,6 +184,9 @@ void RandomSessionTest::EndBoard()
         board->Resume();
     board->Terminate();
     board.reset();
+    // The board takes its name with it; one killed before it could must not leave the name
+    // pointing at a line another process may be given.
+    unlink(m_linkPath.c_str());
     m_paused = false;
     m_port.clear();
 }

@@ -116,8 +116,13 @@ private:
     std::string m_port;
     bool m_paused = false;
     uint32_t m_boardSeed = 1;
-    // "Reconnect Seconds": with it the boards run behind a fixed name, so a lost port can return.
+    // "Reconnect Seconds"; 0: a lost port is not waited for.
     int m_reconnectSeconds = 0;
+    // The name every board of the session runs behind, and the only one the program is given.
+    // A board that returns is behind it again, as a board plugged back in comes back on its
+    // port. A pseudo-terminal's own name is handed on to the next one opened, in any process:
+    // a program left set to it would reach another test's board, and its requests would show
+    // in that board's log.
     std::string m_linkPath;
     std::optional<std::chrono::steady_clock::time_point> m_boardReturnDue;
     std::optional<std::chrono::steady_clock::time_point> m_portWaitStart;

@@ -7,6 +7,7 @@
 #include "widgets/HyperButton.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -67,6 +68,39 @@ TEST_F(RandomSessionTest, PatternAndPortLossActionsHoldEveryInvariant)
     ASSERT_NE(lastMotorCommand, requests.rend());
     EXPECT_TRUE(lastMotorCommand->ends_with(" stop"))
         << "the owed Stop reached the returned board: " << *lastMotorCommand;
+}
+
+// A session's program reaches no board but the session's own. A board that goes frees its
+// pseudo-terminal, and the next one opened, by any process, gets the same name: a program left
+// set to that name would talk to another test's board, whose log would then hold requests no
+// operator of its session made ("set-speed N that the operator never asked for" in sessions
+// run side by side).
+TEST_F(RandomSessionTest, ReachesNoBoardButItsOwn)
+{
+    std::string failure;
+    ASSERT_TRUE(Replay({"start brushless-5 200"}, failure)) << failure;
+    ASSERT_TRUE(Main().Session.Data.Connected);
+    char line[PATH_MAX];
+    ASSERT_NE(realpath(Main().Session.Data.ComPortName.c_str(), line), nullptr);
+    ASSERT_TRUE(Replay({"hangup - 0"}, failure)) << failure;
+    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 3000));
+
+    // Another board takes the freed line; its number comes back once the kernel has let it go.
+    const QString otherLog = folder.filePath("other-board.log");
+    std::unique_ptr<TBoardProcess> other;
+    for (int attempt = 0; attempt < 100 && !other; ++attempt) {
+        other = std::make_unique<TBoardProcess>(std::vector<std::string>{"--log", otherLog.toStdString()});
+        if (other->FirstLine() != line) {
+            other.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!other)
+        GTEST_SKIP() << "another process holds the freed line " << line;
+
+    ASSERT_TRUE(Replay({"connect - 300", "run 1500 100"}, failure)) << failure;
+    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_EQ(ReadFile("other-board.log"), "") << "the session's program talked to another board";
 }
 
 // Sessions that found faults once, each replayed as it was found.
