@@ -36,7 +36,7 @@ protected:
         run.reset();
         board.reset();
         boardOptions.insert(boardOptions.end(), {"--state", folder.filePath("board.state").toStdString()});
-        board = std::make_unique<TBoardProcess>(boardOptions);
+        board = std::make_unique<TBoardProcess>(BehindOwnName(boardOptions));
         const QString device = QString::fromStdString(board->FirstLine());
         ASSERT_FALSE(device.isEmpty());
         QFile settings(folder.filePath("Rotobench.ini"));

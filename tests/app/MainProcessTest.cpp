@@ -38,7 +38,7 @@ protected:
     // The simulated board, with the settings pointing at it and its setup taken as downloaded.
     void StartBoard(const std::vector<std::string>& options = {})
     {
-        board = std::make_unique<TBoardProcess>(options);
+        board = std::make_unique<TBoardProcess>(BehindOwnName(options));
         WriteFile("Rotobench.ini",
                   QString("[System]\nCom Port=%1\nAuto Connect=0\n").arg(QString::fromStdString(board->FirstLine())));
         // Started without a connection, the program names the profile of the unidentified board,

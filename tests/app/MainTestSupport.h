@@ -106,7 +106,7 @@ protected:
     // Starts the simulated board and points the settings at it, with auto-connect on.
     std::string StartBoard(const std::vector<std::string>& options = {})
     {
-        board = std::make_unique<TBoardProcess>(options);
+        board = std::make_unique<TBoardProcess>(BehindOwnName(options));
         const std::string port = board->FirstLine();
         WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n").arg(QString::fromStdString(port)));
         return port;

@@ -11,6 +11,21 @@
 
 inline const std::string BoardProgram = std::string(ROTOBENCH_BINARY_DIR) + "/src/board/rotobench-board";
 
+// The options with the board behind a name of this test process's own (--link), unless they
+// name one. A bare /dev/pts name is handed to the next terminal opened on the machine once its
+// board ends, so a program reconnecting by it could reach another test's board. The name is
+// short, as the program takes port names of at most 19 characters; the board removes it when
+// it ends.
+inline std::vector<std::string> BehindOwnName(std::vector<std::string> options)
+{
+    for (const std::string& option : options)
+        if (option == "--link" || option == "--device")
+            return options;
+    static int boards = 0;
+    options.insert(options.end(), {"--link", "/tmp/rbt" + std::to_string(getpid()) + "-" + std::to_string(++boards % 100)});
+    return options;
+}
+
 // One run of the board program; it is ended with SIGTERM when the object goes.
 class TBoardProcess {
 public:
