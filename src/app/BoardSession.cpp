@@ -8,7 +8,7 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
                              TSessionView& view)
     : Link(port, clockMs,
            [this](const uint8_t* data) {
-               ++StatusReplies;
+               ++m_statusReplies;
                ApplyStatusReply(Telemetry, Shown, data);
            })
     , Sequencer(Data, *this, view)
@@ -65,7 +65,7 @@ void TBoardSession::ResetLinkHealth()
     PollTimes.Reset();
 }
 
-std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, BoardProfileName); }
+std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, m_boardProfileName); }
 
 void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
 
@@ -211,16 +211,16 @@ void TBoardSession::ApplyBoardDescription()
                                                  &TTelemetry::CurrentBMaxReceived};
     for (int phase = 0; phase < 3; ++phase) {
         const TPhaseDescription& description = Board.Phases[phase];
-        ShowCurrent[phase] = description.Show;
+        m_showCurrent[phase] = description.Show;
         if (description.Show)
             Telemetry.*maxReceived[phase] = description.MaxReceived;
     }
-    SetupFormType = Board.SetupFormType;
+    m_setupFormType = Board.SetupFormType;
     Telemetry.TemperatureMaxReceived = Board.TemperatureMaxReceived;
     Telemetry.TemperatureMaxValue = Board.TemperatureMaxValue;
     Telemetry.TemperatureMinReceived = Board.TemperatureMinReceived;
     Telemetry.TemperatureMinValue = Board.TemperatureMinValue;
-    BoardProfileName = Board.BoardProfileName;
+    m_boardProfileName = Board.BoardProfileName;
     Data.StatusRefreshRate = Board.StatusRefreshRate;
     Telemetry.RpmFormulaType = Board.RpmFormulaType;
     Telemetry.VelocityPulseDecimation = Board.VelocityPulseDecimation;
@@ -229,6 +229,6 @@ void TBoardSession::ApplyBoardDescription()
     Telemetry.OscillatorMHz = Link.OscillatorMHz();
     Data.DeviceName = Board.DeviceName;
     for (int i = 0; i < 8; ++i)
-        FaultNames[i] = Board.FaultNames[i];
+        m_faultNames[i] = Board.FaultNames[i];
     Data.DownloadedChecksum = Board.DownloadedChecksum;
 }

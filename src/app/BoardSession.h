@@ -76,14 +76,14 @@ public:
     // Round trips of the status polls since the connection was made.
     TRoundTripMeter PollTimes;
     // Status data replies taken since the session started.
-    uint64_t StatusReplies = 0;
+    uint64_t StatusReplies() const { return m_statusReplies; }
     uint8_t RequestedDirection = 1;
-    // The board description's values the session keeps in use.
     std::string AppDirectory;
-    std::string BoardProfileName = "NoInfo.ini";
-    uint8_t SetupFormType = 0;
-    std::array<bool, 3> ShowCurrent{true, true, true};
-    std::array<std::string, 8> FaultNames;
+    // The board description's values the session keeps in use, as the last one applied set them.
+    const std::string& BoardProfileName() const { return m_boardProfileName; }
+    uint8_t SetupFormType() const { return m_setupFormType; }
+    const std::array<bool, 3>& ShowCurrent() const { return m_showCurrent; }
+    const std::array<std::string, 8>& FaultNames() const { return m_faultNames; }
     // Where the board description comes from: by default the settings and board profile files
     // in AppDirectory. The rigs that run the session without files give their own.
     std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode,
@@ -182,6 +182,12 @@ private:
     void ClearBoardState();
     void BeginPortWait(bool stopUnsent);
     void WatchPortReturn();
+
+    uint64_t m_statusReplies = 0;
+    std::string m_boardProfileName = "NoInfo.ini";
+    uint8_t m_setupFormType = 0;
+    std::array<bool, 3> m_showCurrent{true, true, true};
+    std::array<std::string, 8> m_faultNames;
 
     ISerialPort& m_serial;
     std::function<int64_t()> m_clockMs;

@@ -68,7 +68,6 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
-    Session.BoardProfileName = "NoInfo.ini";
     Session.Data.SetupEditable = true;
     SpeedEdit->setText("0");
     Session.Data.DemoMode = false;
@@ -169,7 +168,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 TSetupWindowBase* TfrmMain::ActiveSetupWindow() const
 {
-    return Session.SetupFormType == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
+    return Session.SetupFormType() == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
 }
 
 QPoint TfrmMain::MainWindowCentre() const

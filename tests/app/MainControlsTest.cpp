@@ -208,7 +208,14 @@ TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 
 TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 {
-    Main().Session.ShowCurrent[1] = false;
+    // A board description whose Y phase is not shown.
+    Main().Session.DescribeBoard = [](uint8_t, uint8_t, const TBoardDescription& previous) {
+        TBoardDescription board = previous;
+        board.Phases[1].Show = false;
+        return board;
+    };
+    Main().Session.LoadBoardProfile();
+    ASSERT_FALSE(Main().Session.ShowCurrent()[1]);
     Main().Controls().CurrentMeters[1].Meter->setCaption("1.0 Amps");
     Main().Controls().CurrentMeters[1].Meter->setPosition(10);
     Main().Session.Shown.CurrentYValue = 77;
