@@ -18,7 +18,7 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     , m_view(view)
 {
     DescribeBoard = [this](uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous) {
-        return ReadBoardDescription(AppDirectory, controlTypeCode, deviceTypeCode, previous);
+        return ReadBoardDescription(m_appDirectory, controlTypeCode, deviceTypeCode, previous);
     };
 }
 
@@ -35,7 +35,7 @@ LinkResult TBoardSession::SendSpeedCommand(std::string& message)
 
 LinkResult TBoardSession::SendDirectionCommand(std::string& message)
 {
-    return Link.SendDirectionCommand(RequestedDirection, message);
+    return Link.SendDirectionCommand(m_requestedDirection, message);
 }
 
 LinkResult TBoardSession::PollStatus(std::string& message)
@@ -65,7 +65,7 @@ void TBoardSession::ResetLinkHealth()
     PollTimes.Reset();
 }
 
-std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, m_boardProfileName); }
+std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(m_appDirectory, m_boardProfileName); }
 
 void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
 
@@ -73,6 +73,12 @@ void TBoardSession::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
         Data.StatusText[index] = text;
+}
+
+void TBoardSession::AskDirection(bool forward)
+{
+    m_requestedDirection = forward ? 1 : 0;
+    Data.RequestedAction = Action::Direction;
 }
 
 void TBoardSession::OperatorStop()

@@ -85,7 +85,7 @@ void TBoardSession::PlacePatternRequest()
         // The speed box shows the speed, as after an entry; demo mode also takes it from there.
         m_view.SetSpeedEditText(std::to_string(m_patternRequest.Rpm));
     } else {
-        RequestedDirection = m_patternRequest.Forward ? 1 : 0;
+        m_requestedDirection = m_patternRequest.Forward ? 1 : 0;
     }
     Data.RequestedAction = m_patternRequest.Command;
     m_patternRequest.Stage = TPatternRequest::Queued;

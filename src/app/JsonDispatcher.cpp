@@ -56,8 +56,8 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
 
 void TJsonDispatcher::Start()
 {
-    Session.AppDirectory = m_env.AppDirectory;
-    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory));
+    Session.SetAppDirectory(m_env.AppDirectory);
+    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory()));
     m_portName = settings.ComPortName;
     Session.Data.ComPortName = settings.ComPortName;
     Session.Data.BaudRate = settings.BaudRate;
@@ -250,7 +250,7 @@ std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopC
 
 std::string TJsonDispatcher::ProfilePath() const
 {
-    return BoardProfileFilePath(Session.AppDirectory, Session.BoardProfileName());
+    return BoardProfileFilePath(Session.AppDirectory(), Session.BoardProfileName());
 }
 
 QJsonObject TJsonDispatcher::LinkHealth() const

@@ -61,7 +61,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     ConnectHandlers();
     new TStopKey(*this);
 
-    Session.AppDirectory = std::filesystem::current_path().string();
+    Session.SetAppDirectory(std::filesystem::current_path().string());
     Session.Data.Connected = false;
     Session.Data.SequencerState = Action::Idle;
     Session.Data.RequestedAction = Action::Idle;
@@ -177,7 +177,7 @@ QPoint TfrmMain::MainWindowCentre() const
     return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
 }
 
-std::string TfrmMain::SettingsPath() const { return SettingsFilePath(Session.AppDirectory); }
+std::string TfrmMain::SettingsPath() const { return SettingsFilePath(Session.AppDirectory()); }
 
 void TfrmMain::BuildControls()
 {

@@ -235,7 +235,7 @@ TEST_F(JsonDispatcherTest, SetupChangesAreReadBackAndRefusedWhole)
 TEST_F(JsonDispatcherTest, SetupThatCannotBeReadRefusesTheSetupAndTheSpeed)
 {
     // A read-only profile that lacks a key of the remembered setup: the key cannot be written back.
-    const std::string profile = BoardProfileFilePath(Dispatcher->Session.AppDirectory, Dispatcher->Session.BoardProfileName());
+    const std::string profile = BoardProfileFilePath(Dispatcher->Session.AppDirectory(), Dispatcher->Session.BoardProfileName());
     QFile file(QString::fromStdString(profile));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll().replace("Motor Speed=1500", "");

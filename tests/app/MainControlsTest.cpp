@@ -119,11 +119,11 @@ TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
     View().SetStopModeCtrls(); // the Direction button as a connected board in stop mode leaves it
     Main().Session.Shown.ForwardDirection = false;
     Main().Controls().ChangeDirVrHyperButton->click();
-    EXPECT_EQ(Main().Session.RequestedDirection, 1);
+    EXPECT_EQ(Main().Session.RequestedDirection(), 1);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Direction);
     Main().Session.Shown.ForwardDirection = true;
     Main().Controls().ChangeDirVrHyperButton->click();
-    EXPECT_EQ(Main().Session.RequestedDirection, 0);
+    EXPECT_EQ(Main().Session.RequestedDirection(), 0);
 }
 
 TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
