@@ -87,7 +87,7 @@ int main(int argc, char** argv)
             if (rig.Data.Connected && rig.Data.SequencerState == Action::Idle) {
                 phase = TPhase::Measuring;
                 measureStart = lastTick = now;
-                pollsBefore = rig.Session.StatusReplies;
+                pollsBefore = rig.Session.StatusReplies();
             } else if (now - start > std::chrono::seconds(10)) {
                 std::fprintf(stderr, "poll_rate_bench: no connection to the board on %s\n", portName.c_str());
                 exitCode = 1;
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         return 1;
 
     const double seconds = std::chrono::duration<double>(lastTick - measureStart).count();
-    const double polls = static_cast<double>(rig.Session.StatusReplies - pollsBefore);
+    const double polls = static_cast<double>(rig.Session.StatusReplies() - pollsBefore);
     const double maximum = 1000.0 / (10.0 * PollCycleTicks(rig.Data.StatusRefreshRate));
     const double meanMs = std::accumulate(intervalsMs.begin(), intervalsMs.end(), 0.0) / intervalsMs.size();
     std::printf("seconds %.1f\n", seconds);

@@ -24,7 +24,7 @@ int main(int argc, char** argv)
 
     std::vector<double> micros;
     micros.reserve(static_cast<size_t>(ticks));
-    const uint64_t pollsBefore = bench.Rig.Session.StatusReplies;
+    const uint64_t pollsBefore = bench.Rig.Session.StatusReplies();
     for (long i = 0; i < ticks; ++i) {
         bench.RunBoard();
         const auto start = std::chrono::steady_clock::now();
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    const uint64_t polls = bench.Rig.Session.StatusReplies - pollsBefore;
+    const uint64_t polls = bench.Rig.Session.StatusReplies() - pollsBefore;
     if (!bench.Rig.Data.Connected || polls == 0) {
         std::fprintf(stderr, "tick_bench: the link did not stay up\n");
         return 1;

@@ -8,7 +8,7 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
                              TSessionView& view)
     : Link(port, clockMs,
            [this](const uint8_t* data) {
-               ++StatusReplies;
+               ++m_statusReplies;
                ApplyStatusReply(Telemetry, Shown, data);
            })
     , Sequencer(Data, *this, view)
@@ -18,7 +18,7 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     , m_view(view)
 {
     DescribeBoard = [this](uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous) {
-        return ReadBoardDescription(AppDirectory, controlTypeCode, deviceTypeCode, previous);
+        return ReadBoardDescription(m_appDirectory, controlTypeCode, deviceTypeCode, previous);
     };
 }
 
@@ -35,7 +35,7 @@ LinkResult TBoardSession::SendSpeedCommand(std::string& message)
 
 LinkResult TBoardSession::SendDirectionCommand(std::string& message)
 {
-    return Link.SendDirectionCommand(RequestedDirection, message);
+    return Link.SendDirectionCommand(m_requestedDirection, message);
 }
 
 LinkResult TBoardSession::PollStatus(std::string& message)
@@ -65,7 +65,7 @@ void TBoardSession::ResetLinkHealth()
     PollTimes.Reset();
 }
 
-std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(AppDirectory, BoardProfileName); }
+std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(m_appDirectory, m_boardProfileName); }
 
 void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
 
@@ -73,6 +73,12 @@ void TBoardSession::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
         Data.StatusText[index] = text;
+}
+
+void TBoardSession::AskDirection(bool forward)
+{
+    m_requestedDirection = forward ? 1 : 0;
+    Data.RequestedAction = Action::Direction;
 }
 
 void TBoardSession::OperatorStop()
@@ -211,16 +217,16 @@ void TBoardSession::ApplyBoardDescription()
                                                  &TTelemetry::CurrentBMaxReceived};
     for (int phase = 0; phase < 3; ++phase) {
         const TPhaseDescription& description = Board.Phases[phase];
-        ShowCurrent[phase] = description.Show;
+        m_showCurrent[phase] = description.Show;
         if (description.Show)
             Telemetry.*maxReceived[phase] = description.MaxReceived;
     }
-    SetupFormType = Board.SetupFormType;
+    m_setupFormType = Board.SetupFormType;
     Telemetry.TemperatureMaxReceived = Board.TemperatureMaxReceived;
     Telemetry.TemperatureMaxValue = Board.TemperatureMaxValue;
     Telemetry.TemperatureMinReceived = Board.TemperatureMinReceived;
     Telemetry.TemperatureMinValue = Board.TemperatureMinValue;
-    BoardProfileName = Board.BoardProfileName;
+    m_boardProfileName = Board.BoardProfileName;
     Data.StatusRefreshRate = Board.StatusRefreshRate;
     Telemetry.RpmFormulaType = Board.RpmFormulaType;
     Telemetry.VelocityPulseDecimation = Board.VelocityPulseDecimation;
@@ -229,6 +235,6 @@ void TBoardSession::ApplyBoardDescription()
     Telemetry.OscillatorMHz = Link.OscillatorMHz();
     Data.DeviceName = Board.DeviceName;
     for (int i = 0; i < 8; ++i)
-        FaultNames[i] = Board.FaultNames[i];
+        m_faultNames[i] = Board.FaultNames[i];
     Data.DownloadedChecksum = Board.DownloadedChecksum;
 }

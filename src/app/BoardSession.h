@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The sequencer's view plus what the session shows of an abort and of a board description.
 class TSessionView : public TSequencerView {
@@ -76,16 +77,23 @@ public:
     // Round trips of the status polls since the connection was made.
     TRoundTripMeter PollTimes;
     // Status data replies taken since the session started.
-    uint64_t StatusReplies = 0;
-    uint8_t RequestedDirection = 1;
-    // The board description's values the session keeps in use.
-    std::string AppDirectory;
-    std::string BoardProfileName = "NoInfo.ini";
-    uint8_t SetupFormType = 0;
-    std::array<bool, 3> ShowCurrent{true, true, true};
-    std::array<std::string, 8> FaultNames;
+    uint64_t StatusReplies() const { return m_statusReplies; }
+    // The direction the next direction command sends: 1 forward, 0 reverse.
+    uint8_t RequestedDirection() const { return m_requestedDirection; }
+    // The operator's direction change (the Direction button, the front-end's command, the
+    // rigs): the direction to send, and the direction command in the request slot. Unlike the
+    // pattern's RequestDirection, it waits for no free slot and its outcome is not followed.
+    void AskDirection(bool forward);
+    // The directory of the settings file and the board profiles.
+    const std::string& AppDirectory() const { return m_appDirectory; }
+    void SetAppDirectory(std::string directory) { m_appDirectory = std::move(directory); }
+    // The board description's values the session keeps in use, as the last one applied set them.
+    const std::string& BoardProfileName() const { return m_boardProfileName; }
+    uint8_t SetupFormType() const { return m_setupFormType; }
+    const std::array<bool, 3>& ShowCurrent() const { return m_showCurrent; }
+    const std::array<std::string, 8>& FaultNames() const { return m_faultNames; }
     // Where the board description comes from: by default the settings and board profile files
-    // in AppDirectory. The rigs that run the session without files give their own.
+    // in AppDirectory(). The rigs that run the session without files give their own.
     std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode,
                                     const TBoardDescription& previous)>
         DescribeBoard;
@@ -182,6 +190,14 @@ private:
     void ClearBoardState();
     void BeginPortWait(bool stopUnsent);
     void WatchPortReturn();
+
+    uint64_t m_statusReplies = 0;
+    uint8_t m_requestedDirection = 1;
+    std::string m_appDirectory;
+    std::string m_boardProfileName = "NoInfo.ini";
+    uint8_t m_setupFormType = 0;
+    std::array<bool, 3> m_showCurrent{true, true, true};
+    std::array<std::string, 8> m_faultNames;
 
     ISerialPort& m_serial;
     std::function<int64_t()> m_clockMs;

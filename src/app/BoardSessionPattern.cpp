@@ -31,7 +31,7 @@ std::string TBoardSession::StartPattern(const TSpeedPattern& pattern, const TSpe
 bool TBoardSession::ForwardDirection() const
 {
     // A status reply taken after the direction command reports the board's own direction.
-    if (m_acknowledgedForward && StatusReplies == m_repliesAtDirection)
+    if (m_acknowledgedForward && m_statusReplies == m_repliesAtDirection)
         return *m_acknowledgedForward;
     return Shown.ForwardDirection;
 }
@@ -85,7 +85,7 @@ void TBoardSession::PlacePatternRequest()
         // The speed box shows the speed, as after an entry; demo mode also takes it from there.
         m_view.SetSpeedEditText(std::to_string(m_patternRequest.Rpm));
     } else {
-        RequestedDirection = m_patternRequest.Forward ? 1 : 0;
+        m_requestedDirection = m_patternRequest.Forward ? 1 : 0;
     }
     Data.RequestedAction = m_patternRequest.Command;
     m_patternRequest.Stage = TPatternRequest::Queued;
@@ -142,7 +142,7 @@ void TBoardSession::FollowPatternRequest()
         request.Stage = TPatternRequest::Done;
         if (request.Command == Action::Direction) {
             m_acknowledgedForward = request.Forward;
-            m_repliesAtDirection = StatusReplies;
+            m_repliesAtDirection = m_statusReplies;
         }
         return;
     case TPatternRequest::None:

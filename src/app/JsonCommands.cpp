@@ -201,9 +201,8 @@ void TJsonDispatcher::Direction(const TJsonRequest& request)
         Fail(request.Id, "the field \"to\" must be \"forward\" or \"reverse\"");
         return;
     }
-    Session.RequestedDirection = *to == "forward" ? 1 : 0;
     Session.Forget(Action::Direction);
-    Session.Data.RequestedAction = Action::Direction;
+    Session.AskDirection(*to == "forward");
     Pend(request, [this, direction = *to]() -> std::optional<TOutcome> {
         const TSequencerData& d = Session.Data;
         if (const std::optional<LinkResult> result = Session.Outcome(Action::Direction)) {

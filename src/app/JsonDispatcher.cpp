@@ -56,8 +56,8 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
 
 void TJsonDispatcher::Start()
 {
-    Session.AppDirectory = m_env.AppDirectory;
-    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory));
+    Session.SetAppDirectory(m_env.AppDirectory);
+    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory()));
     m_portName = settings.ComPortName;
     Session.Data.ComPortName = settings.ComPortName;
     Session.Data.BaudRate = settings.BaudRate;
@@ -250,7 +250,7 @@ std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopC
 
 std::string TJsonDispatcher::ProfilePath() const
 {
-    return BoardProfileFilePath(Session.AppDirectory, Session.BoardProfileName);
+    return BoardProfileFilePath(Session.AppDirectory(), Session.BoardProfileName());
 }
 
 QJsonObject TJsonDispatcher::LinkHealth() const
@@ -271,8 +271,8 @@ QJsonObject TJsonDispatcher::LinkHealth() const
 void TJsonDispatcher::ShowStatusDisplay()
 {
     const TTelemetryValues& shown = Session.Shown;
-    if (Session.StatusReplies != m_statusRepliesShown) {
-        m_statusRepliesShown = Session.StatusReplies;
+    if (Session.StatusReplies() != m_statusRepliesShown) {
+        m_statusRepliesShown = Session.StatusReplies();
         QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
         AddTelemetry(fields, shown);
         Event("telemetry", fields);
@@ -282,7 +282,7 @@ void TJsonDispatcher::ShowStatusDisplay()
         QJsonArray names;
         for (int bit = 0; bit < 8; ++bit)
             if (shown.FaultBits & (1u << bit))
-                names.append(QString::fromStdString(Session.FaultNames[static_cast<size_t>(bit)]));
+                names.append(QString::fromStdString(Session.FaultNames()[static_cast<size_t>(bit)]));
         Event("fault", {{"faults", shown.FaultBits}, {"names", names}});
     }
 }
@@ -321,7 +321,7 @@ void TJsonDispatcher::ShowBoardDescription()
     if (!Session.Board.Warning.empty())
         m_env.Inform("rotobench: " + Session.Board.Warning);
     try {
-        m_setup.Load(ProfilePath(), Session.SetupFormType != 0);
+        m_setup.Load(ProfilePath(), Session.SetupFormType() != 0);
         m_setupError.clear();
     } catch (const std::exception& error) {
         // Kept for the setup commands, which report it; the connection itself goes on.

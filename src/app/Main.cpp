@@ -61,14 +61,13 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     ConnectHandlers();
     new TStopKey(*this);
 
-    Session.AppDirectory = std::filesystem::current_path().string();
+    Session.SetAppDirectory(std::filesystem::current_path().string());
     Session.Data.Connected = false;
     Session.Data.SequencerState = Action::Idle;
     Session.Data.RequestedAction = Action::Idle;
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
-    Session.BoardProfileName = "NoInfo.ini";
     Session.Data.SetupEditable = true;
     SpeedEdit->setText("0");
     Session.Data.DemoMode = false;
@@ -169,7 +168,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 TSetupWindowBase* TfrmMain::ActiveSetupWindow() const
 {
-    return Session.SetupFormType == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
+    return Session.SetupFormType() == 0 || !m_frmSetup1 ? m_frmSetup : m_frmSetup1;
 }
 
 QPoint TfrmMain::MainWindowCentre() const
@@ -178,7 +177,7 @@ QPoint TfrmMain::MainWindowCentre() const
     return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
 }
 
-std::string TfrmMain::SettingsPath() const { return SettingsFilePath(Session.AppDirectory); }
+std::string TfrmMain::SettingsPath() const { return SettingsFilePath(Session.AppDirectory()); }
 
 void TfrmMain::BuildControls()
 {

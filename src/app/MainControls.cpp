@@ -86,8 +86,7 @@ void TfrmMain::ChangeDirVrHyperButtonClick()
     // Each profile sets its own direction while the motor is stopped.
     if (Session.Pattern.Active() || CloseUnderWay())
         return;
-    Session.Data.RequestedAction = Action::Direction;
-    Session.RequestedDirection = Session.Shown.ForwardDirection ? 0 : 1;
+    Session.AskDirection(!Session.Shown.ForwardDirection);
     NoteCommand("direction");
 }
 

@@ -30,7 +30,7 @@ void TfrmMain::ShowStatusDisplay()
 
     const std::array<int32_t, 3> currents = Session.Shown.Currents();
     for (std::size_t phase = 0; phase < currents.size(); ++phase) {
-        if (!Session.ShowCurrent[phase])
+        if (!Session.ShowCurrent()[phase])
             continue; // a meter not in use keeps its caption and needle
         TNeedleMeter* meter = CurrentMeters[phase].Meter;
         meter->setCaption(QString::fromStdString(DisplayText::CurrentCaption(currents[phase])));
@@ -49,7 +49,7 @@ void TfrmMain::ShowStatusDisplay()
         if (Session.Shown.FaultBits != 0) {
             std::string names[8];
             for (int i = 0; i < 8; ++i)
-                names[i] = Session.FaultNames[i];
+                names[i] = Session.FaultNames()[i];
             FaultVrScrollText->setText(QString::fromStdString(DisplayText::FaultText(Session.Shown.FaultBits, names)));
             FaultVrBlinkLed->setLedPalette(TLedPalette::BlinkingRed);
             FaultVrScrollText->setTextColor(QColor(255, 0, 0));

@@ -391,7 +391,7 @@ TScriptRunner::TOutcome TScriptRunner::AwaitDirection() const
         return Pending();
     if (!m_commandMessage.empty() || !m_main.Session.Data.Connected)
         return Failed(CommandFailure(m_commandMessage));
-    return Done(std::string("the board took the direction ") + (m_main.Session.RequestedDirection ? "forward" : "reverse"));
+    return Done(std::string("the board took the direction ") + (m_main.Session.RequestedDirection() ? "forward" : "reverse"));
 }
 
 // --- Setup and pattern windows ---------------------------------------------------------------

@@ -102,14 +102,14 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
     };
     auto printed = std::make_shared<TPrinted>();
     printed->Clock.start();
-    printed->StatusReplies = frmMain.Session.StatusReplies;
+    printed->StatusReplies = frmMain.Session.StatusReplies();
     // The display also refreshes without news (after a disconnect, every other idle tick):
     // a line then only when it shows something new.
     QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [printed, &frmMain, &out] {
-        const bool reply = frmMain.Session.StatusReplies != printed->StatusReplies;
+        const bool reply = frmMain.Session.StatusReplies() != printed->StatusReplies;
         if (!out || (!reply && printed->Any && printed->Shown == frmMain.Session.Shown))
             return;
-        printed->StatusReplies = frmMain.Session.StatusReplies;
+        printed->StatusReplies = frmMain.Session.StatusReplies();
         printed->Shown = frmMain.Session.Shown;
         printed->Any = true;
         const TPatternRunner& pattern = frmMain.Session.Pattern;

@@ -131,6 +131,8 @@ TEST_F(SequencerFixture, BoardDescriptionSetsTheDecoderAndTheTexts)
     board.StatusRefreshRate = 25;
     board.DeviceName = "HX7720MCU0";
     board.DownloadedChecksum = 0x1234;
+    board.SetupFormType = 1;
+    board.BoardProfileName = "13.ini";
     board.FaultNames = {"Over Current", "Over Voltage", "Over Temperature", "", "", "", "", "Hall Sensor"};
     board.Phases[1] = {true, "Phase-Y Current", 120, 60, 80};
     host.DescribeBoard = [&](uint8_t, uint8_t, const TBoardDescription&) { return board; };
@@ -145,9 +147,11 @@ TEST_F(SequencerFixture, BoardDescriptionSetsTheDecoderAndTheTexts)
     EXPECT_EQ(data.StatusRefreshRate, 25);
     EXPECT_EQ(data.DeviceName, "HX7720MCU0");
     EXPECT_EQ(data.DownloadedChecksum, 0x1234);
-    EXPECT_EQ(host.FaultNames, board.FaultNames);
-    EXPECT_FALSE(host.ShowCurrent[0]);
-    EXPECT_TRUE(host.ShowCurrent[1]);
+    EXPECT_EQ(host.FaultNames(), board.FaultNames);
+    EXPECT_FALSE(host.ShowCurrent()[0]);
+    EXPECT_TRUE(host.ShowCurrent()[1]);
+    EXPECT_EQ(host.SetupFormType(), 1);
+    EXPECT_EQ(host.BoardProfileName(), "13.ini");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/JsonDispatcher.h"
 #include "config/BoardProfile.h"
 #include "link/FakeSerialPort.h"
+#include "link/LinkTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,25 @@ protected:
     {
         const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         return reply.value("id").toInt() == id && reply.value("ok").toBool();
+    }
+
+    // One status reply taken by the session's link as the sequencer's poll takes it: the
+    // request, the board's acknowledgement, then its data.
+    void TakeStatusReply()
+    {
+        TBoardSession& session = Dispatcher->Session;
+        Port.Queue(LinkTest::Acknowledge(Protocol::Status));
+        Port.Queue(LinkTest::Encode(Protocol::Status, LinkTest::Bytes(Protocol::StatusReplyLength, 0)));
+        const uint64_t before = session.StatusReplies();
+        std::string message;
+        LinkResult result = LinkResult::Pending;
+        for (int tick = 0; tick < 10 && result == LinkResult::Pending; ++tick) {
+            result = session.PollStatus(message);
+            if (!session.FrameReceived() && session.ReceiveFrame())
+                session.MarkFrameReceived();
+        }
+        ASSERT_EQ(result, LinkResult::Done) << message;
+        ASSERT_EQ(session.StatusReplies(), before + 1);
     }
 
     // The lines written since the last call.
@@ -152,8 +172,8 @@ TEST_F(JsonDispatcherTest, ErrorEventQuotesOnlyTheStartOfALongLine)
 // A status reply's values in the telemetry event, to the byte, and the same fields in "status".
 TEST_F(JsonDispatcherTest, TelemetryEventAndStatusGiveTheShownValuesAlike)
 {
+    TakeStatusReply();
     Dispatcher->Session.Shown = {1500, 41, 35, 0, 123, false, 0x0A};
-    ++Dispatcher->Session.StatusReplies;
     NowMs = 1234;
     Dispatcher->ShowStatusDisplay();
     const std::vector<std::string> events = Take();
@@ -215,7 +235,7 @@ TEST_F(JsonDispatcherTest, SetupChangesAreReadBackAndRefusedWhole)
 TEST_F(JsonDispatcherTest, SetupThatCannotBeReadRefusesTheSetupAndTheSpeed)
 {
     // A read-only profile that lacks a key of the remembered setup: the key cannot be written back.
-    const std::string profile = BoardProfileFilePath(Dispatcher->Session.AppDirectory, Dispatcher->Session.BoardProfileName);
+    const std::string profile = BoardProfileFilePath(Dispatcher->Session.AppDirectory(), Dispatcher->Session.BoardProfileName());
     QFile file(QString::fromStdString(profile));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll().replace("Motor Speed=1500", "");

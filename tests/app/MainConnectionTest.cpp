@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
     EXPECT_FALSE(Main().Session.Data.SetupEditable);
 
     Main().Controls().ChangeDirVrHyperButton->click();
-    EXPECT_EQ(Main().Session.RequestedDirection, 0);
+    EXPECT_EQ(Main().Session.RequestedDirection(), 0);
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue < 200; }, 3000)) << "through zero";
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Shown.ForwardDirection && Main().Session.Shown.SpeedValue >= 1450; }, 3000));
     EXPECT_EQ(Main().Controls().DirectionLabel->text(), "Reverse");

@@ -119,11 +119,11 @@ TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
     View().SetStopModeCtrls(); // the Direction button as a connected board in stop mode leaves it
     Main().Session.Shown.ForwardDirection = false;
     Main().Controls().ChangeDirVrHyperButton->click();
-    EXPECT_EQ(Main().Session.RequestedDirection, 1);
+    EXPECT_EQ(Main().Session.RequestedDirection(), 1);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Direction);
     Main().Session.Shown.ForwardDirection = true;
     Main().Controls().ChangeDirVrHyperButton->click();
-    EXPECT_EQ(Main().Session.RequestedDirection, 0);
+    EXPECT_EQ(Main().Session.RequestedDirection(), 0);
 }
 
 TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
@@ -208,7 +208,14 @@ TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 
 TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 {
-    Main().Session.ShowCurrent[1] = false;
+    // A board description whose Y phase is not shown.
+    Main().Session.DescribeBoard = [](uint8_t, uint8_t, const TBoardDescription& previous) {
+        TBoardDescription board = previous;
+        board.Phases[1].Show = false;
+        return board;
+    };
+    Main().Session.LoadBoardProfile();
+    ASSERT_FALSE(Main().Session.ShowCurrent()[1]);
     Main().Controls().CurrentMeters[1].Meter->setCaption("1.0 Amps");
     Main().Controls().CurrentMeters[1].Meter->setPosition(10);
     Main().Session.Shown.CurrentYValue = 77;

@@ -94,8 +94,8 @@ TEST_F(MainWindowTest, HandEditedSettingsHaveDefinedMeanings)
     ASSERT_TRUE(Connect());
     EXPECT_EQ(Main().Session.Data.StatusRefreshRate, 1);
     EXPECT_EQ(Main().Session.Telemetry.HistoryLength, 1);
-    EXPECT_FALSE(Main().Session.ShowCurrent[1]);
-    EXPECT_EQ(Main().Session.FaultNames[0], "Over Current");
+    EXPECT_FALSE(Main().Session.ShowCurrent()[1]);
+    EXPECT_EQ(Main().Session.FaultNames()[0], "Over Current");
     Tick(50);
     EXPECT_EQ(Main().Session.Shown.TemperatureValue, Main().Session.Telemetry.TemperatureMinValue)
         << "equal received values give the minimum temperature, not a division by zero";

@@ -158,10 +158,10 @@ TEST_F(MainScriptTest, TelemetryPrintsALinePerStatusReplyAndAfterADisconnectOnly
     ASSERT_TRUE(RunScript("connect"));
     Tick(20);
     const long linesConnected = lines();
-    const uint64_t repliesConnected = Main().Session.StatusReplies;
+    const uint64_t repliesConnected = Main().Session.StatusReplies();
     Tick(300);
-    EXPECT_GE(Main().Session.StatusReplies - repliesConnected, 10u);
-    EXPECT_NEAR(lines() - linesConnected, static_cast<long>(Main().Session.StatusReplies - repliesConnected), 1);
+    EXPECT_GE(Main().Session.StatusReplies() - repliesConnected, 10u);
+    EXPECT_NEAR(lines() - linesConnected, static_cast<long>(Main().Session.StatusReplies() - repliesConnected), 1);
 
     ASSERT_TRUE(RunScript("disconnect"));
     Tick(20);

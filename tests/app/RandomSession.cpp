@@ -335,8 +335,8 @@ void RandomSessionTest::SessionTick()
         m_failure = CheckPortWait();
 
     const TBoardSession& session = Main().Session;
-    if (!session.Data.Connected || session.StatusReplies != m_lastReplies) {
-        m_lastReplies = session.StatusReplies;
+    if (!session.Data.Connected || session.StatusReplies() != m_lastReplies) {
+        m_lastReplies = session.StatusReplies();
         m_ticksWithoutReply = 0;
     } else if (++m_ticksWithoutReply > (m_maxStatusRetries + 3) * 200 && m_failure.empty()) {
         m_failure = "still connected after " + std::to_string(m_ticksWithoutReply) +

@@ -96,8 +96,7 @@ void TSequencerRig::RequestStop() { Data.RequestedAction = Action::Stop; }
 
 void TSequencerRig::RequestDirection()
 {
-    Session.RequestedDirection = Shown.ForwardDirection ? 0 : 1;
-    Data.RequestedAction = Action::Direction;
+    Session.AskDirection(!Shown.ForwardDirection);
 }
 
 void TSequencerRig::RequestDownload(const TSetupBlockInput& input)

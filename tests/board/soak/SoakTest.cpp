@@ -148,7 +148,7 @@ TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
     Run(Scaled(100'000), 1); // warm-up: every path has run and the allocator has its pools
     const int64_t residentBefore = ResidentKiB();
     const TRigCounters before = bench.Rig.Counters;
-    const uint64_t repliesBefore = bench.Rig.Session.StatusReplies;
+    const uint64_t repliesBefore = bench.Rig.Session.StatusReplies();
 
     const int64_t ticks = Scaled(20'000'000); // over two days of the program's time
     const std::vector<THighWater> marks = Run(ticks, 8);
@@ -166,7 +166,7 @@ TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
     EXPECT_GT(rig.Counters.Downloads, before.Downloads);
     // The operator's few commands and reconnects take a little of the polls' time.
     const double ideal = static_cast<double>(ticks) / PollCycleTicks(rig.Data.StatusRefreshRate);
-    EXPECT_GT(static_cast<double>(rig.Session.StatusReplies - repliesBefore), 0.95 * ideal);
+    EXPECT_GT(static_cast<double>(rig.Session.StatusReplies() - repliesBefore), 0.95 * ideal);
 
     if (!Sanitized) {
         const int64_t residentAfter = ResidentKiB();
@@ -232,7 +232,7 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
     Run(Scaled(100'000), 1);
     const int64_t residentBefore = ResidentKiB();
     const TRigCounters before = bench.Rig.Counters;
-    const uint64_t repliesBefore = bench.Rig.Session.StatusReplies;
+    const uint64_t repliesBefore = bench.Rig.Session.StatusReplies();
 
     const int64_t ticks = Scaled(10'000'000);
     connectedTicks = 0;
@@ -246,7 +246,7 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
     // Every abort was followed by a new connection, and the link spent most of the time up.
     EXPECT_GE(rig.Counters.Connects - before.Connects + 1, rig.Counters.Aborts - before.Aborts);
     EXPECT_GT(static_cast<double>(connectedTicks), 0.9 * static_cast<double>(ticks));
-    EXPECT_GT(rig.Session.StatusReplies - repliesBefore, 0u);
+    EXPECT_GT(rig.Session.StatusReplies() - repliesBefore, 0u);
 
     if (!Sanitized) {
         const int64_t residentAfter = ResidentKiB();
