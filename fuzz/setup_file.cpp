@@ -186,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Content(path) == filled);
     } catch (const TConfigWriteError&) {
         // The scratch file lives in a writable folder; nothing to learn when it is full.
+    } catch (const TConfigReadError&) {
+        // A file that cannot be read (broken UTF-16, say) is refused whole, and left as it was.
+        FUZZ_CHECK(Content(path) == std::string(reinterpret_cast<const char*>(data), size));
     }
     return 0;
 }
