@@ -41,10 +41,10 @@ LinkResult TBoardSession::SendDirectionCommand(std::string& message)
 LinkResult TBoardSession::PollStatus(std::string& message)
 {
     if (Link.StatusStep().Step == StepState::Idle)
-        PollTimes.NotePollStarted(m_clockMs());
+        m_pollTimes.NotePollStarted(m_clockMs());
     const LinkResult result = Link.PollStatus(message);
     if (result == LinkResult::Done)
-        PollTimes.NotePollAnswered(m_clockMs());
+        m_pollTimes.NotePollAnswered(m_clockMs());
     return result;
 }
 
@@ -62,7 +62,7 @@ void TBoardSession::ClearStatusHistory()
 void TBoardSession::ResetLinkHealth()
 {
     Link.ResetHealth();
-    PollTimes.Reset();
+    m_pollTimes.Reset();
 }
 
 std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(m_appDirectory, m_boardProfileName); }
@@ -206,7 +206,7 @@ void TBoardSession::WatchPortReturn()
 
 void TBoardSession::LoadBoardProfile()
 {
-    Board = DescribeBoard(Link.ControlTypeCode(), Link.DeviceTypeCode(), Board);
+    m_board = DescribeBoard(Link.ControlTypeCode(), Link.DeviceTypeCode(), m_board);
     ApplyBoardDescription();
     m_view.ShowBoardDescription();
 }
@@ -216,25 +216,25 @@ void TBoardSession::ApplyBoardDescription()
     int32_t TTelemetry::*const maxReceived[3] = {&TTelemetry::CurrentRMaxReceived, &TTelemetry::CurrentYMaxReceived,
                                                  &TTelemetry::CurrentBMaxReceived};
     for (int phase = 0; phase < 3; ++phase) {
-        const TPhaseDescription& description = Board.Phases[phase];
+        const TPhaseDescription& description = m_board.Phases[phase];
         m_showCurrent[phase] = description.Show;
         if (description.Show)
             Telemetry.*maxReceived[phase] = description.MaxReceived;
     }
-    m_setupFormType = Board.SetupFormType;
-    Telemetry.TemperatureMaxReceived = Board.TemperatureMaxReceived;
-    Telemetry.TemperatureMaxValue = Board.TemperatureMaxValue;
-    Telemetry.TemperatureMinReceived = Board.TemperatureMinReceived;
-    Telemetry.TemperatureMinValue = Board.TemperatureMinValue;
-    m_boardProfileName = Board.BoardProfileName;
-    Data.StatusRefreshRate = Board.StatusRefreshRate;
-    Telemetry.RpmFormulaType = Board.RpmFormulaType;
-    Telemetry.VelocityPulseDecimation = Board.VelocityPulseDecimation;
-    Telemetry.Timer5PreScaler = Board.Timer5PreScaler;
-    Telemetry.SetHistoryLength(Board.HistoryLength);
+    m_setupFormType = m_board.SetupFormType;
+    Telemetry.TemperatureMaxReceived = m_board.TemperatureMaxReceived;
+    Telemetry.TemperatureMaxValue = m_board.TemperatureMaxValue;
+    Telemetry.TemperatureMinReceived = m_board.TemperatureMinReceived;
+    Telemetry.TemperatureMinValue = m_board.TemperatureMinValue;
+    m_boardProfileName = m_board.BoardProfileName;
+    Data.StatusRefreshRate = m_board.StatusRefreshRate;
+    Telemetry.RpmFormulaType = m_board.RpmFormulaType;
+    Telemetry.VelocityPulseDecimation = m_board.VelocityPulseDecimation;
+    Telemetry.Timer5PreScaler = m_board.Timer5PreScaler;
+    Telemetry.SetHistoryLength(m_board.HistoryLength);
     Telemetry.OscillatorMHz = Link.OscillatorMHz();
-    Data.DeviceName = Board.DeviceName;
+    Data.DeviceName = m_board.DeviceName;
     for (int i = 0; i < 8; ++i)
-        m_faultNames[i] = Board.FaultNames[i];
-    Data.DownloadedChecksum = Board.DownloadedChecksum;
+        m_faultNames[i] = m_board.FaultNames[i];
+    Data.DownloadedChecksum = m_board.DownloadedChecksum;
 }

@@ -58,7 +58,7 @@ public:
     // and --json report it.
     TLinkHealthFigures HealthFigures(int64_t nowMs) const
     {
-        return MakeLinkHealthFigures(Link.Health(), Link.Receiver().Drops(), PollTimes, Data.StatusRefreshRate, nowMs);
+        return MakeLinkHealthFigures(Link.Health(), Link.Receiver().Drops(), m_pollTimes, Data.StatusRefreshRate, nowMs);
     }
     // The operator's Stop: ends a running pattern, and is carried out even when another
     // command is under way.
@@ -72,10 +72,9 @@ public:
     TSequencerData Data;
     TTelemetryValues Shown;
     TTelemetry Telemetry;
-    TBoardDescription Board;
     TBoardLink Link;
-    // Round trips of the status polls since the connection was made.
-    TRoundTripMeter PollTimes;
+    // The board description in use, as the last LoadBoardProfile read it.
+    const TBoardDescription& Board() const { return m_board; }
     // Status data replies taken since the session started.
     uint64_t StatusReplies() const { return m_statusReplies; }
     // The direction the next direction command sends: 1 forward, 0 reverse.
@@ -127,7 +126,7 @@ public:
 
     // --- TSetupSession (Connected and SetupValid as above) ------------------------------------
     std::string BoardProfilePath() const override;
-    std::string ControlTypeName() const override { return Board.ControlTypeName; }
+    std::string ControlTypeName() const override { return m_board.ControlTypeName; }
     bool SetupEditable() const override { return Data.SetupEditable; }
     void SetSetupFormCreated(bool created) override { Data.SetupFormCreated = created; }
     int SpeedSetpoint() const override { return Data.SpeedSetpoint; }
@@ -137,9 +136,9 @@ public:
     void SetMotorPoles(int poles) override { Telemetry.MotorPoles = poles; }
     void SetRpmFormulaType(int type) override { Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
     uint8_t OscillatorMHz() const override { return Link.OscillatorMHz(); }
-    uint8_t PwmTimerPreScaler() const override { return Board.PwmTimerPreScaler; }
-    uint8_t VelocityPulseDecimation() const override { return Board.VelocityPulseDecimation; }
-    uint8_t Timer5PreScaler() const override { return Board.Timer5PreScaler; }
+    uint8_t PwmTimerPreScaler() const override { return m_board.PwmTimerPreScaler; }
+    uint8_t VelocityPulseDecimation() const override { return m_board.VelocityPulseDecimation; }
+    uint8_t Timer5PreScaler() const override { return m_board.Timer5PreScaler; }
     void SetTxPayload(const uint8_t* block, int length) override;
     void SetDownloadedChecksum(int16_t checksum) override { Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }
     void SetStatusText(int index, const std::string& text) override;
@@ -191,6 +190,9 @@ private:
     void BeginPortWait(bool stopUnsent);
     void WatchPortReturn();
 
+    TBoardDescription m_board;
+    // Round trips of the status polls since the connection was made.
+    TRoundTripMeter m_pollTimes;
     uint64_t m_statusReplies = 0;
     uint8_t m_requestedDirection = 1;
     std::string m_appDirectory;

@@ -101,8 +101,8 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
         Fail(request.Id, m_setupError);
         return;
     }
-    const TBlockTiming timing{Session.Link.OscillatorMHz(), Session.Board.PwmTimerPreScaler,
-                              Session.Board.VelocityPulseDecimation, Session.Board.Timer5PreScaler};
+    const TBlockTiming timing{Session.Link.OscillatorMHz(), Session.Board().PwmTimerPreScaler,
+                              Session.Board().VelocityPulseDecimation, Session.Board().Timer5PreScaler};
     uint8_t block[SetupBlockLength];
     uint16_t checksum = 0;
     if (const std::optional<std::string> refusal = m_setup.BuildBlock(timing, block, checksum)) {

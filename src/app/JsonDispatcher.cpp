@@ -318,8 +318,8 @@ void TJsonDispatcher::ConnectionEnded()
 
 void TJsonDispatcher::ShowBoardDescription()
 {
-    if (!Session.Board.Warning.empty())
-        m_env.Inform("rotobench: " + Session.Board.Warning);
+    if (!Session.Board().Warning.empty())
+        m_env.Inform("rotobench: " + Session.Board().Warning);
     try {
         m_setup.Load(ProfilePath(), Session.SetupFormType() != 0);
         m_setupError.clear();
@@ -334,7 +334,7 @@ void TJsonDispatcher::StoreSetupAfterDownload()
 {
     m_storeFailed = false;
     try {
-        TSetupDocument::StoreDownload(ProfilePath(), Session.Board.ControlTypeName, Session.Data.DownloadedChecksum);
+        TSetupDocument::StoreDownload(ProfilePath(), Session.Board().ControlTypeName, Session.Data.DownloadedChecksum);
     } catch (const std::exception& error) {
         // The board holds the setup all the same; the download's reply says the profile does not.
         m_storeFailed = true;

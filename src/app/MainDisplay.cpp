@@ -71,7 +71,7 @@ void TfrmMain::UpdateStatusBarText()
 
 void TfrmMain::ShowBoardDescription()
 {
-    const TBoardDescription& board = Session.Board;
+    const TBoardDescription& board = Session.Board();
     MotorLabelVrMatrix->setText(QString::fromStdString(board.ControlTypeName));
     RPMLabel->setText(QString::fromStdString(board.RpmLabel));
     for (int phase = 0; phase < 3; ++phase) {
