@@ -234,7 +234,6 @@ void TBoardSession::ApplyBoardDescription()
     Telemetry.SetHistoryLength(m_board.HistoryLength);
     Telemetry.OscillatorMHz = Link.OscillatorMHz();
     Data.DeviceName = m_board.DeviceName;
-    for (int i = 0; i < 8; ++i)
-        m_faultNames[i] = m_board.FaultNames[i];
+    m_faultNames = m_board.FaultNames;
     Data.DownloadedChecksum = m_board.DownloadedChecksum;
 }
