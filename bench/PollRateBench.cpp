@@ -61,7 +61,8 @@ int main(int argc, char** argv)
 
     const Clock::time_point start = Clock::now();
     auto clockMs = [start] {
-        return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        return static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     };
     CSerial port;
     TSequencerRig rig(

@@ -39,7 +39,9 @@ int main(int argc, char** argv)
     }
 
     std::sort(micros.begin(), micros.end());
-    auto at = [&](double fraction) { return micros[static_cast<size_t>(fraction * static_cast<double>(micros.size() - 1))]; };
+    auto at = [&](double fraction) {
+        return micros[static_cast<size_t>(fraction * static_cast<double>(micros.size() - 1))];
+    };
     std::printf("tick_median_us %.3f\n", at(0.5));
     std::printf("tick_p99_us %.3f\n", at(0.99));
     std::printf("tick_max_us %.3f\n", micros.back());

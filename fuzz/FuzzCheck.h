@@ -12,13 +12,13 @@
 // The input under test when the corpus is replayed outside libFuzzer, named in a failure.
 inline const char* FuzzInputName = nullptr;
 
-#define FUZZ_CHECK(condition)                                                                             \
-    do {                                                                                                  \
-        if (!(condition)) {                                                                               \
-            std::fprintf(stderr, "%s:%d: property failed: %s%s%s\n", __FILE__, __LINE__, #condition,      \
-                         FuzzInputName ? " on input " : "", FuzzInputName ? FuzzInputName : "");          \
-            std::abort();                                                                                 \
-        }                                                                                                 \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: property failed: %s%s%s\n", __FILE__, __LINE__, #condition,                   \
+                         FuzzInputName ? " on input " : "", FuzzInputName ? FuzzInputName : "");                       \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 // A frame as it came off the line.

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (input.ConsumeBool())
         behaviour.TripCelsius = input.ConsumeIntegralInRange<int>(-50, 300);
     for (int i = input.ConsumeIntegralInRange<int>(0, 3); i > 0; --i)
-        behaviour.TimedFaults.push_back({input.ConsumeIntegralInRange<int32_t>(0, 100000), input.ConsumeIntegral<uint8_t>()});
+        behaviour.TimedFaults.push_back(
+            {input.ConsumeIntegralInRange<int32_t>(0, 100000), input.ConsumeIntegral<uint8_t>()});
     behaviour.Seed = input.ConsumeIntegral<uint32_t>();
     TStoredSetup setup;
     if (input.ConsumeBool()) {
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t command = commands[bytes[0] % std::size(commands)];
             std::vector<uint8_t> body(bytes.begin() + 1, bytes.end());
             if (command == Protocol::Identify && (bytes[0] & 0x20))
-                body.assign(Protocol::IdentificationText, Protocol::IdentificationText + Protocol::IdentificationTextLength);
+                body.assign(Protocol::IdentificationText,
+                            Protocol::IdentificationText + Protocol::IdentificationTextLength);
             if (command == Protocol::Download && (bytes[0] & 0x20))
                 body.resize(Protocol::SetupBlockLength);
             bytes = Encoded(command, body);

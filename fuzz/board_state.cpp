@@ -12,7 +12,8 @@
 namespace {
 std::string ScratchPath(const char* name)
 {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path dir =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     return (dir / ("rotobench-fuzz-" + std::to_string(getpid()) + "-" + name)).string();
 }
 } // namespace

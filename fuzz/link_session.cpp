@@ -30,8 +30,8 @@ TBoardBehaviour BoardBehaviour(FuzzedDataProvider& input)
     if (input.ConsumeBool())
         behaviour.TripCelsius = input.ConsumeIntegralInRange<int>(20, 200);
     for (int i = input.ConsumeIntegralInRange<int>(0, 3); i > 0; --i)
-        behaviour.TimedFaults.push_back({input.ConsumeIntegralInRange<int32_t>(0, MaxTicks * 10),
-                                         input.ConsumeIntegral<uint8_t>()});
+        behaviour.TimedFaults.push_back(
+            {input.ConsumeIntegralInRange<int32_t>(0, MaxTicks * 10), input.ConsumeIntegral<uint8_t>()});
     behaviour.Seed = input.ConsumeIntegral<uint32_t>();
     return behaviour;
 }
@@ -86,18 +86,16 @@ void Meddle(FuzzedDataProvider& input, std::deque<uint8_t>& toProgram)
     switch (input.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
         if (!toProgram.empty())
-            toProgram[input.ConsumeIntegralInRange<size_t>(0, toProgram.size() - 1)] ^= input.ConsumeIntegral<uint8_t>();
+            toProgram[input.ConsumeIntegralInRange<size_t>(0, toProgram.size() - 1)] ^=
+                input.ConsumeIntegral<uint8_t>();
         break;
     case 1: {
         const std::vector<uint8_t> noise = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(1, 32));
         toProgram.insert(toProgram.end(), noise.begin(), noise.end());
         break;
     }
-    case 2:
-        toProgram.clear();
-        break;
-    default:
-        break; // most ticks the line is clean
+    case 2: toProgram.clear(); break;
+    default: break; // most ticks the line is clean
     }
 }
 

@@ -110,7 +110,8 @@ std::string Content(const std::string& path)
 
 std::string ScratchPath()
 {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path dir =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     return (dir / ("rotobench-fuzz-setup-" + std::to_string(getpid()) + ".rbs")).string();
 }
 

@@ -15,26 +15,20 @@
 #include <QVBoxLayout>
 
 // The picture lives in a static library; its resources must be registered by hand.
-static void RegisterAboutResources()
-{
-    Q_INIT_RESOURCE(about);
-}
+static void RegisterAboutResources() { Q_INIT_RESOURCE(about); }
 
 QUrl UserGuideUrlFor(const QString& programDirectory)
 {
-    const QFileInfo installed(QDir::cleanPath(QDir(programDirectory).filePath(QStringLiteral(ROTOBENCH_GUIDE_FROM_PROGRAM))));
+    const QFileInfo installed(
+        QDir::cleanPath(QDir(programDirectory).filePath(QStringLiteral(ROTOBENCH_GUIDE_FROM_PROGRAM))));
     if (installed.isFile())
         return QUrl::fromLocalFile(installed.absoluteFilePath());
     return QUrl::fromLocalFile(QStringLiteral(ROTOBENCH_GUIDE_IN_SOURCES));
 }
 
-QUrl UserGuideUrl()
-{
-    return UserGuideUrlFor(QCoreApplication::applicationDirPath());
-}
+QUrl UserGuideUrl() { return UserGuideUrlFor(QCoreApplication::applicationDirPath()); }
 
-TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent)
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     RegisterAboutResources();
     setObjectName(QStringLiteral("AboutBox"));

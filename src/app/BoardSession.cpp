@@ -10,12 +10,9 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
            [this](const uint8_t* data) {
                ++m_statusReplies;
                ApplyStatusReply(Telemetry, Shown, data);
-           })
-    , Sequencer(Data, *this, view)
-    , m_serial(port)
-    , m_clockMs(std::move(clockMs))
-    , m_closePort(std::move(closePort))
-    , m_view(view)
+           }),
+      Sequencer(Data, *this, view), m_serial(port), m_clockMs(std::move(clockMs)), m_closePort(std::move(closePort)),
+      m_view(view)
 {
     DescribeBoard = [this](uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous) {
         return ReadBoardDescription(m_appDirectory, controlTypeCode, deviceTypeCode, previous);
@@ -48,10 +45,7 @@ LinkResult TBoardSession::PollStatus(std::string& message)
     return result;
 }
 
-void TBoardSession::SetDemoIdentity()
-{
-    Link.AssumeIdentity(19, 1, 0x10);
-}
+void TBoardSession::SetDemoIdentity() { Link.AssumeIdentity(19, 1, 0x10); }
 
 void TBoardSession::ClearStatusHistory()
 {
@@ -183,8 +177,7 @@ void TBoardSession::WatchPortReturn()
         return;
     }
     switch (PortReturn.Tick(m_clockMs())) {
-    case TPortReturn::TStep::Wait:
-        break;
+    case TPortReturn::TStep::Wait: break;
     case TPortReturn::TStep::Open:
         if (ReopenPort && ReopenPort()) {
             m_portReopened = true;

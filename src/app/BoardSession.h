@@ -58,7 +58,8 @@ public:
     // and --json report it.
     TLinkHealthFigures HealthFigures(int64_t nowMs) const
     {
-        return MakeLinkHealthFigures(Link.Health(), Link.Receiver().Drops(), m_pollTimes, Data.StatusRefreshRate, nowMs);
+        return MakeLinkHealthFigures(Link.Health(), Link.Receiver().Drops(), m_pollTimes, Data.StatusRefreshRate,
+                                     nowMs);
     }
     // The operator's Stop: ends a running pattern, and is carried out even when another
     // command is under way.
@@ -93,8 +94,7 @@ public:
     const std::array<std::string, 8>& FaultNames() const { return m_faultNames; }
     // Where the board description comes from: by default the settings and board profile files
     // in AppDirectory(). The rigs that run the session without files give their own.
-    std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode,
-                                    const TBoardDescription& previous)>
+    std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous)>
         DescribeBoard;
     TSequencer Sequencer;
     // Runs speed patterns through the sequencer's request slot, as the operator's controls do.

@@ -115,9 +115,7 @@ void TBoardSession::FollowPatternRequest()
 {
     TPatternRequest& request = m_patternRequest;
     switch (request.Stage) {
-    case TPatternRequest::Waiting:
-        PlacePatternRequest();
-        return;
+    case TPatternRequest::Waiting: PlacePatternRequest(); return;
     case TPatternRequest::Queued:
         if (SequencerOn(request.Command)) {
             request.Stage = TPatternRequest::Taken;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kMaxScriptRpm = 99999;           // the speed box holds five digits
+constexpr int kMaxScriptRpm = 99999;            // the speed box holds five digits
 constexpr double kMaxWaitSeconds = 24 * 3600.0; // a day: anything longer is a typing error
 
 std::string Lower(std::string text)
@@ -74,12 +74,18 @@ bool ParseSeconds(const std::string& text, double max, double& seconds)
 const std::map<std::string, TScriptVerb>& Verbs()
 {
     static const std::map<std::string, TScriptVerb> verbs = {
-        {"connect", TScriptVerb::Connect}, {"disconnect", TScriptVerb::Disconnect},
-        {"download", TScriptVerb::Download}, {"run", TScriptVerb::Run},
-        {"stop", TScriptVerb::Stop}, {"direction", TScriptVerb::Direction},
-        {"wait", TScriptVerb::Wait}, {"setup", TScriptVerb::Setup},
-        {"pattern", TScriptVerb::Pattern}, {"history", TScriptVerb::History},
-        {"about", TScriptVerb::About}, {"comsettings", TScriptVerb::ComSettings},
+        {"connect", TScriptVerb::Connect},
+        {"disconnect", TScriptVerb::Disconnect},
+        {"download", TScriptVerb::Download},
+        {"run", TScriptVerb::Run},
+        {"stop", TScriptVerb::Stop},
+        {"direction", TScriptVerb::Direction},
+        {"wait", TScriptVerb::Wait},
+        {"setup", TScriptVerb::Setup},
+        {"pattern", TScriptVerb::Pattern},
+        {"history", TScriptVerb::History},
+        {"about", TScriptVerb::About},
+        {"comsettings", TScriptVerb::ComSettings},
         {"screenshot", TScriptVerb::Screenshot},
         {"quit", TScriptVerb::Quit},
     };
@@ -95,7 +101,8 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
     if (found == Verbs().end())
         return "unknown command \"" + words[0] +
                "\"; the commands are connect, disconnect, download, run RPM, stop, direction, wait SECONDS, "
-               "setup open|close, pattern open|close|run FILE|start FILE|stop, history open|close, about open|close, comsettings open|close, "
+               "setup open|close, pattern open|close|run FILE|start FILE|stop, history open|close, about open|close, "
+               "comsettings open|close, "
                "screenshot DIR, quit";
     command.Verb = found->second;
     command.Text = text;
@@ -140,8 +147,9 @@ std::string ParseCommand(const std::string& text, TScriptCommand& command)
     case TScriptVerb::ComSettings: {
         const std::string what = arguments == 1 ? Lower(words[1]) : std::string();
         if (what != "open" && what != "close")
-            return verb + (command.Verb == TScriptVerb::Pattern ? " takes \"open\" or \"close\", or \"run FILE\", \"start FILE\" or \"stop\""
-                                                                 : " takes \"open\" or \"close\"");
+            return verb + (command.Verb == TScriptVerb::Pattern
+                               ? " takes \"open\" or \"close\", or \"run FILE\", \"start FILE\" or \"stop\""
+                               : " takes \"open\" or \"close\"");
         command.Open = what == "open";
         return {};
     }

@@ -11,19 +11,19 @@ enum class TScriptVerb {
     Connect,
     Disconnect,
     Download,
-    Run,        // Rpm
+    Run, // Rpm
     Stop,
     Direction,
-    Wait,       // Milliseconds
-    Setup,      // Open
-    Pattern,    // Open
-    PatternRun, // File: runs the pattern file to its end
+    Wait,         // Milliseconds
+    Setup,        // Open
+    Pattern,      // Open
+    PatternRun,   // File: runs the pattern file to its end
     PatternStart, // File: starts the pattern file and goes on while it runs
     PatternStop,
-    History,    // Open
-    About,      // Open
+    History,     // Open
+    About,       // Open
     ComSettings, // Open
-    Screenshot, // Directory
+    Screenshot,  // Directory
     Quit,
 };
 
@@ -45,14 +45,14 @@ std::vector<TScriptCommand> ParseScript(const std::string& text, std::string& er
 struct TCommandLine {
     bool Help = false;
     bool Version = false;
-    bool Telemetry = false;     // one line per display update on standard output
-    bool Json = false;          // JSON lines on standard input and output, no window
-    std::string RecordFile;     // record the telemetry to this CSV file from the start
-    int QuitAfterMs = -1;       // end the program cleanly after this many milliseconds
-    std::string ScreenshotDir;  // save a PNG of every visible window here when an unattended run ends
+    bool Telemetry = false;    // one line per display update on standard output
+    bool Json = false;         // JSON lines on standard input and output, no window
+    std::string RecordFile;    // record the telemetry to this CSV file from the start
+    int QuitAfterMs = -1;      // end the program cleanly after this many milliseconds
+    std::string ScreenshotDir; // save a PNG of every visible window here when an unattended run ends
     std::vector<TScriptCommand> Script;
-    bool HasScript = false;     // --script was given (its commands may still be none)
-    std::string Error;          // an option that lacks its value or has a bad one
+    bool HasScript = false; // --script was given (its commands may still be none)
+    std::string Error;      // an option that lacks its value or has a bad one
 
     // True when the program runs unattended: boxes are answered, never waited on.
     bool Unattended() const { return QuitAfterMs >= 0 || HasScript; }

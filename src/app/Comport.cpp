@@ -38,7 +38,8 @@ TfrmComSet::TfrmComSet(QWidget* parent) : QDialog(parent)
     ReconnectChkLED = new TCheckLed(this);
     ReconnectChkLED->setGeometry(120, 130, 196, 24);
     ReconnectChkLED->setCaption("Reconnect Lost Port");
-    ReconnectChkLED->setToolTip("Wait for a port that went away (a pulled USB adapter) to come back, and connect again");
+    ReconnectChkLED->setToolTip(
+        "Wait for a port that went away (a pulled USB adapter) to come back, and connect again");
     OKButton = new QPushButton("OK", this);
     OKButton->setGeometry(72, 160, 88, 30);
     OKButton->setDefault(true);

@@ -93,7 +93,8 @@ TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::f
 void TStopBeforeEnd::Begin(int signalNumber)
 {
     if (Stopping()) {
-        m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop" << std::endl;
+        m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop"
+              << std::endl;
         End();
         return;
     }
@@ -128,6 +129,7 @@ void TStopBeforeEnd::End()
 {
     m_timer.stop();
     if (m_session.Data.MotorMayBeRunning)
-        m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText << std::endl;
+        m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText
+              << std::endl;
     m_end(m_exitCode);
 }

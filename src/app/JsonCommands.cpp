@@ -50,8 +50,8 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         port = *given;
     }
     if (port.size() > kMaxPortNameLength) {
-        Fail(request.Id, "the serial port name \"" + port + "\" is longer than " +
-                             std::to_string(kMaxPortNameLength) + " characters and cannot be used");
+        Fail(request.Id, "the serial port name \"" + port + "\" is longer than " + std::to_string(kMaxPortNameLength) +
+                             " characters and cannot be used");
         return;
     }
     data.ComPortName = port;
@@ -72,9 +72,9 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         if (!d.Connected)
             return Failed(d.StatusText[0]);
         return Done({{"port", QString::fromStdString(d.ComPortName)},
-                         {"device", QString::fromStdString(d.DeviceName)},
-                         {"firmware", QString::fromStdString(d.StatusText[1])},
-                         {"setup_valid", d.SetupValid}});
+                     {"device", QString::fromStdString(d.DeviceName)},
+                     {"firmware", QString::fromStdString(d.StatusText[1])},
+                     {"setup_valid", d.SetupValid}});
     });
 }
 
@@ -180,14 +180,11 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
         if (d.RequestedAction == Action::Run || d.SequencerState == Action::Run || d.SequencerState == Action::SetSpeed)
             return std::nullopt;
         return Failed(d.Connected ? "the speed was not sent: a stop came first"
-                                        : "the connection ended before the speed was sent");
+                                  : "the connection ended before the speed was sent");
     });
 }
 
-void TJsonDispatcher::Stop(const TJsonRequest& request)
-{
-    Pend(request, StopCheck(), false);
-}
+void TJsonDispatcher::Stop(const TJsonRequest& request) { Pend(request, StopCheck(), false); }
 
 void TJsonDispatcher::Direction(const TJsonRequest& request)
 {
@@ -213,7 +210,7 @@ void TJsonDispatcher::Direction(const TJsonRequest& request)
         if (d.RequestedAction == Action::Direction || d.SequencerState == Action::Direction)
             return std::nullopt;
         return Failed(d.Connected ? "the direction was not sent: a stop came first"
-                                        : "the connection ended before the direction was sent");
+                                  : "the connection ended before the direction was sent");
     });
 }
 
@@ -303,18 +300,18 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
         return;
     }
     m_waitUntilMs = m_env.ClockMs() + static_cast<int64_t>(std::llround(*seconds * 1000));
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        if (m_env.ClockMs() < m_waitUntilMs)
-            return std::nullopt;
-        m_waitUntilMs = -1;
-        return Done();
-    }, false);
+    Pend(
+        request,
+        [this]() -> std::optional<TOutcome> {
+            if (m_env.ClockMs() < m_waitUntilMs)
+                return std::nullopt;
+            m_waitUntilMs = -1;
+            return Done();
+        },
+        false);
 }
 
-void TJsonDispatcher::Quit(const TJsonRequest& request)
-{
-    BeginEnd(request.Id);
-}
+void TJsonDispatcher::Quit(const TJsonRequest& request) { BeginEnd(request.Id); }
 
 void TJsonDispatcher::PatternRun(const TJsonRequest& request)
 {
@@ -360,9 +357,12 @@ void TJsonDispatcher::PatternStop(const TJsonRequest& request)
     }
     // The runner stops the motor as it ends; the reply comes once that stop is carried out.
     Session.Pattern.Stop();
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        if (Session.Pattern.Active())
-            return std::nullopt;
-        return Done({{"running", false}});
-    }, false);
+    Pend(
+        request,
+        [this]() -> std::optional<TOutcome> {
+            if (Session.Pattern.Active())
+                return std::nullopt;
+            return Done({{"running", false}});
+        },
+        false);
 }

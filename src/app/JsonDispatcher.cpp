@@ -27,8 +27,7 @@ LinkResult TJsonBoardSession::Note(Action action, LinkResult result)
 }
 
 TJsonDispatcher::TJsonDispatcher(TJsonEnvironment environment)
-    : Session(*environment.Port, environment.ClockMs, environment.ClosePort, *this)
-    , m_env(std::move(environment))
+    : Session(*environment.Port, environment.ClockMs, environment.ClosePort, *this), m_env(std::move(environment))
 {
 }
 
@@ -98,7 +97,8 @@ void TJsonDispatcher::Dispatch(const std::string& line)
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
         if (id.isUndefined())
-            Event("error", {{"error", QString::fromStdString(error)}, {"line", QString::fromStdString(QuotedLine(line))}});
+            Event("error",
+                  {{"error", QString::fromStdString(error)}, {"line", QString::fromStdString(QuotedLine(line))}});
         else
             Fail(id, error);
         return;
@@ -141,7 +141,10 @@ void TJsonDispatcher::Reply(const QJsonValue& id, const TOutcome& outcome)
     m_env.WriteLine(outcome.Error.empty() ? ReplyLine(id, outcome.Results) : ErrorReplyLine(id, outcome.Error));
 }
 
-void TJsonDispatcher::Event(const char* name, QJsonObject fields) { m_env.WriteLine(EventLine(name, std::move(fields))); }
+void TJsonDispatcher::Event(const char* name, QJsonObject fields)
+{
+    m_env.WriteLine(EventLine(name, std::move(fields)));
+}
 
 void TJsonDispatcher::Pend(const TJsonRequest& request, std::function<std::optional<TOutcome>()> check, bool movesBoard)
 {

@@ -31,10 +31,22 @@ struct TJsonEnvironment {
 class TJsonBoardSession : public TBoardSession {
 public:
     using TBoardSession::TBoardSession;
-    LinkResult SendSpeedCommand(std::string& message) override { return Note(Action::SetSpeed, TBoardSession::SendSpeedCommand(message)); }
-    LinkResult SendStopCommand(std::string& message) override { return Note(Action::Stop, TBoardSession::SendStopCommand(message)); }
-    LinkResult SendDirectionCommand(std::string& message) override { return Note(Action::Direction, TBoardSession::SendDirectionCommand(message)); }
-    LinkResult SendSetupBlock(std::string& message) override { return Note(Action::Download, TBoardSession::SendSetupBlock(message)); }
+    LinkResult SendSpeedCommand(std::string& message) override
+    {
+        return Note(Action::SetSpeed, TBoardSession::SendSpeedCommand(message));
+    }
+    LinkResult SendStopCommand(std::string& message) override
+    {
+        return Note(Action::Stop, TBoardSession::SendStopCommand(message));
+    }
+    LinkResult SendDirectionCommand(std::string& message) override
+    {
+        return Note(Action::Direction, TBoardSession::SendDirectionCommand(message));
+    }
+    LinkResult SendSetupBlock(std::string& message) override
+    {
+        return Note(Action::Download, TBoardSession::SendSetupBlock(message));
+    }
     // The last finished outcome of action's command, or nothing since Forget.
     std::optional<LinkResult> Outcome(Action action) const;
     void Forget(Action action) { m_outcomes.erase(action); }

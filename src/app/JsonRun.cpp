@@ -104,7 +104,7 @@ int RunJsonSession(int argc, char** argv)
             else
                 dispatcher.HandleLine(line.Text);
         },
-                       [&] { dispatcher.EndOfInput(); });
+        [&] { dispatcher.EndOfInput(); });
 
     TStopBeforeEnd stopBeforeEnd(dispatcher.Session, std::cerr, [&](int code) {
         dispatcher.Abandon("the program was interrupted before the command finished");

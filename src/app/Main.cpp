@@ -2,8 +2,8 @@
 
 #include "app/Comport.h"
 #include "app/StopKey.h"
-#include "pattern/Pattern.h"
 #include "config/AppSettings.h"
+#include "pattern/Pattern.h"
 #include "setup/SetupWindowBase.h"
 #include "widgets/AngularMeter.h"
 #include "widgets/BlinkLed.h"
@@ -54,7 +54,8 @@ QFrame* MakePanel(QWidget* parent, QRect geometry)
 } // namespace
 
 TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
-    : QWidget(parent), Session(SerialPort, [this] { return m_clock.elapsed(); }, [this] { SerialPort.Close(); }, *this)
+    : QWidget(parent), Session(
+                           SerialPort, [this] { return m_clock.elapsed(); }, [this] { SerialPort.Close(); }, *this)
 {
     m_clock.start();
     BuildControls();

@@ -34,10 +34,7 @@ void TfrmMain::CommitSpeed(int32_t value)
     NoteCommand("run");
 }
 
-void TfrmMain::NoteCommand(const char* command)
-{
-    emit operatorCommand(QString::fromLatin1(command));
-}
+void TfrmMain::NoteCommand(const char* command) { emit operatorCommand(QString::fromLatin1(command)); }
 
 void TfrmMain::RequestDownload()
 {
@@ -203,7 +200,8 @@ void TfrmMain::StoreSetupAfterDownload()
     }
     // The store has shown its error. The board holds the setup all the same: the status bar
     // says that the profile does not, and the changes stay marked as unsaved.
-    Session.Data.StatusText[2] = "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
+    Session.Data.StatusText[2] =
+        "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
 }
 
 void TfrmMain::ShowDownloadCheck(bool matched)

@@ -58,8 +58,8 @@ std::string DescribePortError(const std::string& portName, TPortError error, con
             detail += " It belongs to the group \"" + group +
                       "\", which has power over the whole machine: do not join it. " + kUdevRuleAdvice;
         else if (!group.empty())
-            detail += " It belongs to the group \"" + group + "\": add your user to it (for example: sudo usermod -aG " +
-                      group + " $USER) and log in again.";
+            detail += " It belongs to the group \"" + group +
+                      "\": add your user to it (for example: sudo usermod -aG " + group + " $USER) and log in again.";
         else
             detail += std::string(" ") + kUdevRuleAdvice; // a group without a name may be a powerful one
         break;

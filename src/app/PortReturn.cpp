@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-void TPortReturn::SetLimitSeconds(int seconds)
-{
-    m_limitMs = std::max(0, seconds) * int64_t{1000};
-}
+void TPortReturn::SetLimitSeconds(int seconds) { m_limitMs = std::max(0, seconds) * int64_t{1000}; }
 
 void TPortReturn::Begin(int64_t nowMs)
 {

@@ -219,8 +219,9 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
     case TScriptVerb::ComSettings: return AwaitWindow(command);
     case TScriptVerb::PatternRun: return AwaitPatternEnd();
     case TScriptVerb::PatternStop:
-        return m_main.Session.Pattern.Active() ? Pending()
-                                               : Done("the pattern has ended: " + m_main.Session.Pattern.Ending().Message);
+        return m_main.Session.Pattern.Active()
+                   ? Pending()
+                   : Done("the pattern has ended: " + m_main.Session.Pattern.Ending().Message);
     default: return Done();
     }
 }
@@ -229,7 +230,8 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
 
 bool TScriptRunner::IdentifyUnderWay() const
 {
-    return m_main.Session.Data.RequestedAction == Action::Identify || m_main.Session.Data.SequencerState == Action::Identify;
+    return m_main.Session.Data.RequestedAction == Action::Identify ||
+           m_main.Session.Data.SequencerState == Action::Identify;
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssueConnect()
@@ -242,7 +244,8 @@ TScriptRunner::TOutcome TScriptRunner::IssueConnect()
         return Pending();
     m_main.Controls().ConnectVrHyperButton->click();
     if (!IdentifyUnderWay() && !m_main.Session.Data.Connected)
-        return Failed(m_main.Session.Data.StatusText[0] + " (the port \"" + m_main.Session.Data.ComPortName + "\" did not open)");
+        return Failed(m_main.Session.Data.StatusText[0] + " (the port \"" + m_main.Session.Data.ComPortName +
+                      "\" did not open)");
     return Pending();
 }
 
@@ -344,8 +347,9 @@ TScriptRunner::TOutcome TScriptRunner::AwaitRun() const
 {
     // In demo mode the request stays in the slot: run mode is the whole outcome.
     if (!RequestDone(Action::Run))
-        return m_main.Session.Data.DemoMode && RunMode() ? Done("running at " + std::to_string(m_main.Session.Data.SpeedSetpoint) + " RPM")
-                                                 : Pending();
+        return m_main.Session.Data.DemoMode && RunMode()
+                   ? Done("running at " + std::to_string(m_main.Session.Data.SpeedSetpoint) + " RPM")
+                   : Pending();
     if (!m_main.Session.Data.Connected || !m_commandMessage.empty())
         return Failed(CommandFailure(m_commandMessage));
     if (RunMode())
@@ -379,8 +383,9 @@ TScriptRunner::TOutcome TScriptRunner::IssueDirection()
     if (!m_main.Session.Data.Connected)
         return Failed("not connected");
     if (!m_main.Controls().ChangeDirVrHyperButton->isEnabled())
-        return Failed(m_main.Session.Data.SetupValid ? "the Direction button is disabled"
-                                             : "the Direction button is disabled until the setup is downloaded");
+        return Failed(m_main.Session.Data.SetupValid
+                          ? "the Direction button is disabled"
+                          : "the Direction button is disabled until the setup is downloaded");
     m_main.Controls().ChangeDirVrHyperButton->click();
     return Pending();
 }
@@ -391,7 +396,8 @@ TScriptRunner::TOutcome TScriptRunner::AwaitDirection() const
         return Pending();
     if (!m_commandMessage.empty() || !m_main.Session.Data.Connected)
         return Failed(CommandFailure(m_commandMessage));
-    return Done(std::string("the board took the direction ") + (m_main.Session.RequestedDirection() ? "forward" : "reverse"));
+    return Done(std::string("the board took the direction ") +
+                (m_main.Session.RequestedDirection() ? "forward" : "reverse"));
 }
 
 // --- Setup and pattern windows ---------------------------------------------------------------

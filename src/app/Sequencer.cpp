@@ -221,8 +221,7 @@ void TSequencer::IdentifySucceeded()
     m_data.StatusText[0] = "Connected to " + m_data.DeviceName + " on " + m_data.ComPortName + " at " +
                            std::to_string(m_data.BaudRate) + "bps.";
     const uint8_t firmware = m_host.FirmwareVersion();
-    m_data.StatusText[1] =
-        "Firmware Version: " + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
+    m_data.StatusText[1] = "Firmware Version: " + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
     m_view.ShowSetupForm(true);
     m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;

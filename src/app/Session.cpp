@@ -65,8 +65,8 @@ bool SaveScreenshots(const QString& directory, std::ostream& out)
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
-        const QString name = window->objectName().isEmpty() ? QString(window->metaObject()->className())
-                                                            : window->objectName();
+        const QString name =
+            window->objectName().isEmpty() ? QString(window->metaObject()->className()) : window->objectName();
         const QString path = QDir(directory).absoluteFilePath(name + ".png");
         if (window->grab().save(path)) {
             out << "screenshot: " << QDir::cleanPath(path).toStdString() << std::endl;

@@ -4,10 +4,10 @@
 #include "app/Comport.h"
 #include "app/Main.h"
 #include "history/History.h"
-#include "widgets/PowerButton.h"
 #include "pattern/Pattern.h"
 #include "setup/Unit1.h"
 #include "setup/Unit2.h"
+#include "widgets/PowerButton.h"
 
 #include <optional>
 
@@ -56,8 +56,7 @@ void TWindows::ConnectPattern()
     QObject::connect(main, &TfrmMain::patternChanged, pattern, [main, pattern] {
         const TPatternRunner& runner = main->Session.Pattern;
         pattern->ShowRunState(runner.StatusLine(),
-                              runner.Active() ? std::optional(runner.Position().Phase) : std::nullopt,
-                              runner.Active());
+                              runner.Active() ? std::optional(runner.Position().Phase) : std::nullopt, runner.Active());
     });
     pattern->SettingsPath = main->SettingsPath();
     pattern->RestoreLastPattern();

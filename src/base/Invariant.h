@@ -27,8 +27,8 @@ constexpr std::string_view SourceName(std::string_view path)
 }
 } // namespace Invariant
 
-#define RB_INVARIANT(expression)                                                                   \
-    do {                                                                                           \
-        if (!(expression))                                                                         \
-            Invariant::Fail(#expression, Invariant::SourceName(__FILE__), __LINE__);               \
+#define RB_INVARIANT(expression)                                                                                       \
+    do {                                                                                                               \
+        if (!(expression))                                                                                             \
+            Invariant::Fail(#expression, Invariant::SourceName(__FILE__), __LINE__);                                   \
     } while (0)

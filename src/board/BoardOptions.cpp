@@ -39,10 +39,7 @@ bool ParseIntegerInto(const std::string& text, long low, long high, TInteger& ta
     return true;
 }
 
-bool ParseByte(const std::string& text, uint8_t& value)
-{
-    return ParseIntegerInto(text, 0, 255, value);
-}
+bool ParseByte(const std::string& text, uint8_t& value) { return ParseIntegerInto(text, 0, 255, value); }
 
 bool ParseOptionalReal(const std::string& text, double low, double high, std::optional<double>& target)
 {
@@ -57,8 +54,8 @@ bool ParseTimedFault(const std::string& text, TTimedFault& fault)
 {
     const size_t colon = text.find(':');
     double seconds = 0;
-    if (colon == std::string::npos || !ParseReal(text.substr(0, colon), 0, 1e6, seconds)
-        || !ParseByte(text.substr(colon + 1), fault.Bits))
+    if (colon == std::string::npos || !ParseReal(text.substr(0, colon), 0, 1e6, seconds) ||
+        !ParseByte(text.substr(colon + 1), fault.Bits))
         return false;
     fault.AtMs = static_cast<int32_t>(std::lround(seconds * 1000));
     return true;
@@ -71,15 +68,28 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
     TBoardBehaviour& behaviour = options.Behaviour;
     // Each option with a value: how to take it; false when the value is not acceptable.
     const std::map<std::string, std::function<bool(const std::string&)>> valued = {
-        {"--device", [&](const std::string& v) { options.DevicePath = v; return !v.empty(); }},
+        {"--device",
+         [&](const std::string& v) {
+             options.DevicePath = v;
+             return !v.empty();
+         }},
         {"--baud", [&](const std::string& v) { return ParseIntegerInto(v, 50, 4000000, options.BaudRate); }},
-        {"--state", [&](const std::string& v) { options.StatePath = v; return !v.empty(); }},
-        {"--log", [&](const std::string& v) { options.LogPath = v; return !v.empty(); }},
+        {"--state",
+         [&](const std::string& v) {
+             options.StatePath = v;
+             return !v.empty();
+         }},
+        {"--log",
+         [&](const std::string& v) {
+             options.LogPath = v;
+             return !v.empty();
+         }},
         {"--control-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.ControlType); }},
         {"--device-type", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.DeviceType); }},
         {"--firmware", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.Firmware); }},
         {"--oscillator", [&](const std::string& v) { return ParseByte(v, behaviour.Identity.OscillatorMHz); }},
-        {"--fault-at", [&](const std::string& v) {
+        {"--fault-at",
+         [&](const std::string& v) {
              TTimedFault fault;
              if (!ParseTimedFault(v, fault))
                  return false;
@@ -91,9 +101,15 @@ TParseOutcome ParseBoardOptions(const std::vector<std::string>& args, TBoardOpti
         {"--corrupt", [&](const std::string& v) { return ParseReal(v, 0, 100, behaviour.CorruptBytePercent); }},
         {"--chatty", [&](const std::string& v) { return ParseReal(v, 0, 1e6, behaviour.ChattyBytesPerSecond); }},
         {"--delay-ms", [&](const std::string& v) { return ParseIntegerInto(v, 0, 600000, behaviour.ReplyDelayMs); }},
-        {"--hangup-after", [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.HangUpAfterSeconds); }},
-        {"--return-after", [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.ReturnAfterSeconds); }},
-        {"--link", [&](const std::string& v) { options.LinkPath = v; return !v.empty(); }},
+        {"--hangup-after",
+         [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.HangUpAfterSeconds); }},
+        {"--return-after",
+         [&](const std::string& v) { return ParseOptionalReal(v, 0, 1e6, options.ReturnAfterSeconds); }},
+        {"--link",
+         [&](const std::string& v) {
+             options.LinkPath = v;
+             return !v.empty();
+         }},
         {"--seed", [&](const std::string& v) { return ParseIntegerInto(v, 0, 0xFFFFFFFFL, behaviour.Seed); }},
     };
 

@@ -13,9 +13,7 @@ constexpr size_t MaxUnsentBytes = 64 * 1024;
 }
 
 TBoardServer::TBoardServer(int fd, TSimulatedBoard& board)
-    : m_fd(fd)
-    , m_board(board)
-    , m_start(std::chrono::steady_clock::now())
+    : m_fd(fd), m_board(board), m_start(std::chrono::steady_clock::now())
 {
 }
 

@@ -62,10 +62,10 @@ uint16_t SpeedValue(uint16_t rpm, TSpeedFeedback feedback, const TSetupBlock& bl
     case TSpeedFeedback::Hall: {
         // Six Hall edges per electrical turn, one electrical turn per pole pair.
         const int64_t polePairs = std::max(1, block[MotorPolesByte] / 2);
-        return Period(std::trunc(instructionHz) * 60 / static_cast<double>(VelocityTimerPrescaler * polePairs * 6), rpm);
+        return Period(std::trunc(instructionHz) * 60 / static_cast<double>(VelocityTimerPrescaler * polePairs * 6),
+                      rpm);
     }
-    case TSpeedFeedback::Rpm:
-        break;
+    case TSpeedFeedback::Rpm: break;
     }
     return rpm;
 }

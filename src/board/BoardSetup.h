@@ -19,9 +19,9 @@ uint16_t ComputeSetupChecksum(const TSetupBlock& block);
 
 // What the speed value of a status reply counts, chosen by the feedback device of the block.
 enum class TSpeedFeedback {
-    Rpm,      // no feedback device ticked (or no setup): revolutions per minute
-    Encoder,  // optical encoder: a period in timer counts
-    Hall,     // Hall sensors, when no encoder is ticked: a period in timer counts
+    Rpm,     // no feedback device ticked (or no setup): revolutions per minute
+    Encoder, // optical encoder: a period in timer counts
+    Hall,    // Hall sensors, when no encoder is ticked: a period in timer counts
 };
 
 TSpeedFeedback SpeedFeedbackOf(const TSetupBlock& block);

@@ -63,10 +63,7 @@ void TMotorModel::Step(double dtSeconds)
     m_temperature += (heating - cooling) * dtSeconds;
 }
 
-uint16_t TMotorModel::SpeedSample() const
-{
-    return static_cast<uint16_t>(std::min(65535.0, std::abs(m_velocityRpm)));
-}
+uint16_t TMotorModel::SpeedSample() const { return static_cast<uint16_t>(std::min(65535.0, std::abs(m_velocityRpm))); }
 
 uint8_t TMotorModel::CurrentSample(int phase) const
 {
@@ -74,10 +71,7 @@ uint8_t TMotorModel::CurrentSample(int phase) const
     return static_cast<uint8_t>(std::clamp(std::lround(amps / FullScaleAmps * 255.0), 0L, 255L));
 }
 
-uint8_t TMotorModel::TemperatureSample() const
-{
-    return TemperatureToSample(m_temperature);
-}
+uint8_t TMotorModel::TemperatureSample() const { return TemperatureToSample(m_temperature); }
 
 namespace {
 
@@ -93,10 +87,7 @@ int SignedShownTemperature(int raw)
 
 }
 
-int ShownTemperature(uint8_t raw)
-{
-    return std::abs(SignedShownTemperature(raw));
-}
+int ShownTemperature(uint8_t raw) { return std::abs(SignedShownTemperature(raw)); }
 
 uint8_t TemperatureToSample(double celsius)
 {

@@ -9,10 +9,7 @@
 
 namespace {
 
-[[noreturn]] void ThrowSystemError(const char* what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void ThrowSystemError(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 }
 
@@ -52,10 +49,7 @@ TPseudoTerminal::TPseudoTerminal()
     MakeRaw(m_masterFd);
 }
 
-TPseudoTerminal::~TPseudoTerminal()
-{
-    HangUp();
-}
+TPseudoTerminal::~TPseudoTerminal() { HangUp(); }
 
 void TPseudoTerminal::HangUp()
 {

@@ -21,10 +21,8 @@ int RequestDataLength(uint8_t command)
 }
 
 TSimulatedBoard::TSimulatedBoard(TBoardBehaviour behaviour, TStoredSetup setup)
-    : m_behaviour(std::move(behaviour))
-    , m_setup(setup)
-    , m_receiver([this] { return m_nowMs; })
-    , m_random(m_behaviour.Seed)
+    : m_behaviour(std::move(behaviour)), m_setup(setup), m_receiver([this] { return m_nowMs; }),
+      m_random(m_behaviour.Seed)
 {
     std::sort(m_behaviour.TimedFaults.begin(), m_behaviour.TimedFaults.end(),
               [](const TTimedFault& a, const TTimedFault& b) { return a.AtMs < b.AtMs; });
@@ -50,8 +48,8 @@ void TSimulatedBoard::Advance(int64_t nowMs)
     m_nowMs = nowMs;
     while (m_modelMs + StepMs <= nowMs) {
         m_modelMs += StepMs;
-        while (m_nextTimedFault < m_behaviour.TimedFaults.size()
-               && m_behaviour.TimedFaults[m_nextTimedFault].AtMs <= m_modelMs)
+        while (m_nextTimedFault < m_behaviour.TimedFaults.size() &&
+               m_behaviour.TimedFaults[m_nextTimedFault].AtMs <= m_modelMs)
             m_latchedFaults |= m_behaviour.TimedFaults[m_nextTimedFault++].Bits;
         if (OverTemperature(0))
             m_latchedFaults |= OverTemperatureFault;
@@ -78,10 +76,7 @@ std::optional<int64_t> TSimulatedBoard::NextOutputDueMs() const
     return m_output.front().DueMs;
 }
 
-uint8_t TSimulatedBoard::FaultBits() const
-{
-    return m_latchedFaults;
-}
+uint8_t TSimulatedBoard::FaultBits() const { return m_latchedFaults; }
 
 bool TSimulatedBoard::OverTemperature(double marginCelsius) const
 {
@@ -104,9 +99,12 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
             return;
         Acknowledge(request.Command);
         const TBoardIdentity& id = m_behaviour.Identity;
-        const uint8_t data[Protocol::IdentifyReplyLength] = {
-            id.ControlType, id.DeviceType, id.Firmware, id.OscillatorMHz,
-            static_cast<uint8_t>(m_setup.Checksum), static_cast<uint8_t>(m_setup.Checksum >> 8)};
+        const uint8_t data[Protocol::IdentifyReplyLength] = {id.ControlType,
+                                                             id.DeviceType,
+                                                             id.Firmware,
+                                                             id.OscillatorMHz,
+                                                             static_cast<uint8_t>(m_setup.Checksum),
+                                                             static_cast<uint8_t>(m_setup.Checksum >> 8)};
         Answer(Protocol::Identify, data, sizeof data);
         return;
     }
@@ -137,15 +135,15 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
         StoreSetup(request.Data);
         Acknowledge(request.Command);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
 std::vector<uint8_t> TSimulatedBoard::StatusData() const
 {
     const TSpeedFeedback feedback = m_setup.Present ? SpeedFeedbackOf(m_setup.Block) : TSpeedFeedback::Rpm;
-    const uint16_t speed = SpeedValue(m_motor.SpeedSample(), feedback, m_setup.Block, m_behaviour.Identity.OscillatorMHz);
+    const uint16_t speed =
+        SpeedValue(m_motor.SpeedSample(), feedback, m_setup.Block, m_behaviour.Identity.OscillatorMHz);
     return {static_cast<uint8_t>(m_motor.RotatingForward() ? 1 : 0),
             m_motor.CurrentSample(0),
             m_motor.CurrentSample(1),
@@ -192,7 +190,8 @@ void TSimulatedBoard::Acknowledge(uint8_t command)
 void TSimulatedBoard::Answer(uint8_t code, const uint8_t* data, int count)
 {
     const TEncodedFrame frame = EncodeFrame(code, data, count);
-    TPendingOutput output{m_nowMs + m_behaviour.ReplyDelayMs, std::vector<uint8_t>(frame.Bytes, frame.Bytes + frame.Size)};
+    TPendingOutput output{m_nowMs + m_behaviour.ReplyDelayMs,
+                          std::vector<uint8_t>(frame.Bytes, frame.Bytes + frame.Size)};
     for (uint8_t& byte : output.Bytes) {
         if (Chance(m_behaviour.CorruptBytePercent))
             byte ^= static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 255)(m_random));

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -23,14 +23,11 @@ namespace {
 
 volatile std::sig_atomic_t StopRequested = 0;
 
-void RequestStop(int)
-{
-    StopRequested = 1;
-}
+void RequestStop(int) { StopRequested = 1; }
 
 void InstallStopHandlers()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: poll returns at once and the loop sees the request.
@@ -170,14 +167,9 @@ int main(int argc, char** argv)
     TBoardOptions options;
     std::string error;
     switch (ParseBoardOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    case TParseOutcome::Help:
-        std::fputs(BoardUsage().c_str(), stdout);
-        return 0;
-    case TParseOutcome::Invalid:
-        std::fprintf(stderr, "rotobench-board: %s (see --help)\n", error.c_str());
-        return 2;
-    case TParseOutcome::Run:
-        break;
+    case TParseOutcome::Help: std::fputs(BoardUsage().c_str(), stdout); return 0;
+    case TParseOutcome::Invalid: std::fprintf(stderr, "rotobench-board: %s (see --help)\n", error.c_str()); return 2;
+    case TParseOutcome::Run: break;
     }
 
     TStoredSetup setup;

@@ -8,13 +8,13 @@
 #include <string>
 
 struct TSystemSettings {
-    std::string ComPortName;    // kept whole; the connection refuses names it cannot open
+    std::string ComPortName; // kept whole; the connection refuses names it cannot open
     int BaudRate = 0;
-    int ComPortIndex = 0;       // presets of the COM settings dialog only
+    int ComPortIndex = 0; // presets of the COM settings dialog only
     int BaudRateIndex = 0;
     bool AutoConnect = false;
     int MaxCommandRetries = 0;
-    uint8_t MaxStatusRetries = 0;  // low 8 bits of the key
+    uint8_t MaxStatusRetries = 0; // low 8 bits of the key
     // "Reconnect Seconds" of "Port Loss": how long a port that went away is waited for (0: not).
     int ReconnectSeconds = 0;
     // "Verify Download" of "Download": the board is identified again after every download.

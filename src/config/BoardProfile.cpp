@@ -96,8 +96,8 @@ std::string BoardProfileFilePath(const std::string& appDirectory, const std::str
     return (std::filesystem::path(appDirectory) / boardProfileName).string();
 }
 
-TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t controlTypeCode,
-                                       uint8_t deviceTypeCode, const TBoardDescription& previous)
+TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t controlTypeCode, uint8_t deviceTypeCode,
+                                       const TBoardDescription& previous)
 {
     TBoardDescription board = previous;
     board.Warning.clear();

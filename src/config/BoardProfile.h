@@ -14,8 +14,8 @@
 struct TPhaseDescription {
     bool Show = false;
     std::string Label;
-    int MaxReceived = 0;  // tenths of an ampere that a raw reading of 255 stands for
-    int GreenZone = 0;    // percent of the meter scale
+    int MaxReceived = 0; // tenths of an ampere that a raw reading of 255 stands for
+    int GreenZone = 0;   // percent of the meter scale
     int YellowZone = 0;
 };
 
@@ -24,7 +24,7 @@ struct TBoardDescription {
 
     std::string ControlTypeName;
     std::string RpmLabel;
-    std::array<TPhaseDescription, 3> Phases;  // R, Y, B
+    std::array<TPhaseDescription, 3> Phases; // R, Y, B
     uint8_t SetupFormType = 0;
     int TemperatureMaxReceived = 0;
     int TemperatureMaxValue = 0;
@@ -32,12 +32,12 @@ struct TBoardDescription {
     int TemperatureMinValue = 0;
     int TemperatureTripPoint = 0;
     std::string BoardProfileName = "NoInfo.ini";
-    int StatusRefreshRate = 0;  // idle ticks of 10 ms between status polls, at least 1
+    int StatusRefreshRate = 0; // idle ticks of 10 ms between status polls, at least 1
     uint8_t RpmFormulaType = 0;
     uint8_t VelocityPulseDecimation = 0;
     uint8_t Timer5PreScaler = 0;
     uint8_t PwmTimerPreScaler = 0;
-    uint8_t HistoryLength = 0;  // averaging window, 1..255
+    uint8_t HistoryLength = 0; // averaging window, 1..255
     std::string DeviceName;
     std::array<std::string, 8> FaultNames;
     uint16_t DownloadedChecksum = 0;
@@ -54,5 +54,5 @@ std::string BoardProfileFilePath(const std::string& appDirectory, const std::str
 // Reads the description of the board with these codes. A phase whose display key is off
 // keeps the label, full scale and zones of previous; its other keys are not read.
 // Each file gets its missing keys in one write. A refused write raises TConfigWriteError.
-TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t controlTypeCode,
-                                       uint8_t deviceTypeCode, const TBoardDescription& previous);
+TBoardDescription ReadBoardDescription(const std::string& appDirectory, uint8_t controlTypeCode, uint8_t deviceTypeCode,
+                                       const TBoardDescription& previous);

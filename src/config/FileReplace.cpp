@@ -126,7 +126,8 @@ TFileReplacement::TFileReplacement(const std::string& path) : m_target(WriteTarg
         // A file system without locks (some network mounts) still gets whole files; only
         // the protection against a concurrent copy of the program is lost there.
         m_locked = result == 0;
-        struct stat locked {}, current {};
+        struct stat locked {
+        }, current{};
         if (!m_locked || (::fstat(m_fd, &locked) == 0 && ::stat(m_target.c_str(), &current) == 0 &&
                           locked.st_dev == current.st_dev && locked.st_ino == current.st_ino))
             return;

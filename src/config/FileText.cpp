@@ -10,7 +10,10 @@ const std::string Utf8Mark = "\xEF\xBB\xBF";
 const std::string Utf16LittleMark = "\xFF\xFE";
 const std::string Utf16BigMark = "\xFE\xFF";
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 void AppendUtf8(std::string& out, uint32_t code)
 {
@@ -37,7 +40,10 @@ uint32_t NextCodePoint(const std::string& text, std::size_t& i)
 {
     const auto byte = [&](std::size_t at) { return static_cast<uint8_t>(text[at]); };
     const uint8_t lead = byte(i);
-    const int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
+    const int extra = lead >= 0xF0 && lead < 0xF5   ? 3
+                      : lead >= 0xE0 && lead < 0xF0 ? 2
+                      : lead >= 0xC2 && lead < 0xE0 ? 1
+                                                    : 0;
     if (extra == 0) {
         ++i;
         return lead;
@@ -109,13 +115,10 @@ std::optional<TDecoded> Decode(const std::string& stored)
 std::string Encode(const std::string& text, TForm form)
 {
     switch (form) {
-    case TForm::Bytes:
-        return text;
-    case TForm::Utf8WithMark:
-        return Utf8Mark + text;
+    case TForm::Bytes: return text;
+    case TForm::Utf8WithMark: return Utf8Mark + text;
     case TForm::Utf16LittleEndian:
-    case TForm::Utf16BigEndian:
-        break;
+    case TForm::Utf16BigEndian: break;
     }
     const bool bigEndian = form == TForm::Utf16BigEndian;
     std::string out = bigEndian ? Utf16BigMark : Utf16LittleMark;

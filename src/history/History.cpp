@@ -403,8 +403,7 @@ bool TfrmHistory::ExportCsv(const QString& path)
 {
     TrendChart->DataChanged();
     const TTimeView& view = TrendChart->View();
-    const std::string text =
-        TelemetryCsv::Span(m_history.Buffer(), view.StartMs(), view.EndMs(), view.DataLimitMs());
+    const std::string text = TelemetryCsv::Span(m_history.Buffer(), view.StartMs(), view.EndMs(), view.DataLimitMs());
     return WriteFile(path, QByteArray::fromStdString(text));
 }
 

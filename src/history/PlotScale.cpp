@@ -44,8 +44,8 @@ TValueRange NiceRange(double low, double high, int steps, double minSpan)
 
 int64_t TimeStepMs(int64_t spanMs, int maxTicks)
 {
-    static constexpr std::array<int64_t, 14> Steps = {200,    500,    1000,   2000,    5000,    10000,   15000,
-                                                      30000,  60000,  120000, 300000, 600000, 900000, 1800000};
+    static constexpr std::array<int64_t, 14> Steps = {200,   500,   1000,   2000,   5000,   10000,  15000,
+                                                      30000, 60000, 120000, 300000, 600000, 900000, 1800000};
     maxTicks = std::max(maxTicks, 1);
     for (const int64_t step : Steps)
         if (spanMs / step <= maxTicks)

@@ -12,8 +12,7 @@ THistoryClocks THistoryClocks::System()
     };
 }
 
-TTelemetryHistory::TTelemetryHistory(THistoryClocks clocks)
-    : m_clocks(std::move(clocks)), m_recorder(m_clocks.SteadyMs)
+TTelemetryHistory::TTelemetryHistory(THistoryClocks clocks) : m_clocks(std::move(clocks)), m_recorder(m_clocks.SteadyMs)
 {
 }
 

@@ -57,8 +57,8 @@ private:
 
     Clock m_clock;
     int m_fd = -1;
-    std::string m_buffer;        // whole rows not yet written
-    uint64_t m_fileBytes = 0;    // what the file holds: whole rows only
+    std::string m_buffer;     // whole rows not yet written
+    uint64_t m_fileBytes = 0; // what the file holds: whole rows only
     std::filesystem::path m_path;
     std::string m_error;
     std::string m_pendingCommand;

@@ -35,8 +35,8 @@ void TTimeView::Zoom(double factor, double anchorFraction)
 {
     if (!(factor > 0))
         return;
-    const int64_t span = std::clamp(static_cast<int64_t>(std::llround(static_cast<double>(m_span) * factor)),
-                                    MinSpanMs, MaxSpanMs);
+    const int64_t span =
+        std::clamp(static_cast<int64_t>(std::llround(static_cast<double>(m_span) * factor)), MinSpanMs, MaxSpanMs);
     if (m_following) {
         m_span = span;
         return;

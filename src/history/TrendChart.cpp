@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr qreal LeftMargin = 62.0;  // value labels
+constexpr qreal LeftMargin = 62.0; // value labels
 constexpr qreal RightMargin = 14.0;
 constexpr qreal TopStrip = 22.0;    // marker labels and the LIVE / PAUSED state
 constexpr qreal BottomStrip = 24.0; // time labels
 constexpr qreal PaneGap = 10.0;
-constexpr qreal PanePadding = 6.0;  // between a pane's edge and its highest or lowest value
+constexpr qreal PanePadding = 6.0; // between a pane's edge and its highest or lowest value
 // A longer silence between samples (failed polls) breaks the line instead of bridging it.
 constexpr double GapMs = 3000.0;
 
@@ -37,8 +37,8 @@ int64_t FirstTick(int64_t startMs, int64_t step)
 struct TPaneKind {
     const char* Title;
     std::vector<TTrendSeries> Series;
-    double Weight;      // share of the height
-    double MinSpan;     // the value axis spans at least this much
+    double Weight;  // share of the height
+    double MinSpan; // the value axis spans at least this much
     bool IncludeZero;
     double EmptyLow, EmptyHigh; // the axis before any data
 };
@@ -47,8 +47,13 @@ const std::vector<TPaneKind>& PaneKinds()
 {
     static const std::vector<TPaneKind> kinds = {
         {"Speed (RPM)", {TTrendSeries::Speed}, 1.0, 100.0, true, 0.0, 1000.0},
-        {"Phase currents (A)", {TTrendSeries::CurrentR, TTrendSeries::CurrentY, TTrendSeries::CurrentB}, 1.15, 1.0,
-         true, 0.0, 5.0},
+        {"Phase currents (A)",
+         {TTrendSeries::CurrentR, TTrendSeries::CurrentY, TTrendSeries::CurrentB},
+         1.15,
+         1.0,
+         true,
+         0.0,
+         5.0},
         {"Temperature (\u00B0C)", {TTrendSeries::Temperature}, 0.85, 10.0, false, 20.0, 40.0},
     };
     return kinds;

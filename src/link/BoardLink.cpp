@@ -8,9 +8,7 @@
 
 TBoardLink::TBoardLink(ISerialPort& port, std::function<int64_t()> clockMs,
                        std::function<void(const uint8_t* data)> onStatusReply)
-    : m_port(port)
-    , m_onStatusReply(std::move(onStatusReply))
-    , m_receiver(std::move(clockMs))
+    : m_port(port), m_onStatusReply(std::move(onStatusReply)), m_receiver(std::move(clockMs))
 {
 }
 
@@ -35,10 +33,7 @@ void TBoardLink::HandOverSetupBlock(const uint8_t* block, int length)
     m_setupBlockLength = length;
 }
 
-void TBoardLink::SetMaxCommandRetries(int retries)
-{
-    m_maxCommandRetries = std::clamp(retries, 0, MaxSendsPerRequest);
-}
+void TBoardLink::SetMaxCommandRetries(int retries) { m_maxCommandRetries = std::clamp(retries, 0, MaxSendsPerRequest); }
 
 void TBoardLink::AssumeIdentity(uint8_t controlTypeCode, uint8_t deviceTypeCode, uint8_t firmwareVersion)
 {
@@ -48,7 +43,7 @@ void TBoardLink::AssumeIdentity(uint8_t controlTypeCode, uint8_t deviceTypeCode,
 }
 
 LinkResult TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data,
-                               int count, bool expectData)
+                                  int count, bool expectData)
 {
     message.clear();
     if (step.Step == StepState::Idle) {
@@ -76,7 +71,7 @@ LinkResult TBoardLink::RunCommand(TCommandStep& step, std::string& message, uint
 LinkResult TBoardLink::IdentifyBoard(std::string& message)
 {
     const LinkResult result = RunCommand(m_identifyStep, message, Protocol::Identify, Protocol::IdentificationText,
-                                      Protocol::IdentificationTextLength, true);
+                                         Protocol::IdentificationTextLength, true);
     if (result != LinkResult::Done)
         return result;
     if (m_reply.Command != Protocol::Identify) {
@@ -94,8 +89,8 @@ LinkResult TBoardLink::IdentifyBoard(std::string& message)
 LinkResult TBoardLink::SendSpeedCommand(int32_t speedSetpoint, std::string& message)
 {
     const uint8_t data[Protocol::SetSpeedDataLength] = {static_cast<uint8_t>(speedSetpoint),
-                                                         static_cast<uint8_t>(speedSetpoint >> 8),
-                                                         static_cast<uint8_t>(speedSetpoint / 60)};
+                                                        static_cast<uint8_t>(speedSetpoint >> 8),
+                                                        static_cast<uint8_t>(speedSetpoint / 60)};
     return RunCommand(m_speedStep, message, Protocol::SetSpeed, data, Protocol::SetSpeedDataLength, false);
 }
 

@@ -64,12 +64,12 @@ struct TCommandStep {
 
 // Plain counters of how the link has fared since the last Reset; nothing acts on them.
 struct TLinkHealth {
-    uint32_t RequestsSent = 0;    // first sends of a request
-    uint32_t Resends = 0;         // sends after a wrong answer
-    uint32_t TimeOuts = 0;        // waits for an acknowledge or a data reply that ran out
-    uint32_t WrongAnswers = 0;    // frames in place of an acknowledge, data replies with another code
-    uint32_t TransmitErrors = 0;  // request frames that could not be written
-    uint64_t InputOverflow = 0;   // received bytes the full input queue threw away
+    uint32_t RequestsSent = 0;   // first sends of a request
+    uint32_t Resends = 0;        // sends after a wrong answer
+    uint32_t TimeOuts = 0;       // waits for an acknowledge or a data reply that ran out
+    uint32_t WrongAnswers = 0;   // frames in place of an acknowledge, data replies with another code
+    uint32_t TransmitErrors = 0; // request frames that could not be written
+    uint64_t InputOverflow = 0;  // received bytes the full input queue threw away
 
     void Reset() { *this = TLinkHealth{}; }
 };
@@ -100,7 +100,7 @@ public:
     // One step of a request/response exchange (see TTransaction) whose record is the
     // caller's. Call again with the same arguments while the result is Pending.
     LinkResult RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks, uint8_t command,
-                           const uint8_t* data, int count, bool expectData);
+                              const uint8_t* data, int count, bool expectData);
 
     // The command operations. The request data is taken on the first call only, so every
     // resend carries the same bytes.
@@ -152,7 +152,7 @@ public:
 private:
     // The common form of every command operation.
     LinkResult RunCommand(TCommandStep& step, std::string& message, uint8_t command, const uint8_t* data, int count,
-                       bool expectData);
+                          bool expectData);
 
     ISerialPort& m_port;
     std::function<void(const uint8_t* data)> m_onStatusReply;

@@ -8,17 +8,11 @@ using enum ReceiverState;
 
 // A clock that ran backwards cannot time the frame, so it counts as stale rather than
 // holding the receiver in the frame for good.
-bool Stale(int64_t start, int64_t now)
-{
-    return now < start || now - start > Protocol::FrameTimeoutMs;
-}
+bool Stale(int64_t start, int64_t now) { return now < start || now - start > Protocol::FrameTimeoutMs; }
 
 }
 
-TFrameReceiver::TFrameReceiver(std::function<int64_t()> clockMs)
-    : m_clockMs(std::move(clockMs))
-{
-}
+TFrameReceiver::TFrameReceiver(std::function<int64_t()> clockMs) : m_clockMs(std::move(clockMs)) {}
 
 bool TFrameReceiver::ReceiveFrame(ISerialPort& port, TReply& reply)
 {

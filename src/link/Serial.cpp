@@ -46,8 +46,7 @@ QSerialPort::StopBits QtStopBits(TStopBits stopBits)
 
 }
 
-CSerial::CSerial()
-    : m_port(std::make_unique<QSerialPort>())
+CSerial::CSerial() : m_port(std::make_unique<QSerialPort>())
 {
     QObject::connect(m_port.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ResourceError)
@@ -59,10 +58,7 @@ CSerial::CSerial()
     QObject::connect(m_port.get(), &QSerialPort::readyRead, [this] { TakeInReceivedBytes(); });
 }
 
-CSerial::~CSerial()
-{
-    Close();
-}
+CSerial::~CSerial() { Close(); }
 
 bool CSerial::Open(const std::string& portName, int rate, int dataBits, char parity, float stopBits)
 {
@@ -103,25 +99,21 @@ void CSerial::RecordOpenFailure(const std::string& device)
 {
     m_lastErrorText = m_port->errorString().toStdString();
     switch (m_port->error()) {
-    case QSerialPort::DeviceNotFoundError:
-        m_lastError = TPortError::NotFound;
-        break;
+    case QSerialPort::DeviceNotFoundError: m_lastError = TPortError::NotFound; break;
     case QSerialPort::PermissionError:
 #ifdef Q_OS_UNIX
         // Qt reports a port locked or held exclusively by someone else as a permission
         // error too; a device we may read and write is then simply busy.
-        m_lastError = QFileInfo(QString::fromStdString(device)).isReadable()
-                && QFileInfo(QString::fromStdString(device)).isWritable()
-            ? TPortError::Busy
-            : TPortError::PermissionDenied;
+        m_lastError = QFileInfo(QString::fromStdString(device)).isReadable() &&
+                              QFileInfo(QString::fromStdString(device)).isWritable()
+                          ? TPortError::Busy
+                          : TPortError::PermissionDenied;
 #else
         // Windows answers "access denied" for a port that another program holds.
         m_lastError = TPortError::Busy;
 #endif
         break;
-    default:
-        m_lastError = TPortError::Other;
-        break;
+    default: m_lastError = TPortError::Other; break;
     }
     m_port->clearError();
 }
@@ -149,10 +141,7 @@ bool CSerial::PortLost() const
     return m_lineLost;
 }
 
-bool CSerial::Usable() const
-{
-    return m_portOpen && !m_lineLost;
-}
+bool CSerial::Usable() const { return m_portOpen && !m_lineLost; }
 
 bool CSerial::Write(const uint8_t* data, int count)
 {

@@ -49,8 +49,8 @@ uint8_t Bit(bool set, int position) { return set ? static_cast<uint8_t>(1u << po
 
 uint8_t FeedbackFlags(const TSetupBlockInput& in)
 {
-    uint8_t flags = Bit(in.OpticalEncoder, 0) | Bit(in.VelocityModeX4, 1) | Bit(in.HallSensor, 2) |
-                    Bit(in.HallSensor120Phase, 3);
+    uint8_t flags =
+        Bit(in.OpticalEncoder, 0) | Bit(in.VelocityModeX4, 1) | Bit(in.HallSensor, 2) | Bit(in.HallSensor120Phase, 3);
     if (in.Configuration == TSetupConfiguration::Brushless) {
         // Bits 5..7 hold the prescaler step below the list item: "Filter Disabled" wraps to 7.
         const auto prescalerStep = static_cast<uint8_t>(static_cast<uint32_t>(in.MfmFilterIndex - 1) & 7);

@@ -16,24 +16,24 @@ enum class TSetupConfiguration { Brushless, Brush };
 struct TSetupBlockInput {
     TSetupConfiguration Configuration = TSetupConfiguration::Brushless;
 
-    int32_t MotorVoltage = 0;     // volts
-    float MotorCurrent = 0;       // amperes
-    bool MotorFreq50 = false;     // 50 Hz checked, else 60 Hz
-    int32_t MotorSpeed = 0;       // rated speed, RPM
+    int32_t MotorVoltage = 0; // volts
+    float MotorCurrent = 0;   // amperes
+    bool MotorFreq50 = false; // 50 Hz checked, else 60 Hz
+    int32_t MotorSpeed = 0;   // rated speed, RPM
     int32_t MotorPoles = 0;
 
     // Feedback device and its options, as checked in the window.
-    bool OpticalEncoder = false;      // "Optical Encoder" ticked
-    bool HallSensor = false;          // "Hall Sensor" ticked
-    bool VelocityModeX4 = false;      // X4 LED checked
-    bool HallSensor120Phase = false;  // 120 degree LED checked
-    int32_t MfmFilterIndex = 0;       // item index: 0 "Filter Disabled", 1 "1:1" .. 7 "1:128"
-    int32_t EncoderPPR = 0;           // pulses per revolution
-    int32_t VelocityMode = 4;         // 2 for X2, else 4
+    bool OpticalEncoder = false;     // "Optical Encoder" ticked
+    bool HallSensor = false;         // "Hall Sensor" ticked
+    bool VelocityModeX4 = false;     // X4 LED checked
+    bool HallSensor120Phase = false; // 120 degree LED checked
+    int32_t MfmFilterIndex = 0;      // item index: 0 "Filter Disabled", 1 "1:1" .. 7 "1:128"
+    int32_t EncoderPPR = 0;          // pulses per revolution
+    int32_t VelocityMode = 4;        // 2 for X2, else 4
 
-    int32_t VoltageLimit = 0;     // volts
-    float CurrentLimit = 0;       // amperes
-    int32_t SpeedLimit = 0;       // RPM
+    int32_t VoltageLimit = 0; // volts
+    float CurrentLimit = 0;   // amperes
+    int32_t SpeedLimit = 0;   // RPM
 
     float SpeedLoopKp = 0, SpeedLoopKi = 0, SpeedLoopKd = 0;
     float CurrentLoopKp = 0, CurrentLoopKi = 0, CurrentLoopKd = 0;
@@ -43,12 +43,12 @@ struct TSetupBlockInput {
 
     int32_t AccelRate = 0;
     int32_t DecelRate = 0;
-    int32_t InputVoltage = 0;           // volts
-    int32_t InputVoltageTypeIndex = 0;  // 0 "AC", 1 "DC"
-    bool MotorVoltageTypeDC = false;    // profile "Motor Voltage Type"
-    bool VoltageLimitTypeDC = false;    // profile "System Voltage Limt Type"
+    int32_t InputVoltage = 0;          // volts
+    int32_t InputVoltageTypeIndex = 0; // 0 "AC", 1 "DC"
+    bool MotorVoltageTypeDC = false;   // profile "Motor Voltage Type"
+    bool VoltageLimitTypeDC = false;   // profile "System Voltage Limt Type"
 
-    int32_t PwmFrequencyKHz = 0;        // number shown by the PWM frequency list
+    int32_t PwmFrequencyKHz = 0; // number shown by the PWM frequency list
     bool PwmEdgeAligned = true;
     bool PwmCenterAligned = false;
 

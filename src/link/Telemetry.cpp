@@ -79,10 +79,8 @@ int32_t TTelemetry::CalcRpm(int32_t value) const
     if (value == 0)
         return 0;
     switch (RpmFormulaType) {
-    case RpmDirect:
-        return value;
-    case RpmPerSecond:
-        return Saturate32(int64_t{value} * 60);
+    case RpmDirect: return value;
+    case RpmPerSecond: return Saturate32(int64_t{value} * 60);
     case RpmOpticalEncoder: {
         // In double the product never wraps, so only a zero factor makes it 0.
         double pulses = static_cast<double>(EncoderPPR) * VelocityMode * VelocityPulseDecimation * Timer5PreScaler;
@@ -102,8 +100,7 @@ int32_t TTelemetry::CalcRpm(int32_t value) const
             return 0;
         return Saturate32(dividend / static_cast<int64_t>(divisor));
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

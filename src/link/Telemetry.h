@@ -20,10 +20,10 @@ public:
 
     // Speed value formulas selected by "RPM Formula Type".
     enum : uint8_t {
-        RpmDirect = 0,          // the board sends RPM
-        RpmPerSecond = 1,       // the board sends revolutions per second
-        RpmOpticalEncoder = 2,  // the board sends an encoder period in timer counts
-        RpmHallSensor = 3,      // the board sends a Hall sensor period in timer counts
+        RpmDirect = 0,         // the board sends RPM
+        RpmPerSecond = 1,      // the board sends revolutions per second
+        RpmOpticalEncoder = 2, // the board sends an encoder period in timer counts
+        RpmHallSensor = 3,     // the board sends a Hall sensor period in timer counts
     };
 
     // Averaging window: channel c holds samples of reply byte c + 1.

@@ -13,7 +13,7 @@ const char* const TransmitErrorText = "Transmit error.";
 }
 
 LinkResult TBoardLink::RunTransaction(TTransaction& transaction, std::string& message, int32_t replyTicks,
-                                   uint8_t command, const uint8_t* data, int count, bool expectData)
+                                      uint8_t command, const uint8_t* data, int count, bool expectData)
 {
     LinkResult result = LinkResult::InternalError;
     switch (transaction.State) {

@@ -48,10 +48,7 @@ QFont HeadingFont()
     return font;
 }
 
-QPen SolidPen(const QColor& color, int width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+QPen SolidPen(const QColor& color, int width) { return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 QPen PatternedPen(const QColor& color, const QList<qreal>& dashes)
 {
@@ -102,15 +99,9 @@ QPoint PatternWindowPosition(int screenWidth, int screenHeight, int outerWidth, 
 }
 
 TfrmRepeat::TfrmRepeat(QWidget* parent)
-    : QWidget(parent, Qt::Dialog)
-    , BackgroundColor(0, 128, 0)
-    , TimeAxisColor(Qt::black)
-    , TimeAxisWidth(4)
-    , SpeedAxisColor(TimeAxisColor)
-    , SpeedAxisWidth(TimeAxisWidth)
-    , ProfileWidth(2)
-    , ProfileColor(255, 255, 0)
-    , TextColor(Qt::white)
+    : QWidget(parent, Qt::Dialog), BackgroundColor(0, 128, 0), TimeAxisColor(Qt::black), TimeAxisWidth(4),
+      SpeedAxisColor(TimeAxisColor), SpeedAxisWidth(TimeAxisWidth), ProfileWidth(2), ProfileColor(255, 255, 0),
+      TextColor(Qt::white)
 {
     setObjectName(QStringLiteral("frmRepeat"));
     setWindowTitle(QStringLiteral("Rotobench - Pattern Window"));
@@ -274,8 +265,8 @@ void TfrmRepeat::FormActivate()
 {
     // The client size is fixed at construction; the outer size only serves the placement.
     const QRect screenArea = screen()->geometry();
-    move(screenArea.topLeft()
-         + PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
+    move(screenArea.topLeft() +
+         PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
 }
 
 void TfrmRepeat::paintEvent(QPaintEvent*)

@@ -32,10 +32,7 @@ std::string EntryText(const QLineEdit* edit)
 }
 
 // Right-aligned in the mask's three digits, the point and one decimal: "  1.0".
-QString TimeEntryText(int tenths)
-{
-    return QStringLiteral("%1.%2").arg(tenths / 10, 3).arg(tenths % 10);
-}
+QString TimeEntryText(int tenths) { return QStringLiteral("%1.%2").arg(tenths / 10, 3).arg(tenths % 10); }
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -102,8 +99,8 @@ TSpeedPattern TfrmRepeat::EnteredPattern(std::vector<std::string>& problems) con
         profile.DecelerationTenths = read(entries.DecelTimeEdit, ProfileEntry::DecelerationTime, ParseSeconds, time);
         profile.RunTenths = read(entries.RunTimeEdit, ProfileEntry::RunTime, ParseSeconds, time);
         profile.IdleTenths = read(entries.IdleTimeEdit, ProfileEntry::IdleTime, ParseSeconds, time);
-        profile.Rotation = entries.DirectionComboBox->currentIndex() == 0 ? TRotation::Clockwise
-                                                                            : TRotation::CounterClockwise;
+        profile.Rotation =
+            entries.DirectionComboBox->currentIndex() == 0 ? TRotation::Clockwise : TRotation::CounterClockwise;
         if (bad.empty())
             pattern.Profiles[index] = profile;
         else if (named[index])
@@ -138,7 +135,8 @@ void TfrmRepeat::ShowPattern(const TSpeedPattern& pattern)
 
 void TfrmRepeat::ShowProblems(const QString& caption, const std::string& problems)
 {
-    Dialogs::Message(this, {caption, QString::fromStdString(problems), {}, Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
+    Dialogs::Message(this,
+                     {caption, QString::fromStdString(problems), {}, Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
 }
 
 void TfrmRepeat::Button1Click() { RepeatDialog->Edit(Label2->text()); }
@@ -189,9 +187,9 @@ std::string TfrmRepeat::LoadPattern(const std::string& path)
 
 void TfrmRepeat::LoadButtonClick()
 {
-    const QString path = Dialogs::FileName(this, {Dialogs::FileMode::Open, QStringLiteral("Load Pattern"), QString(),
-                                                  QStringLiteral("Rotobench Pattern files (*.rbp)"),
-                                                  QStringLiteral("rbp")});
+    const QString path =
+        Dialogs::FileName(this, {Dialogs::FileMode::Open, QStringLiteral("Load Pattern"), QString(),
+                                 QStringLiteral("Rotobench Pattern files (*.rbp)"), QStringLiteral("rbp")});
     if (path.isEmpty())
         return;
     const std::string error = LoadPattern(path.toStdString());
@@ -207,9 +205,9 @@ void TfrmRepeat::SaveButtonClick()
         ShowProblems(WindowCaption, "The pattern was not saved:\n" + Joined(problems));
         return;
     }
-    const QString path = Dialogs::FileName(this, {Dialogs::FileMode::Save, QStringLiteral("Save Pattern"), QString(),
-                                                  QStringLiteral("Rotobench Pattern files (*.rbp)"),
-                                                  QStringLiteral("rbp")});
+    const QString path =
+        Dialogs::FileName(this, {Dialogs::FileMode::Save, QStringLiteral("Save Pattern"), QString(),
+                                 QStringLiteral("Rotobench Pattern files (*.rbp)"), QStringLiteral("rbp")});
     if (path.isEmpty())
         return;
     try {

@@ -108,9 +108,8 @@ std::optional<std::string> TSetupDocument::CheckEntry(const TSetupEntries& entri
     const std::optional<TBounds> bounds = entry->Bounds(Reader(entries), m_Limits);
     if (!bounds)
         return std::nullopt;
-    if (std::optional<std::string> violation = RangeViolation(TextOf(entries, key), entry->IsFloat(),
-                                                              static_cast<float>(bounds->Min),
-                                                              static_cast<float>(bounds->Max)))
+    if (std::optional<std::string> violation = RangeViolation(
+            TextOf(entries, key), entry->IsFloat(), static_cast<float>(bounds->Min), static_cast<float>(bounds->Max)))
         return "\"" + key + "\": " + *violation;
     return std::nullopt;
 }
@@ -124,7 +123,8 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
         if (!entry) {
             if (!Find(candidate, key))
                 return "\"" + key + "\" is not a key of this setup";
-            return "\"" + key + "\" is not a value that can be entered; the values are the numeric entries and the "
+            return "\"" + key +
+                   "\" is not a value that can be entered; the values are the numeric entries and the "
                    "selection indices";
         }
         const char* enabledKey = EnabledKey(*entry);
@@ -246,8 +246,8 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
                 continue;
             // After a load the window enables the encoder's box by the feedback list, whatever
             // its enabled key says.
-            const bool inUse = row.Control == TSetupControl::EncoderPPREdit ? input.OpticalEncoder
-                                                                            : Flag(e, EnabledKey(row));
+            const bool inUse =
+                row.Control == TSetupControl::EncoderPPREdit ? input.OpticalEncoder : Flag(e, EnabledKey(row));
             values.push_back({row.Key, row.Items ? index(row.Key) : number(row.Key), row.IsFloat(),
                               inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt,
                               RoomOf(row, brushless, r)});

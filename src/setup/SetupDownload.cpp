@@ -25,8 +25,11 @@ void TSetupWindowBase::DownloadButtonClick()
         return;
     if (const std::optional<std::string> refusal = DownloadRefusalText()) {
         m_DownloadRefusal = *refusal;
-        Dialogs::Message(this, {QStringLiteral("Download Error"), QString::fromStdString(*refusal), {},
-                                Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
+        Dialogs::Message(this, {QStringLiteral("Download Error"),
+                                QString::fromStdString(*refusal),
+                                {},
+                                Dialogs::Icon::Warning,
+                                Dialogs::Buttons::Ok});
         return;
     }
     Guarded([this] {
@@ -95,7 +98,7 @@ std::vector<TDownloadValue> TSetupWindowBase::DownloadValues() const
             continue;
         const QWidget* control = ControlOf(row.Control);
         // A list's item index travels (or picks what travels): a list showing no item has nothing to send.
-        const double value = row.Items ? static_cast<const QComboBox*>(control)->currentIndex()
+        const double value = row.Items     ? static_cast<const QComboBox*>(control)->currentIndex()
                              : row.Integer ? static_cast<double>(m_Values.*row.Integer)
                                            : static_cast<double>(m_Values.*row.Float);
         values.push_back({row.Key, value, row.IsFloat(),

@@ -21,8 +21,11 @@ bool TSetupWindowBase::ChkEditBoxRange(const QString& text, bool isFloat, float 
 {
     const std::optional<std::string> violation = RangeViolation(text.toStdString(), isFloat, min, max);
     if (violation) {
-        Dialogs::Message(this, {QStringLiteral("Data Error"), QString::fromStdString(*violation), {},
-                                Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
+        Dialogs::Message(this, {QStringLiteral("Data Error"),
+                                QString::fromStdString(*violation),
+                                {},
+                                Dialogs::Icon::Warning,
+                                Dialogs::Buttons::Ok});
         m_RangeErrorPending = true;
         return true;
     }
@@ -80,8 +83,8 @@ TEntryRule TSetupWindowBase::EntryRuleFor(const TSetupRow& row)
 
 const TEntryRule& TSetupWindowBase::EntryRuleOf(const QWidget* edit) const
 {
-    const auto rule = std::find_if(m_EntryRules.begin(), m_EntryRules.end(),
-                                   [edit](const TEntryRule& r) { return r.Edit == edit; });
+    const auto rule =
+        std::find_if(m_EntryRules.begin(), m_EntryRules.end(), [edit](const TEntryRule& r) { return r.Edit == edit; });
     RB_INVARIANT(rule != m_EntryRules.end());
     return *rule;
 }
@@ -93,7 +96,9 @@ TSetupReader TSetupWindowBase::Reader() const
         RB_INVARIANT(row != nullptr);
         return ControlOf(row->Control);
     };
-    return {[control](const std::string& key) { return SetupText::BoxValue(TextOf(static_cast<TNumericEdit*>(control(key)))); },
+    return {[control](const std::string& key) {
+                return SetupText::BoxValue(TextOf(static_cast<TNumericEdit*>(control(key))));
+            },
             [control](const std::string& key) { return static_cast<QComboBox*>(control(key))->currentIndex(); }};
 }
 

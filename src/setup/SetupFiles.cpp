@@ -30,8 +30,8 @@ std::optional<std::string> ControlTypeOf(const std::string& path)
     std::ifstream original(path, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
     QTemporaryFile copy;
-    if (!original || !copy.open() || copy.write(content.data(), static_cast<qint64>(content.size())) !=
-                                         static_cast<qint64>(content.size()))
+    if (!original || !copy.open() ||
+        copy.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()))
         return std::nullopt;
     copy.close();
     TConfigFile file;
@@ -42,8 +42,8 @@ std::optional<std::string> ControlTypeOf(const std::string& path)
 
 void TSetupWindowBase::LoadButtonClick()
 {
-    const QString chosen =
-        Dialogs::FileName(this, {Dialogs::FileMode::Open, QStringLiteral("Load Setup"), QString(), SetupFilter, SetupSuffix});
+    const QString chosen = Dialogs::FileName(
+        this, {Dialogs::FileMode::Open, QStringLiteral("Load Setup"), QString(), SetupFilter, SetupSuffix});
     if (chosen.isEmpty())
         return;
     m_ProfilePath = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()).toStdString();
@@ -51,16 +51,22 @@ void TSetupWindowBase::LoadButtonClick()
     if (!Guarded([&] { fileType = ControlTypeOf(m_ProfilePath); }))
         return;
     if (!fileType) {
-        Dialogs::Message(this, {QStringLiteral("Open Error"), QStringLiteral("Could not open selected file.\n"), {},
-                                Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
+        Dialogs::Message(this, {QStringLiteral("Open Error"),
+                                QStringLiteral("Could not open selected file.\n"),
+                                {},
+                                Dialogs::Icon::Warning,
+                                Dialogs::Buttons::Ok});
         return;
     }
     const std::string required = m_Session.ControlTypeName();
     if (*fileType != required) {
         const std::string text = "\t    File format mismatch error,\n  Selected File Control type is '" + *fileType +
                                  "'\n Required Control type is '" + required + "'";
-        Dialogs::Message(this, {QStringLiteral("File Open Error"), QString::fromStdString(text), {},
-                                Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
+        Dialogs::Message(this, {QStringLiteral("File Open Error"),
+                                QString::fromStdString(text),
+                                {},
+                                Dialogs::Icon::Warning,
+                                Dialogs::Buttons::Ok});
         return;
     }
     RestoreSetup();
@@ -68,8 +74,8 @@ void TSetupWindowBase::LoadButtonClick()
 
 void TSetupWindowBase::SaveButtonClick()
 {
-    QString chosen =
-        Dialogs::FileName(this, {Dialogs::FileMode::Save, QStringLiteral("Save Setup"), QString(), SetupFilter, SetupSuffix});
+    QString chosen = Dialogs::FileName(
+        this, {Dialogs::FileMode::Save, QStringLiteral("Save Setup"), QString(), SetupFilter, SetupSuffix});
     if (chosen.isEmpty())
         return;
     // The dialog appends the default extension to a bare name; a name given another way gets it too.

@@ -23,8 +23,7 @@ public:
     virtual void SetSpeedMeterZones(int percent1, int percent2) = 0;
     // Phase current meters, index 0 = R, 1 = Y, 2 = B: maximum in tenths of an ampere and
     // the texts of the max-scale and mid-scale labels.
-    virtual void SetCurrentMeterScale(int phase, int maxTenths, const QString& maxLabel,
-                                      const QString& midLabel) = 0;
+    virtual void SetCurrentMeterScale(int phase, int maxTenths, const QString& maxLabel, const QString& midLabel) = 0;
     // SetupVrPowerButton's active (lit) state; the window clears it when it closes.
     virtual void SetSetupButtonActive(bool active) = 0;
 

@@ -167,8 +167,8 @@ TCurrentMeterScale CurrentMeterScale(double currentLimit)
     TCurrentMeterScale scale;
     // In 64 bits: a limit beyond any meter gives the largest scale an int holds, never a wrapped one.
     const int64_t tenths = (static_cast<int64_t>(SetupText::Truncate(currentLimit * 0.1)) + 1) * 100;
-    scale.MaxTenths = static_cast<int>(std::clamp<int64_t>(tenths, std::numeric_limits<int>::min(),
-                                                           std::numeric_limits<int>::max()));
+    scale.MaxTenths =
+        static_cast<int>(std::clamp<int64_t>(tenths, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", scale.MaxTenths * 0.1);
     scale.MaxLabel = text;
@@ -217,7 +217,4 @@ int RpmFormulaFor(const TFeedbackChecks& checks, int currentType)
     return currentType;
 }
 
-std::string ChecksumText(std::uint16_t checksum)
-{
-    return std::to_string(static_cast<std::int16_t>(checksum));
-}
+std::string ChecksumText(std::uint16_t checksum) { return std::to_string(static_cast<std::int16_t>(checksum)); }

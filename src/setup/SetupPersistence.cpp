@@ -43,15 +43,9 @@ void TSetupWindowBase::ApplyRow(TConfigFile& file, const char* section, const TS
         if (QWidget* partner = ControlOf(row.Partner))
             partner->setEnabled(readFlag());
         break;
-    case TRowKind::Led:
-        static_cast<TCheckLed*>(control)->setChecked(readFlag());
-        break;
-    case TRowKind::ListItem:
-        SetListCheck(row.Item, readFlag());
-        break;
-    case TRowKind::Radio:
-        static_cast<QRadioButton*>(control)->setChecked(readFlag());
-        break;
+    case TRowKind::Led: static_cast<TCheckLed*>(control)->setChecked(readFlag()); break;
+    case TRowKind::ListItem: SetListCheck(row.Item, readFlag()); break;
+    case TRowKind::Radio: static_cast<QRadioButton*>(control)->setChecked(readFlag()); break;
     case TRowKind::Index: {
         auto* list = static_cast<QComboBox*>(control);
         const int index = file.ReadInteger(section, row.Key, ConfigText::ParseInteger(def));
@@ -66,8 +60,7 @@ void TSetupWindowBase::ApplyRow(TConfigFile& file, const char* section, const TS
         break;
     }
     case TRowKind::Checksum:
-    case TRowKind::UnitLabel:
-        break; // written only: loading a setup never takes them back
+    case TRowKind::UnitLabel: break; // written only: loading a setup never takes them back
     }
 }
 
@@ -81,7 +74,9 @@ void TSetupWindowBase::ShowInitialEntries()
         case TRowKind::Text: static_cast<QLineEdit*>(control)->setText(QString::fromStdString(text)); break;
         case TRowKind::Led: static_cast<TCheckLed*>(control)->setChecked(ConfigText::ParseInteger(text) != 0); break;
         case TRowKind::ListItem: SetListCheck(row.Item, ConfigText::ParseInteger(text) != 0); break;
-        case TRowKind::Radio: static_cast<QRadioButton*>(control)->setChecked(ConfigText::ParseInteger(text) != 0); break;
+        case TRowKind::Radio:
+            static_cast<QRadioButton*>(control)->setChecked(ConfigText::ParseInteger(text) != 0);
+            break;
         case TRowKind::Index: static_cast<QComboBox*>(control)->setCurrentIndex(ConfigText::ParseInteger(text)); break;
         case TRowKind::Position: {
             auto* bar = static_cast<QAbstractSlider*>(control);
@@ -167,30 +162,16 @@ void TSetupWindowBase::StoreRow(TConfigFile& file, const TSetupRow& row)
     QWidget* control = ControlOf(row.Control);
     std::string value;
     switch (row.Kind) {
-    case TRowKind::Text:
-        value = static_cast<QLineEdit*>(control)->text().toStdString();
-        break;
-    case TRowKind::Enabled:
-        value = Flag(OwnEnabled(control));
-        break;
-    case TRowKind::Led:
-        value = Flag(static_cast<TCheckLed*>(control)->isChecked());
-        break;
+    case TRowKind::Text: value = static_cast<QLineEdit*>(control)->text().toStdString(); break;
+    case TRowKind::Enabled: value = Flag(OwnEnabled(control)); break;
+    case TRowKind::Led: value = Flag(static_cast<TCheckLed*>(control)->isChecked()); break;
     case TRowKind::ListItem:
         value = Flag(static_cast<QListWidget*>(control)->item(row.Item)->checkState() == Qt::Checked);
         break;
-    case TRowKind::Radio:
-        value = Flag(static_cast<QRadioButton*>(control)->isChecked());
-        break;
-    case TRowKind::Index:
-        value = ConfigText::FormatInteger(static_cast<QComboBox*>(control)->currentIndex());
-        break;
-    case TRowKind::Position:
-        value = ConfigText::FormatInteger(static_cast<QAbstractSlider*>(control)->value());
-        break;
-    case TRowKind::Checksum:
-        value = ConfigText::FormatInteger(m_SetupChecksum);
-        break;
+    case TRowKind::Radio: value = Flag(static_cast<QRadioButton*>(control)->isChecked()); break;
+    case TRowKind::Index: value = ConfigText::FormatInteger(static_cast<QComboBox*>(control)->currentIndex()); break;
+    case TRowKind::Position: value = ConfigText::FormatInteger(static_cast<QAbstractSlider*>(control)->value()); break;
+    case TRowKind::Checksum: value = ConfigText::FormatInteger(m_SetupChecksum); break;
     case TRowKind::UnitLabel:
         file.WriteString("Data Labels", key, static_cast<QLabel*>(control)->text().toStdString());
         return;

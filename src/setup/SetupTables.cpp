@@ -31,7 +31,8 @@ float Single(const TSetupReader& read, const char* key) { return static_cast<flo
 std::optional<TBounds> MotorVoltageBounds(const TSetupReader& read, const TSetupLimits& l)
 {
     const double limit = Single(read, "System Voltage Limit");
-    return TBounds{l.Ranges.MotorRatedVoltageMin, l.MotorVoltageDC ? limit : SetupText::Truncate(limit * AcVoltageFactor)};
+    return TBounds{l.Ranges.MotorRatedVoltageMin,
+                   l.MotorVoltageDC ? limit : SetupText::Truncate(limit * AcVoltageFactor)};
 }
 
 std::optional<TBounds> InputVoltageBounds(const TSetupReader& read, const TSetupLimits& l)
@@ -149,17 +150,20 @@ void Append(std::vector<TSetupRow>& to, std::vector<TSetupRow> from)
 // The motor type, voltage and current with the form's initial texts of the configuration.
 std::vector<TSetupRow> MotorHeadRows(const char* type, const char* voltage, const char* current)
 {
-    return {Initially(type, Text("Motor Type", "Brushless DC Motor", C::MotorTypeEdit)),
-            Enabled("Motor Voltage Entry Enabled", C::MotorVoltageEdit),
-            Initially(voltage, Entry("Motor Voltage", "200", C::MotorVoltageEdit, &V::MotorVoltage, MotorVoltageBounds,
-                                     MotorVoltageHeld)),
-            Enabled("Motor Current Entry Enabled", C::MotorCurrentEdit),
-            Initially(current, Entry("Motor Current", "5", C::MotorCurrentEdit, &V::MotorCurrent,
-                                     [](const TSetupReader& read, const TSetupLimits& l) {
-                                         return std::optional(TBounds{l.Ranges.MotorRatedCurrentMin,
-                                                                      Single(read, "System Current Limit")});
-                                     },
-                                     CurrentsHeld))};
+    return {
+        Initially(type, Text("Motor Type", "Brushless DC Motor", C::MotorTypeEdit)),
+        Enabled("Motor Voltage Entry Enabled", C::MotorVoltageEdit),
+        Initially(voltage, Entry("Motor Voltage", "200", C::MotorVoltageEdit, &V::MotorVoltage, MotorVoltageBounds,
+                                 MotorVoltageHeld)),
+        Enabled("Motor Current Entry Enabled", C::MotorCurrentEdit),
+        Initially(
+            current,
+            Entry(
+                "Motor Current", "5", C::MotorCurrentEdit, &V::MotorCurrent,
+                [](const TSetupReader& read, const TSetupLimits& l) {
+                    return std::optional(TBounds{l.Ranges.MotorRatedCurrentMin, Single(read, "System Current Limit")});
+                },
+                CurrentsHeld))};
 }
 
 std::vector<TSetupRow> MotorSpeedRows()
@@ -171,53 +175,60 @@ std::vector<TSetupRow> MotorSpeedRows()
 
 std::vector<TSetupRow> FeedbackRows()
 {
-    return {Enabled("Feedback Type Selection Enabled", C::FeedBackTypeCheckListBox),
-            Initially("0", ListItem("Feedback Type None", "1", C::FeedBackTypeCheckListBox, 0)),
-            ListItem("Feedback Type Optical Encoder", "0", C::FeedBackTypeCheckListBox, 1),
-            ListItem("Feedback Type Hall Sensor", "0", C::FeedBackTypeCheckListBox, 2),
-            Enabled("PPR Entry Enabled", C::EncoderPPREdit),
-            Entry("Encoder PPR", "1024", C::EncoderPPREdit, &V::EncoderPPR, Between(&R::EncoderPPRMin, &R::EncoderPPRMax)),
-            Enabled("Hall Sensor Phase Angle Selection Enabled", C::HallSensor60Phase, C::HallSensor120Phase),
-            // The remembered setup and the factory setup disagree on this default; with both
-            // keys missing the later row wins either way and 120 ends checked.
-            Initially("0", Led("Hall Sensor Phase Angle 60", "1", C::HallSensor60Phase, "0")),
-            Led("Hall Sensor Phase Angle 120", "1", C::HallSensor120Phase),
-            Enabled("Velocity Mode Selection Enabled", C::VelocityModeX2, C::VelocityModeX4),
-            Led("Velocity Mode X2", "0", C::VelocityModeX2),
-            Led("Velocity Mode X4", "1", C::VelocityModeX4)};
+    return {
+        Enabled("Feedback Type Selection Enabled", C::FeedBackTypeCheckListBox),
+        Initially("0", ListItem("Feedback Type None", "1", C::FeedBackTypeCheckListBox, 0)),
+        ListItem("Feedback Type Optical Encoder", "0", C::FeedBackTypeCheckListBox, 1),
+        ListItem("Feedback Type Hall Sensor", "0", C::FeedBackTypeCheckListBox, 2),
+        Enabled("PPR Entry Enabled", C::EncoderPPREdit),
+        Entry("Encoder PPR", "1024", C::EncoderPPREdit, &V::EncoderPPR, Between(&R::EncoderPPRMin, &R::EncoderPPRMax)),
+        Enabled("Hall Sensor Phase Angle Selection Enabled", C::HallSensor60Phase, C::HallSensor120Phase),
+        // The remembered setup and the factory setup disagree on this default; with both
+        // keys missing the later row wins either way and 120 ends checked.
+        Initially("0", Led("Hall Sensor Phase Angle 60", "1", C::HallSensor60Phase, "0")),
+        Led("Hall Sensor Phase Angle 120", "1", C::HallSensor120Phase),
+        Enabled("Velocity Mode Selection Enabled", C::VelocityModeX2, C::VelocityModeX4),
+        Led("Velocity Mode X2", "0", C::VelocityModeX2), Led("Velocity Mode X4", "1", C::VelocityModeX4)};
 }
 
 std::vector<TSetupRow> LimitsAndSpeedLoopRows()
 {
     return {Enabled("System Voltage Limit Entry Enabled", C::VoltageLimitEdit),
-            Entry("System Voltage Limit", "400", C::VoltageLimitEdit, &V::VoltageLimit,
-                  [](const TSetupReader& read, const TSetupLimits& l) {
-                      return std::optional(TBounds{Single(read, "Motor Voltage"), l.Ranges.SystemVoltageLimitMax});
-                  },
-                  [](const TSetupReader&, const TSetupLimits& l) {
-                      return std::optional(TBounds{l.Ranges.MotorRatedVoltageMin, l.Ranges.SystemVoltageLimitMax});
-                  }),
+            Entry(
+                "System Voltage Limit", "400", C::VoltageLimitEdit, &V::VoltageLimit,
+                [](const TSetupReader& read, const TSetupLimits& l) {
+                    return std::optional(TBounds{Single(read, "Motor Voltage"), l.Ranges.SystemVoltageLimitMax});
+                },
+                [](const TSetupReader&, const TSetupLimits& l) {
+                    return std::optional(TBounds{l.Ranges.MotorRatedVoltageMin, l.Ranges.SystemVoltageLimitMax});
+                }),
             Enabled("System Current Limit Entry Enabled", C::CurrentLimitEdit),
-            Entry("System Current Limit", "6.3", C::CurrentLimitEdit, &V::CurrentLimit,
-                  [](const TSetupReader& read, const TSetupLimits& l) {
-                      return std::optional(TBounds{Single(read, "Motor Current"), l.Ranges.SystemCurrentLimitMax});
-                  },
-                  CurrentsHeld),
+            Entry(
+                "System Current Limit", "6.3", C::CurrentLimitEdit, &V::CurrentLimit,
+                [](const TSetupReader& read, const TSetupLimits& l) {
+                    return std::optional(TBounds{Single(read, "Motor Current"), l.Ranges.SystemCurrentLimitMax});
+                },
+                CurrentsHeld),
             Enabled("System Speed Limit Entry Enabled", C::SpeedLimitEdit),
-            Initially("2500", Entry("System Speed Limit", "7000", C::SpeedLimitEdit, &V::SpeedLimit,
-                                    [](const TSetupReader& read, const TSetupLimits& l) {
-                                        return std::optional(TBounds{l.Ranges.SystemSpeedLimitMin,
-                                                                     Single(read, "Motor Speed") * l.Ranges.SpeedLimitFactor});
-                                    },
-                                    [](const TSetupReader&, const TSetupLimits& l) {
-                                        return std::optional(TBounds{l.Ranges.SystemSpeedLimitMin, HighestSpeedLimit(l.Ranges)});
-                                    })),
+            Initially("2500",
+                      Entry(
+                          "System Speed Limit", "7000", C::SpeedLimitEdit, &V::SpeedLimit,
+                          [](const TSetupReader& read, const TSetupLimits& l) {
+                              return std::optional(TBounds{l.Ranges.SystemSpeedLimitMin,
+                                                           Single(read, "Motor Speed") * l.Ranges.SpeedLimitFactor});
+                          },
+                          [](const TSetupReader&, const TSetupLimits& l) {
+                              return std::optional(TBounds{l.Ranges.SystemSpeedLimitMin, HighestSpeedLimit(l.Ranges)});
+                          })),
             Enabled("Speed Loop Kp Entry Enabled", C::SpeedLoopKPEdit),
-            Entry("Speed Loop Kp", "0.713", C::SpeedLoopKPEdit, &V::SpeedLoopKp, Between(&R::SpeedLoopKPMin, &R::SpeedLoopKPMax)),
+            Entry("Speed Loop Kp", "0.713", C::SpeedLoopKPEdit, &V::SpeedLoopKp,
+                  Between(&R::SpeedLoopKPMin, &R::SpeedLoopKPMax)),
             Enabled("Speed Loop Ki Entry Enabled", C::SpeedLoopKIEdit),
-            Entry("Speed Loop Ki", "0.613", C::SpeedLoopKIEdit, &V::SpeedLoopKi, Between(&R::SpeedLoopKIMin, &R::SpeedLoopKIMax)),
+            Entry("Speed Loop Ki", "0.613", C::SpeedLoopKIEdit, &V::SpeedLoopKi,
+                  Between(&R::SpeedLoopKIMin, &R::SpeedLoopKIMax)),
             Enabled("Speed Loop Kd Entry Enabled", C::SpeedLoopKDEdit),
-            Entry("Speed Loop Kd", "0.172", C::SpeedLoopKDEdit, &V::SpeedLoopKd, Between(&R::SpeedLoopKDMin, &R::SpeedLoopKDMax))};
+            Entry("Speed Loop Kd", "0.172", C::SpeedLoopKDEdit, &V::SpeedLoopKd,
+                  Between(&R::SpeedLoopKDMin, &R::SpeedLoopKDMax))};
 }
 
 // --- The configurations ------------------------------------------------------------------------
@@ -236,32 +247,35 @@ std::vector<TSetupRow> BrushlessRows()
     Append(rows, {Enabled("MFM Filter Selection Enabled", C::MFMFilterComboBox),
                   Index("MFM Filter Selection Index", "0", C::MFMFilterComboBox, SetupLists::MfmFilter, true)});
     Append(rows, LimitsAndSpeedLoopRows());
-    Append(rows, {Enabled("Current Loop Kp Entry Enabled", C::CurrentLoopKPEdit),
-                  Entry("Current Loop Kp", "0.615", C::CurrentLoopKPEdit, &V::CurrentLoopKp,
-                        Between(&R::CurrentLoopKPMin, &R::CurrentLoopKPMax)),
-                  Enabled("Current Loop Ki Entry Enabled", C::CurrentLoopKIEdit),
-                  Entry("Current Loop Ki", "0.376", C::CurrentLoopKIEdit, &V::CurrentLoopKi,
-                        Between(&R::CurrentLoopKIMin, &R::CurrentLoopKIMax)),
-                  Enabled("Current Loop Kd Entry Enabled", C::CurrentLoopKDEdit),
-                  Entry("Current Loop Kd", "0.542", C::CurrentLoopKDEdit, &V::CurrentLoopKd,
-                        Between(&R::CurrentLoopKDMin, &R::CurrentLoopKDMax)),
-                  Enabled("Accelaration Rate Entry Enabled", C::AccelRateEdit),
-                  Entry("Accelaration Rate", "120", C::AccelRateEdit, &V::AccelRate, Between(&R::AccelRateMin, &R::AccelRateMax)),
-                  Enabled("Deceleration Rate Entry Enabled", C::DecelRateEdit),
-                  Entry("Deceleration Rate", "40", C::DecelRateEdit, &V::DecelRate, Between(&R::DecelRateMin, &R::DecelRateMax)),
-                  Enabled("Input Voltage Entry Enabled", C::InputVoltageEdit),
-                  Entry("Input Voltage", "110", C::InputVoltageEdit, &V::InputVoltage, InputVoltageBounds),
-                  Enabled("Input Voltage Type Entry Enabled", C::InputVoltageTypeComboBox),
-                  Index("Input Voltage Type Index", "0", C::InputVoltageTypeComboBox, SetupLists::InputVoltageType, true),
-                  Enabled("PWM Frequency Selection Enabled", C::PWMfrequencyComboBox),
-                  Index("PWM Frequency", "4", C::PWMfrequencyComboBox, SetupLists::PwmFrequency, true),
-                  Enabled("PWM Alignment Selection Enabled", C::PWMEdgeAlignChk, C::PWMCenterAlignChk),
-                  Led("Edge Algined PWM", "1", C::PWMEdgeAlignChk),
-                  Initially("0", Led("Center Aligned PWM", "1", C::PWMCenterAlignChk)),
-                  Enabled("V/F Curve Entry Enabled", C::VF_Curve_Button, C::None, "0"),
-                  Checksum(),
-                  UnitLabel("System Acceleration Rate Unit", C::AclRateLabel),
-                  UnitLabel("System Deceleration Rate Unit", C::DclRateLabel)});
+    Append(
+        rows,
+        {Enabled("Current Loop Kp Entry Enabled", C::CurrentLoopKPEdit),
+         Entry("Current Loop Kp", "0.615", C::CurrentLoopKPEdit, &V::CurrentLoopKp,
+               Between(&R::CurrentLoopKPMin, &R::CurrentLoopKPMax)),
+         Enabled("Current Loop Ki Entry Enabled", C::CurrentLoopKIEdit),
+         Entry("Current Loop Ki", "0.376", C::CurrentLoopKIEdit, &V::CurrentLoopKi,
+               Between(&R::CurrentLoopKIMin, &R::CurrentLoopKIMax)),
+         Enabled("Current Loop Kd Entry Enabled", C::CurrentLoopKDEdit),
+         Entry("Current Loop Kd", "0.542", C::CurrentLoopKDEdit, &V::CurrentLoopKd,
+               Between(&R::CurrentLoopKDMin, &R::CurrentLoopKDMax)),
+         Enabled("Accelaration Rate Entry Enabled", C::AccelRateEdit),
+         Entry("Accelaration Rate", "120", C::AccelRateEdit, &V::AccelRate,
+               Between(&R::AccelRateMin, &R::AccelRateMax)),
+         Enabled("Deceleration Rate Entry Enabled", C::DecelRateEdit),
+         Entry("Deceleration Rate", "40", C::DecelRateEdit, &V::DecelRate, Between(&R::DecelRateMin, &R::DecelRateMax)),
+         Enabled("Input Voltage Entry Enabled", C::InputVoltageEdit),
+         Entry("Input Voltage", "110", C::InputVoltageEdit, &V::InputVoltage, InputVoltageBounds),
+         Enabled("Input Voltage Type Entry Enabled", C::InputVoltageTypeComboBox),
+         Index("Input Voltage Type Index", "0", C::InputVoltageTypeComboBox, SetupLists::InputVoltageType, true),
+         Enabled("PWM Frequency Selection Enabled", C::PWMfrequencyComboBox),
+         Index("PWM Frequency", "4", C::PWMfrequencyComboBox, SetupLists::PwmFrequency, true),
+         Enabled("PWM Alignment Selection Enabled", C::PWMEdgeAlignChk, C::PWMCenterAlignChk),
+         Led("Edge Algined PWM", "1", C::PWMEdgeAlignChk),
+         Initially("0", Led("Center Aligned PWM", "1", C::PWMCenterAlignChk)),
+         Enabled("V/F Curve Entry Enabled", C::VF_Curve_Button, C::None, "0"),
+         Checksum(),
+         UnitLabel("System Acceleration Rate Unit", C::AclRateLabel),
+         UnitLabel("System Deceleration Rate Unit", C::DclRateLabel)});
     return rows;
 }
 
@@ -280,16 +294,13 @@ std::vector<TSetupRow> BrushRows()
     TSetupRow dutyEnabled = Enabled("PWM Duty Cycle Slider Bar Enabled", C::PWMDutyCycleBar);
     dutyEnabled.StoreKey = "PWM Duty cycle Slider Bar Enabled";
     Append(rows, {Enabled("PWM Frequency Slider Bar Enabled", C::PWMFreqBar),
-                  Position("PWM Frequency Slider Bar Position", "20", C::PWMFreqBar, C::PWMFreqEdit),
-                  dutyEnabled,
+                  Position("PWM Frequency Slider Bar Position", "20", C::PWMFreqBar, C::PWMFreqEdit), dutyEnabled,
                   Position("PWM Duty Cycle Slider Bar Position", "50", C::PWMDutyCycleBar, C::PWMDutyCycleEdit,
                            "PWM Duty cycle Slider Bar Position"),
-                  Checksum(),
-                  Enabled("Oscillator Frequency Selection Enabled", C::OscFreq),
+                  Checksum(), Enabled("Oscillator Frequency Selection Enabled", C::OscFreq),
                   Index("Oscillator Frequency Selection Index", "1", C::OscFreq, SetupLists::Oscillator, false),
                   Enabled("Stepping Mode Selection Enabled", C::StepperModePanel),
-                  Radio("Full Step Selected", "1", C::FullStepBtn),
-                  Radio("Half Step Selected", "0", C::HalfStepBtn),
+                  Radio("Full Step Selected", "1", C::FullStepBtn), Radio("Half Step Selected", "0", C::HalfStepBtn),
                   Radio("Micro Step Selected", "0", C::MicroStepBtn)});
     return rows;
 }
@@ -397,7 +408,8 @@ TSetupRanges DefaultRanges()
 void ReadRange(TConfigFile& file, const TRangeRow& row, TSetupRanges& ranges)
 {
     if (row.Kind == TRangeKind::Integer)
-        ranges.*row.Member = static_cast<float>(file.ReadInteger("Data Ranges", row.Key, static_cast<int>(row.Default)));
+        ranges.*row.Member =
+            static_cast<float>(file.ReadInteger("Data Ranges", row.Key, static_cast<int>(row.Default)));
     else if (row.Kind == TRangeKind::Float)
         ranges.*row.Member = static_cast<float>(file.ReadFloat("Data Ranges", row.Key, row.Default));
 }

@@ -101,7 +101,7 @@ enum class TRowKind {
 struct TSetupRow {
     TRowKind Kind = TRowKind::Text;
     const char* Key = "";
-    const char* RestoreDefault = ""; // default of the "Restore" section, as text
+    const char* RestoreDefault = "";      // default of the "Restore" section, as text
     const char* FactoryDefault = nullptr; // default of the "Default" section; nullptr: the same
     TSetupControl Control = TSetupControl::None;
     TSetupControl Partner = TSetupControl::None;
@@ -144,8 +144,8 @@ struct TRangeRow {
     const char* Key = "";
     float Default = 0;
     float TSetupRanges::*Member = nullptr;
-    const char* TextDefault = nullptr;               // LabelText
-    TSetupControl Label = TSetupControl::None;       // LabelText
+    const char* TextDefault = nullptr;         // LabelText
+    TSetupControl Label = TSetupControl::None; // LabelText
 };
 
 // The rows of the configuration, in the order of the profile's keys.

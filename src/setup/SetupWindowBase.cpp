@@ -15,10 +15,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-TSetupWindowBase::TSetupWindowBase(TSetupSession& session, TSetupHost& host, TSetupConfiguration configuration, QWidget* parent)
+TSetupWindowBase::TSetupWindowBase(TSetupSession& session, TSetupHost& host, TSetupConfiguration configuration,
+                                   QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_Session(session), m_Host(host), m_Ranges(DefaultRanges()), m_Rows(SetupRowsOf(configuration)),
       m_RangeRows(RangeRowsOf(configuration))
 {
@@ -112,10 +112,12 @@ void TSetupWindowBase::ConstructFromProfile()
         TConfigFile profile;
         profile.Open(m_ProfilePath);
         profile.BeginUpdate();
-        SpeedLimitEdit->setText(QString::fromStdString(profile.ReadString("Restore", "System Speed Limit", RestoreDefaultOf("System Speed Limit"))));
-        MotorSpeedEdit->setText(QString::fromStdString(profile.ReadString("Restore", "Motor Speed", RestoreDefaultOf("Motor Speed"))));
-        CurrentLimitEdit->setText(
-            QString::fromStdString(profile.ReadString("Restore", "System Current Limit", RestoreDefaultOf("System Current Limit"))));
+        SpeedLimitEdit->setText(QString::fromStdString(
+            profile.ReadString("Restore", "System Speed Limit", RestoreDefaultOf("System Speed Limit"))));
+        MotorSpeedEdit->setText(
+            QString::fromStdString(profile.ReadString("Restore", "Motor Speed", RestoreDefaultOf("Motor Speed"))));
+        CurrentLimitEdit->setText(QString::fromStdString(
+            profile.ReadString("Restore", "System Current Limit", RestoreDefaultOf("System Current Limit"))));
         profile.Commit();
         m_Values.SpeedLimit = SetupText::ToInteger(SpeedLimitEdit->text().toStdString());
         m_Host.SetSpeedEditText(MotorSpeedEdit->text());
@@ -211,9 +213,8 @@ void TSetupWindowBase::FormActivate()
 void TSetupWindowBase::FormClose()
 {
     m_Host.SetSetupButtonActive(false);
-    if (m_ControlsChanged &&
-        Dialogs::AskYesNo(this, QStringLiteral("Warning"), QStringLiteral("Controls Changed Save(Y/N)?"),
-                          Dialogs::Icon::Warning))
+    if (m_ControlsChanged && Dialogs::AskYesNo(this, QStringLiteral("Warning"),
+                                               QStringLiteral("Controls Changed Save(Y/N)?"), Dialogs::Icon::Warning))
         SaveButtonClick();
 }
 
@@ -269,8 +270,7 @@ void TSetupWindowBase::ScaleSpeedMeter()
 void TSetupWindowBase::ScaleCurrentMeters()
 {
     for (int phase = 0; phase < 3; ++phase) {
-        const TCurrentMeterScale scale =
-            CurrentMeterScale(SetupText::ToNumber(CurrentLimitEdit->text().toStdString()));
+        const TCurrentMeterScale scale = CurrentMeterScale(SetupText::ToNumber(CurrentLimitEdit->text().toStdString()));
         m_Host.SetCurrentMeterScale(phase, scale.MaxTenths, QString::fromStdString(scale.MaxLabel),
                                     QString::fromStdString(scale.MidLabel));
     }
@@ -289,6 +289,6 @@ bool TSetupWindowBase::eventFilter(QObject* watched, QEvent* event)
 void TSetupWindowBase::ReportError(const QString& caption, const std::exception& error)
 {
     m_LastError = error.what();
-    Dialogs::Message(this, {caption, QString::fromStdString(error.what()), {}, Dialogs::Icon::Error,
-                            Dialogs::Buttons::Ok});
+    Dialogs::Message(this,
+                     {caption, QString::fromStdString(error.what()), {}, Dialogs::Icon::Error, Dialogs::Buttons::Ok});
 }

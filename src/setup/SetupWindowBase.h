@@ -183,7 +183,8 @@ protected:
     void ConnectLedPair(TCheckLed* a, TCheckLed* b, int velocityModeA = 0, int velocityModeB = 0);
     void MarkChanged() { m_ControlsChanged = true; }
     // Runs work; a conversion, read or write error is reported to the operator and ends it.
-    template <class F> bool Guarded(F&& work);
+    template <class F>
+    bool Guarded(F&& work);
     void ReportError(const QString& caption, const std::exception& error);
 
     TSetupSession& m_Session;
@@ -248,7 +249,8 @@ private:
     std::string m_LastError;
 };
 
-template <class F> bool TSetupWindowBase::Guarded(F&& work)
+template <class F>
+bool TSetupWindowBase::Guarded(F&& work)
 {
     try {
         work();

@@ -73,8 +73,9 @@ void TfrmSetup::LayOut()
     AddRow(ratings, QStringLiteral("6) Motor Poles "), MotorPolesComboBox);
 
     QGridLayout* feedback = Grid(GroupBox5);
-    AddFeedbackRows(feedback, QStringLiteral("7) Feed back Device"), QStringLiteral("8) Hall Sensor          Phase Angle"),
-                    QStringLiteral("9.a) Encoder PPR"), QStringLiteral("9.b) QEI update mode"));
+    AddFeedbackRows(feedback, QStringLiteral("7) Feed back Device"),
+                    QStringLiteral("8) Hall Sensor          Phase Angle"), QStringLiteral("9.a) Encoder PPR"),
+                    QStringLiteral("9.b) QEI update mode"));
     AddRow(feedback, QStringLiteral("10) MFM Filter        Prescaler"), MFMFilterComboBox);
 
     AddSpeedLoopRows(Grid(GroupBox1));
@@ -128,7 +129,8 @@ QWidget* TfrmSetup::ControlOf(TSetupControl control) const
 
 std::vector<QWidget*> TfrmSetup::EditableGroups() const
 {
-    return {GroupBox1, GroupBox2, GroupBox3, GroupBox4, GroupBox5, GroupBox6, SystemLimitsPanel, FeedBackTypeCheckListBox};
+    return {GroupBox1, GroupBox2, GroupBox3,         GroupBox4,
+            GroupBox5, GroupBox6, SystemLimitsPanel, FeedBackTypeCheckListBox};
 }
 
 void TfrmSetup::UpdateFeedbackControls()

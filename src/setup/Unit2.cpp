@@ -139,7 +139,4 @@ std::vector<QWidget*> TfrmSetup1::EditableGroups() const
     return {GroupBox1, GroupBox2, GroupBox5, GroupBox6, SystemLimitsPanel, FeedBackTypeCheckListBox};
 }
 
-void TfrmSetup1::FillBlockInput(TSetupBlockInput& input) const
-{
-    input.Configuration = TSetupConfiguration::Brush;
-}
+void TfrmSetup1::FillBlockInput(TSetupBlockInput& input) const { input.Configuration = TSetupConfiguration::Brush; }

@@ -30,10 +30,7 @@ TAngularMeter::TAngularMeter(QWidget* parent)
 {
 }
 
-QSize TAngularMeter::sizeHint() const
-{
-    return {249, 241};
-}
+QSize TAngularMeter::sizeHint() const { return {249, 241}; }
 
 void TAngularMeter::paintDial(QPainter& p, const QSizeF& size) const
 {

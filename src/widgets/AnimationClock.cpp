@@ -20,10 +20,7 @@ TAnimationClock::TAnimationClock()
     });
 }
 
-qint64 TAnimationClock::now() const
-{
-    return m_manual ? m_manualNow : m_elapsed.elapsed() + m_realOffset;
-}
+qint64 TAnimationClock::now() const { return m_manual ? m_manualNow : m_elapsed.elapsed() + m_realOffset; }
 
 int TAnimationClock::subscribe(int periodMs, Callback callback, int firstDelayMs)
 {
@@ -50,20 +47,11 @@ void TAnimationClock::reschedule(int handle, int delayMs)
     schedule();
 }
 
-bool TAnimationClock::isSubscribed(int handle) const
-{
-    return m_subscribers.count(handle) > 0;
-}
+bool TAnimationClock::isSubscribed(int handle) const { return m_subscribers.count(handle) > 0; }
 
-int TAnimationClock::subscriberCount() const
-{
-    return static_cast<int>(m_subscribers.size());
-}
+int TAnimationClock::subscriberCount() const { return static_cast<int>(m_subscribers.size()); }
 
-bool TAnimationClock::isTimerActive() const
-{
-    return m_timer.isActive();
-}
+bool TAnimationClock::isTimerActive() const { return m_timer.isActive(); }
 
 void TAnimationClock::setManual(bool manual)
 {
@@ -79,10 +67,7 @@ void TAnimationClock::setManual(bool manual)
     schedule();
 }
 
-bool TAnimationClock::isManual() const
-{
-    return m_manual;
-}
+bool TAnimationClock::isManual() const { return m_manual; }
 
 void TAnimationClock::advance(int ms)
 {
@@ -135,10 +120,7 @@ void TAnimationClock::schedule()
     m_timer.start(static_cast<int>(std::min<qint64>(delay, std::numeric_limits<int>::max())));
 }
 
-TAnimationTicket::~TAnimationTicket()
-{
-    stop();
-}
+TAnimationTicket::~TAnimationTicket() { stop(); }
 
 void TAnimationTicket::start(int periodMs, TAnimationClock::Callback callback, int firstDelayMs)
 {
@@ -154,7 +136,4 @@ void TAnimationTicket::stop()
     m_handle = 0;
 }
 
-bool TAnimationTicket::isRunning() const
-{
-    return m_handle != 0 && TAnimationClock::instance().isSubscribed(m_handle);
-}
+bool TAnimationTicket::isRunning() const { return m_handle != 0 && TAnimationClock::instance().isSubscribed(m_handle); }

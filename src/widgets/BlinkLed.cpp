@@ -18,10 +18,7 @@ TBlinkLed::Palette TBlinkLed::PaletteOf(int index)
     }
 }
 
-TBlinkLed::TBlinkLed(QWidget* parent)
-    : QWidget(parent)
-{
-}
+TBlinkLed::TBlinkLed(QWidget* parent) : QWidget(parent) {}
 
 QColor TBlinkLed::currentColor() const
 {
@@ -60,10 +57,7 @@ void TBlinkLed::setBlinkPeriod(int ms)
     updateAnimation();
 }
 
-QSize TBlinkLed::sizeHint() const
-{
-    return {33, 33};
-}
+QSize TBlinkLed::sizeHint() const { return {33, 33}; }
 
 bool TBlinkLed::needsAnimation() const
 {

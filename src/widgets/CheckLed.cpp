@@ -12,14 +12,9 @@ constexpr int LedSide = 15;
 constexpr int Spacing = 6;
 } // namespace
 
-TCheckLed::TCheckLed(QWidget* parent)
-    : TCheckLed(QString(), parent)
-{
-}
+TCheckLed::TCheckLed(QWidget* parent) : TCheckLed(QString(), parent) {}
 
-TCheckLed::TCheckLed(const QString& caption, QWidget* parent)
-    : QWidget(parent)
-    , m_caption(caption)
+TCheckLed::TCheckLed(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -38,10 +33,7 @@ void TCheckLed::setChecked(bool checked)
     emit changed();
 }
 
-void TCheckLed::toggle()
-{
-    setChecked(!m_checked);
-}
+void TCheckLed::toggle() { setChecked(!m_checked); }
 
 void TCheckLed::uncheckRadioSiblings()
 {
@@ -67,10 +59,7 @@ void TCheckLed::setCaption(const QString& caption)
     update();
 }
 
-void TCheckLed::setRadioStyle(bool radioStyle)
-{
-    m_radioStyle = radioStyle;
-}
+void TCheckLed::setRadioStyle(bool radioStyle) { m_radioStyle = radioStyle; }
 
 void TCheckLed::setLedColor(const QColor& color)
 {
@@ -85,10 +74,7 @@ QSize TCheckLed::sizeHint() const
     return {LedSide + 4 + textWidth, std::max(LedSide + 4, metrics.height() + 4)};
 }
 
-QSize TCheckLed::minimumSizeHint() const
-{
-    return {LedSide + 4, LedSide + 4};
-}
+QSize TCheckLed::minimumSizeHint() const { return {LedSide + 4, LedSide + 4}; }
 
 void TCheckLed::toggleByOperator()
 {

@@ -58,9 +58,7 @@ void PaintDigit(QPainter& painter, const QRectF& cell, int digit, const QColor& 
 }
 } // namespace
 
-TDigitalClock::TDigitalClock(QWidget* parent)
-    : QWidget(parent)
-    , m_timeSource([] { return QTime::currentTime(); })
+TDigitalClock::TDigitalClock(QWidget* parent) : QWidget(parent), m_timeSource([] { return QTime::currentTime(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_shown = Format(m_timeSource());
@@ -78,10 +76,7 @@ void TDigitalClock::setBackgroundColor(const QColor& color)
     update();
 }
 
-QString TDigitalClock::displayText() const
-{
-    return m_shown;
-}
+QString TDigitalClock::displayText() const { return m_shown; }
 
 QString TDigitalClock::Format(const QTime& time)
 {
@@ -99,10 +94,7 @@ void TDigitalClock::setTimeSource(std::function<QTime()> source)
     tick();
 }
 
-QSize TDigitalClock::sizeHint() const
-{
-    return {145, 33};
-}
+QSize TDigitalClock::sizeHint() const { return {145, 33}; }
 
 int TDigitalClock::msToNextSecond() const
 {
@@ -123,11 +115,14 @@ void TDigitalClock::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     tick();
-    m_ticket.start(1000, [this](int) {
-        tick();
-        // Follow the wall clock rather than our own count of seconds, which would drift.
-        TAnimationClock::instance().reschedule(m_ticket.handle(), msToNextSecond());
-    }, msToNextSecond());
+    m_ticket.start(
+        1000,
+        [this](int) {
+            tick();
+            // Follow the wall clock rather than our own count of seconds, which would drift.
+            TAnimationClock::instance().reschedule(m_ticket.handle(), msToNextSecond());
+        },
+        msToNextSecond());
 }
 
 void TDigitalClock::hideEvent(QHideEvent* event)

@@ -11,10 +11,7 @@
 namespace GlyphArt {
 namespace {
 // A point given in fractions of r.
-QPointF At(const QRectF& r, qreal x, qreal y)
-{
-    return {r.left() + x * r.width(), r.top() + y * r.height()};
-}
+QPointF At(const QRectF& r, qreal x, qreal y) { return {r.left() + x * r.width(), r.top() + y * r.height()}; }
 
 QRectF Sub(const QRectF& r, qreal x, qreal y, qreal w, qreal h)
 {

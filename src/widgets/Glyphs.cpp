@@ -113,9 +113,6 @@ QStringList names()
     return list;
 }
 
-QSize designSize(const QString& name)
-{
-    return name == QStringLiteral("logo") ? QSize(121, 81) : QSize(32, 32);
-}
+QSize designSize(const QString& name) { return name == QStringLiteral("logo") ? QSize(121, 81) : QSize(32, 32); }
 
 } // namespace TGlyphs

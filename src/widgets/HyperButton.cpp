@@ -5,13 +5,9 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-THyperButton::THyperButton(QWidget* parent)
-    : THyperButton(QString(), QIcon(), parent)
-{
-}
+THyperButton::THyperButton(QWidget* parent) : THyperButton(QString(), QIcon(), parent) {}
 
-THyperButton::THyperButton(const QString& caption, const QIcon& icon, QWidget* parent)
-    : QAbstractButton(parent)
+THyperButton::THyperButton(const QString& caption, const QIcon& icon, QWidget* parent) : QAbstractButton(parent)
 {
     setText(caption);
     setIcon(icon);
@@ -30,10 +26,7 @@ void THyperButton::setBold(bool bold)
     updateGeometry();
 }
 
-QSize THyperButton::sizeHint() const
-{
-    return ButtonPaint::ContentSizeHint(icon(), text(), font());
-}
+QSize THyperButton::sizeHint() const { return ButtonPaint::ContentSizeHint(icon(), text(), font()); }
 
 void THyperButton::enterEvent(QEnterEvent* event)
 {

@@ -2,10 +2,7 @@
 
 #include <QPainter>
 
-TIndexedImage::TIndexedImage(QWidget* parent)
-    : QWidget(parent)
-{
-}
+TIndexedImage::TIndexedImage(QWidget* parent) : QWidget(parent) {}
 
 void TIndexedImage::setImages(const QList<QIcon>& images)
 {
@@ -21,10 +18,7 @@ void TIndexedImage::setImageIndex(int index)
     update();
 }
 
-QSize TIndexedImage::sizeHint() const
-{
-    return {32, 32};
-}
+QSize TIndexedImage::sizeHint() const { return {32, 32}; }
 
 void TIndexedImage::paintEvent(QPaintEvent*)
 {

@@ -13,16 +13,9 @@ namespace {
 constexpr int GapCells = 3;
 } // namespace
 
-TMatrixText::TMatrixText(QWidget* parent)
-    : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TMatrixText::TMatrixText(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-bool TMatrixText::isScrolling() const
-{
-    return m_text.size() > m_cellCount;
-}
+bool TMatrixText::isScrolling() const { return m_text.size() > m_cellCount; }
 
 void TMatrixText::setText(const QString& text)
 {
@@ -64,15 +57,9 @@ void TMatrixText::setInterval(int ms)
     updateAnimation();
 }
 
-QSize TMatrixText::sizeHint() const
-{
-    return {380, 31};
-}
+QSize TMatrixText::sizeHint() const { return {380, 31}; }
 
-int TMatrixText::loopColumns() const
-{
-    return (static_cast<int>(m_text.size()) + GapCells) * CellColumns;
-}
+int TMatrixText::loopColumns() const { return (static_cast<int>(m_text.size()) + GapCells) * CellColumns; }
 
 void TMatrixText::updateAnimation()
 {

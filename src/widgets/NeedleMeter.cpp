@@ -27,8 +27,7 @@ struct TNeedleMeter::Geometry {
     QRectF cover;
 };
 
-TNeedleMeter::TNeedleMeter(QWidget* parent)
-    : TMeterBase({100, 60, QStringLiteral("0.0 Amps"), Qt::red, false}, parent)
+TNeedleMeter::TNeedleMeter(QWidget* parent) : TMeterBase({100, 60, QStringLiteral("0.0 Amps"), Qt::red, false}, parent)
 {
 }
 
@@ -65,10 +64,7 @@ void TNeedleMeter::setTransparent(bool transparent)
     update();
 }
 
-QSize TNeedleMeter::sizeHint() const
-{
-    return {209, 89};
-}
+QSize TNeedleMeter::sizeHint() const { return {209, 89}; }
 
 void TNeedleMeter::paintFace(QPainter& p, const QSizeF& size) const
 {

@@ -16,41 +16,28 @@ QString ShortestText(double value)
     char buffer[512];
     const float single = static_cast<float>(value);
     const bool isSingle = std::isfinite(single) && static_cast<double>(single) == value;
-    const std::to_chars_result result = isSingle
-        ? std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::fixed)
-        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const std::to_chars_result result =
+        isSingle ? std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::fixed)
+                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (result.ec != std::errc())
         return QString::number(value, 'g', 17);
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 } // namespace
 
-TNumericEdit::TNumericEdit(QWidget* parent)
-    : QLineEdit(parent)
+TNumericEdit::TNumericEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignCenter);
     connect(this, &QLineEdit::textEdited, this, [this] { limitUserEdit(); });
 }
 
-void TNumericEdit::setMaxLength(int length)
-{
-    m_maxLength = std::max(length, 0);
-}
+void TNumericEdit::setMaxLength(int length) { m_maxLength = std::max(length, 0); }
 
-void TNumericEdit::setDecimals(int decimals)
-{
-    m_decimals = std::clamp(decimals, 0, 9);
-}
+void TNumericEdit::setDecimals(int decimals) { m_decimals = std::clamp(decimals, 0, 9); }
 
-void TNumericEdit::setMaxValue(double maxValue)
-{
-    m_maxValue = std::max(maxValue, 0.0);
-}
+void TNumericEdit::setMaxValue(double maxValue) { m_maxValue = std::max(maxValue, 0.0); }
 
-void TNumericEdit::setRestoreOnEsc(bool restore)
-{
-    m_restoreOnEsc = restore;
-}
+void TNumericEdit::setRestoreOnEsc(bool restore) { m_restoreOnEsc = restore; }
 
 std::optional<double> TNumericEdit::ParseNumber(const QString& text)
 {
@@ -64,15 +51,9 @@ std::optional<double> TNumericEdit::ParseNumber(const QString& text)
     return value;
 }
 
-double TNumericEdit::value() const
-{
-    return ParseNumber(text()).value_or(0.0);
-}
+double TNumericEdit::value() const { return ParseNumber(text()).value_or(0.0); }
 
-void TNumericEdit::setValue(double value)
-{
-    setText(formatted(ShortestText(value)));
-}
+void TNumericEdit::setValue(double value) { setText(formatted(ShortestText(value))); }
 
 QString TNumericEdit::formatted(const QString& text) const
 {
@@ -103,14 +84,12 @@ bool TNumericEdit::isEditingKey(const QKeyEvent* event) const
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return true;
-    default:
-        break;
+    case Qt::Key_Enter: return true;
+    default: break;
     }
-    return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
-        || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
-        || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
+    return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||
+           event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo) ||
+           event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
 }
 
 void TNumericEdit::keyPressEvent(QKeyEvent* event)

@@ -59,8 +59,8 @@ void PaintLed(QPainter& painter, const QRectF& rect, const QColor& color, bool l
     painter.setBrush(glow);
     painter.drawEllipse(lens);
 
-    const QRectF shine(lens.left() + lens.width() * 0.22, lens.top() + lens.height() * 0.1,
-                       lens.width() * 0.45, lens.height() * 0.3);
+    const QRectF shine(lens.left() + lens.width() * 0.22, lens.top() + lens.height() * 0.1, lens.width() * 0.45,
+                       lens.height() * 0.3);
     QLinearGradient highlight(shine.topLeft(), shine.bottomLeft());
     highlight.setColorAt(0.0, QColor(255, 255, 255, lit ? 170 : 90));
     highlight.setColorAt(1.0, QColor(255, 255, 255, 0));

@@ -10,13 +10,9 @@ namespace {
 constexpr qreal LampWidth = 9.0;
 } // namespace
 
-TPowerButton::TPowerButton(QWidget* parent)
-    : TPowerButton(QString(), QIcon(), parent)
-{
-}
+TPowerButton::TPowerButton(QWidget* parent) : TPowerButton(QString(), QIcon(), parent) {}
 
-TPowerButton::TPowerButton(const QString& caption, const QIcon& icon, QWidget* parent)
-    : QAbstractButton(parent)
+TPowerButton::TPowerButton(const QString& caption, const QIcon& icon, QWidget* parent) : QAbstractButton(parent)
 {
     // QAbstractButton toggles a checkable button before it emits clicked(): exactly the order
     // the owner relies on.

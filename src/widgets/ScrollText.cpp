@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-TScrollText::TScrollText(QWidget* parent)
-    : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TScrollText::TScrollText(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TScrollText::setText(const QString& text)
 {
@@ -42,10 +38,7 @@ void TScrollText::setBold(bool bold)
     update();
 }
 
-void TScrollText::setStep(int pixels)
-{
-    m_step = std::max(pixels, 1);
-}
+void TScrollText::setStep(int pixels) { m_step = std::max(pixels, 1); }
 
 void TScrollText::setInterval(int ms)
 {
@@ -76,10 +69,7 @@ qreal TScrollText::NextOffset(qreal offset, qreal step, qreal textWidth, qreal v
     return next;
 }
 
-QSize TScrollText::sizeHint() const
-{
-    return {345, 33};
-}
+QSize TScrollText::sizeHint() const { return {345, 33}; }
 
 QFont TScrollText::textFont() const
 {
@@ -88,15 +78,9 @@ QFont TScrollText::textFont() const
     return f;
 }
 
-qreal TScrollText::textWidth() const
-{
-    return QFontMetricsF(textFont()).horizontalAdvance(m_text);
-}
+qreal TScrollText::textWidth() const { return QFontMetricsF(textFont()).horizontalAdvance(m_text); }
 
-qreal TScrollText::gap() const
-{
-    return std::max<qreal>(40.0, width() / 3.0);
-}
+qreal TScrollText::gap() const { return std::max<qreal>(40.0, width() / 3.0); }
 
 void TScrollText::advance(int periods)
 {

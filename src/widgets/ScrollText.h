@@ -36,8 +36,8 @@ public:
     void setTextColor(const QColor& color);
     void setBackgroundColor(const QColor& color);
     void setBold(bool bold);
-    void setStep(int pixels);  // at least 1
-    void setInterval(int ms);  // at least the clock's fastest period (40 ms)
+    void setStep(int pixels);    // at least 1
+    void setInterval(int ms);    // at least the clock's fastest period (40 ms)
     void setActive(bool active); // false stops the text where it is
 
     // Where the text's left edge is after one step from offset: the ticker arithmetic.

@@ -9,7 +9,7 @@
 
 // Tube on the left of centre, the scale to its right, the set-point marker to its left.
 struct TThermometer::Geometry {
-    qreal tubeX = 0;      // centre line of the tube
+    qreal tubeX = 0; // centre line of the tube
     qreal tubeWidth = 0;
     qreal bulbRadius = 0;
     QPointF bulbCentre;
@@ -17,10 +17,7 @@ struct TThermometer::Geometry {
     qreal scaleTop = 0;    // y of the maximum
 };
 
-TThermometer::TThermometer(QWidget* parent)
-    : QWidget(parent)
-{
-}
+TThermometer::TThermometer(QWidget* parent) : QWidget(parent) {}
 
 TThermometer::Geometry TThermometer::geometryFor(const QSizeF& size) const
 {
@@ -86,10 +83,7 @@ void TThermometer::setSmallStep(int smallStep)
     update();
 }
 
-QSize TThermometer::sizeHint() const
-{
-    return {97, 265};
-}
+QSize TThermometer::sizeHint() const { return {97, 265}; }
 
 void TThermometer::resizeEvent(QResizeEvent* event)
 {
@@ -129,7 +123,8 @@ void TThermometer::paintScale(QPainter& p, const QSizeF& size) const
     const int span = m_maximum - m_minimum;
     if (span <= 0)
         return;
-    const int firstSmall = m_minimum + ((m_smallStep - ((m_minimum % m_smallStep) + m_smallStep) % m_smallStep) % m_smallStep);
+    const int firstSmall =
+        m_minimum + ((m_smallStep - ((m_minimum % m_smallStep) + m_smallStep) % m_smallStep) % m_smallStep);
     for (int v = firstSmall; v <= m_maximum; v += m_smallStep) {
         const bool major = ((v - m_minimum) % m_step) == 0;
         const qreal y = yOf(g, v);
@@ -159,9 +154,8 @@ void TThermometer::paintEvent(QPaintEvent*)
     const qreal columnTop = yOf(g, m_value);
     const qreal inset = std::max(1.5, g.tubeWidth * 0.22);
     QPainterPath column;
-    column.addRoundedRect(QRectF(g.tubeX - half + inset, columnTop, g.tubeWidth - 2 * inset,
-                                 g.bulbCentre.y() - columnTop),
-                          1.5, 1.5);
+    column.addRoundedRect(
+        QRectF(g.tubeX - half + inset, columnTop, g.tubeWidth - 2 * inset, g.bulbCentre.y() - columnTop), 1.5, 1.5);
     column.addEllipse(g.bulbCentre, g.bulbRadius - inset, g.bulbRadius - inset);
     QLinearGradient fill(QPointF(g.tubeX - g.bulbRadius, 0), QPointF(g.tubeX + g.bulbRadius, 0));
     fill.setColorAt(0.0, mercury.darker(140));

@@ -4,13 +4,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-TTrackBar::TTrackBar(QWidget* parent)
-    : TTrackBar(Qt::Horizontal, parent)
-{
-}
+TTrackBar::TTrackBar(QWidget* parent) : TTrackBar(Qt::Horizontal, parent) {}
 
-TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent)
-    : QSlider(orientation, parent)
+TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
 {
     setSingleStep(1);
     setPageStep(5);
@@ -18,10 +14,7 @@ TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QSize TTrackBar::sizeHint() const
-{
-    return orientation() == Qt::Horizontal ? QSize(160, 32) : QSize(32, 160);
-}
+QSize TTrackBar::sizeHint() const { return orientation() == Qt::Horizontal ? QSize(160, 32) : QSize(32, 160); }
 
 void TTrackBar::paintEvent(QPaintEvent*)
 {
@@ -38,9 +31,10 @@ void TTrackBar::paintEvent(QPaintEvent*)
 
     // Groove: a dark slot along the middle of the groove area, lit up to the thumb.
     const qreal thickness = 5.0;
-    QRectF groove = horizontal
-        ? QRectF(grooveArea.left() + 2, handle.center().y() - thickness / 2, grooveArea.width() - 4, thickness)
-        : QRectF(handle.center().x() - thickness / 2, grooveArea.top() + 2, thickness, grooveArea.height() - 4);
+    QRectF groove =
+        horizontal
+            ? QRectF(grooveArea.left() + 2, handle.center().y() - thickness / 2, grooveArea.width() - 4, thickness)
+            : QRectF(handle.center().x() - thickness / 2, grooveArea.top() + 2, thickness, grooveArea.height() - 4);
     painter.setPen(QPen(QColor(90, 96, 104), 1.0));
     painter.setBrush(QColor(20, 22, 26));
     painter.drawRoundedRect(groove, 2.5, 2.5);

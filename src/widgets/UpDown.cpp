@@ -8,9 +8,7 @@ namespace {
 // One arrow button: a dark plate with a light triangle; repeats while held.
 class TArrowButton : public QAbstractButton {
 public:
-    TArrowButton(bool up, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_up(up)
+    TArrowButton(bool up, QWidget* parent) : QAbstractButton(parent), m_up(up)
     {
         setAutoRepeat(true);
         setAutoRepeatDelay(400);
@@ -60,18 +58,13 @@ private:
 } // namespace
 
 TUpDown::TUpDown(QWidget* parent)
-    : QWidget(parent)
-    , m_up(new TArrowButton(true, this))
-    , m_down(new TArrowButton(false, this))
+    : QWidget(parent), m_up(new TArrowButton(true, this)), m_down(new TArrowButton(false, this))
 {
     connect(m_up, &QAbstractButton::clicked, this, &TUpDown::upClicked);
     connect(m_down, &QAbstractButton::clicked, this, &TUpDown::downClicked);
 }
 
-QSize TUpDown::sizeHint() const
-{
-    return {19, 33};
-}
+QSize TUpDown::sizeHint() const { return {19, 33}; }
 
 void TUpDown::resizeEvent(QResizeEvent*)
 {

@@ -29,17 +29,18 @@ TEST_P(MotorToStop, FollowsTheMotorAndTheRunUnderWay)
     EXPECT_EQ(host.HasMotorToStop(), c.hasMotorToStop);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Session, MotorToStop,
-    ::testing::Values(MotorToStopCase{"AtRest", true, false, Idle, Idle, false},
-                      MotorToStopCase{"Polling", true, false, PollStatus, ShowStatus, false},
-                      MotorToStopCase{"TookASpeed", true, true, Idle, Idle, true},
-                      MotorToStopCase{"RunStarting", true, false, Run, Idle, true},
-                      MotorToStopCase{"SpeedOnTheLine", true, false, SetSpeed, Idle, true},
-                      MotorToStopCase{"RunAskedFor", true, false, PollStatus, Run, true},
-                      MotorToStopCase{"DirectionAskedFor", true, false, Idle, Direction, false},
-                      MotorToStopCase{"NoBoardToTell", false, true, SetSpeed, Run, false}),
-    [](const ::testing::TestParamInfo<MotorToStopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Session, MotorToStop,
+                         ::testing::Values(MotorToStopCase{"AtRest", true, false, Idle, Idle, false},
+                                           MotorToStopCase{"Polling", true, false, PollStatus, ShowStatus, false},
+                                           MotorToStopCase{"TookASpeed", true, true, Idle, Idle, true},
+                                           MotorToStopCase{"RunStarting", true, false, Run, Idle, true},
+                                           MotorToStopCase{"SpeedOnTheLine", true, false, SetSpeed, Idle, true},
+                                           MotorToStopCase{"RunAskedFor", true, false, PollStatus, Run, true},
+                                           MotorToStopCase{"DirectionAskedFor", true, false, Idle, Direction, false},
+                                           MotorToStopCase{"NoBoardToTell", false, true, SetSpeed, Run, false}),
+                         [](const ::testing::TestParamInfo<MotorToStopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Records what the window would show of an abort, in order.
 class AbortWatchingHost : public FakeHost {
@@ -56,7 +57,8 @@ TEST(SessionAbort, EndsTheConnectionAndForgetsTheBoard)
     TBoardSession& session = host;
     // The port's close is the caller's: the fixture's session is given none, so a second session
     // on the same view counts the closes.
-    TBoardSession counting(host.port, [] { return int64_t{0}; }, [&closes] { ++closes; }, host);
+    TBoardSession counting(
+        host.port, [] { return int64_t{0}; }, [&closes] { ++closes; }, host);
     for (TBoardSession* s : {&session, &counting}) {
         s->Data.Connected = true;
         s->Data.SetupValid = true;
@@ -86,8 +88,8 @@ TEST(SessionAbort, EndsTheConnectionAndForgetsTheBoard)
         EXPECT_EQ(s->Link.FirmwareVersion(), 0);
         EXPECT_EQ(s->Shown, TTelemetryValues{.ForwardDirection = false}) << "a board at rest, the direction kept";
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"AbortSequence", "ShowDisconnected", "LoadBoardProfile", "ReopenSetupForm",
-                                               "ConnectionEnded"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"AbortSequence", "ShowDisconnected", "LoadBoardProfile",
+                                               "ReopenSetupForm", "ConnectionEnded"}));
 }
 
 TEST_F(SequencerFixture, DemoBoardIsTheFirstBrushlessBoard)

@@ -13,8 +13,8 @@ TCommandLine Parse(std::vector<std::string> arguments)
 
 TEST(CommandLineTest, ReadsEveryOptionAndLeavesOthersAlone)
 {
-    const TCommandLine options = Parse({"-d", "--telemetry", "--quit-after", "2500", "--screenshot=shots",
-                                        "-platform", "offscreen", "--script", "connect; quit", "--record", "run.csv"});
+    const TCommandLine options = Parse({"-d", "--telemetry", "--quit-after", "2500", "--screenshot=shots", "-platform",
+                                        "offscreen", "--script", "connect; quit", "--record", "run.csv"});
     EXPECT_TRUE(options.Error.empty()) << options.Error;
     EXPECT_TRUE(options.Telemetry);
     EXPECT_EQ(options.QuitAfterMs, 2500);
@@ -68,25 +68,47 @@ TEST(CommandLineTest, BadOptionValuesAreErrors)
 TEST(CommandLineTest, HelpNamesEveryOptionAndCommand)
 {
     const std::string help = CommandLineHelp("rotobench");
-    for (const char* name : {"-d", "--script", "--json", "--telemetry", "--record FILE", "--quit-after", "--screenshot", "--version", "--help",
-                             "connect", "disconnect", "download", "run RPM", "stop", "direction", "wait SECONDS",
-                             "setup open|close", "pattern open|close", "history open|close", "about open|close",
-                             "comsettings open|close", "screenshot DIR", "quit", "Ctrl+Space", "Esc", "asks whether to stop"})
+    for (const char* name : {"-d",
+                             "--script",
+                             "--json",
+                             "--telemetry",
+                             "--record FILE",
+                             "--quit-after",
+                             "--screenshot",
+                             "--version",
+                             "--help",
+                             "connect",
+                             "disconnect",
+                             "download",
+                             "run RPM",
+                             "stop",
+                             "direction",
+                             "wait SECONDS",
+                             "setup open|close",
+                             "pattern open|close",
+                             "history open|close",
+                             "about open|close",
+                             "comsettings open|close",
+                             "screenshot DIR",
+                             "quit",
+                             "Ctrl+Space",
+                             "Esc",
+                             "asks whether to stop"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
 TEST(ScriptTest, ReadsEveryCommandWithItsArgument)
 {
     std::string error;
-    const auto commands = ParseScript(
-        "connect; download; run 1500; wait 5; direction; wait 0.25; stop; setup open; pattern close; "
-        "screenshot my shots; disconnect; quit",
-        error);
+    const auto commands =
+        ParseScript("connect; download; run 1500; wait 5; direction; wait 0.25; stop; setup open; pattern close; "
+                    "screenshot my shots; disconnect; quit",
+                    error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_EQ(commands.size(), 12u);
-    const TScriptVerb verbs[] = {TScriptVerb::Connect, TScriptVerb::Download,  TScriptVerb::Run,
-                                 TScriptVerb::Wait,    TScriptVerb::Direction, TScriptVerb::Wait,
-                                 TScriptVerb::Stop,    TScriptVerb::Setup,     TScriptVerb::Pattern,
+    const TScriptVerb verbs[] = {TScriptVerb::Connect,    TScriptVerb::Download,   TScriptVerb::Run,
+                                 TScriptVerb::Wait,       TScriptVerb::Direction,  TScriptVerb::Wait,
+                                 TScriptVerb::Stop,       TScriptVerb::Setup,      TScriptVerb::Pattern,
                                  TScriptVerb::Screenshot, TScriptVerb::Disconnect, TScriptVerb::Quit};
     for (size_t i = 0; i < commands.size(); ++i)
         EXPECT_EQ(commands[i].Verb, verbs[i]) << i;
@@ -102,11 +124,12 @@ TEST(ScriptTest, ReadsEveryCommandWithItsArgument)
 TEST(ScriptTest, ReadsTheWindowCommands)
 {
     std::string error;
-    const auto commands = ParseScript("history open; about open; about close; comsettings open; comsettings close", error);
+    const auto commands =
+        ParseScript("history open; about open; about close; comsettings open; comsettings close", error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_EQ(commands.size(), 5u);
-    const TScriptVerb verbs[] = {TScriptVerb::History, TScriptVerb::About, TScriptVerb::About,
-                                 TScriptVerb::ComSettings, TScriptVerb::ComSettings};
+    const TScriptVerb verbs[] = {TScriptVerb::History, TScriptVerb::About, TScriptVerb::About, TScriptVerb::ComSettings,
+                                 TScriptVerb::ComSettings};
     const bool open[] = {true, true, false, true, false};
     for (size_t i = 0; i < commands.size(); ++i) {
         EXPECT_EQ(commands[i].Verb, verbs[i]) << i;

@@ -18,9 +18,8 @@ TEST(DisplayText, CurrentCaptionRoundsToTwoSignificantDigits)
         int tenths;
         const char* text;
     } cases[] = {
-        {0, "0.0 Amps"},     {35, "3.5 Amps"},       {123, "12.0 Amps"},  {100, "10.0 Amps"},
-        {99, "9.9 Amps"},    {5, "0.5 Amps"},        {995, "1.0E+02 Amps"}, {1000, "1.0E+02 Amps"},
-        {2550, "2.6E+02 Amps"}, {-35, "-3.5 Amps"},
+        {0, "0.0 Amps"}, {35, "3.5 Amps"},      {123, "12.0 Amps"},     {100, "10.0 Amps"},     {99, "9.9 Amps"},
+        {5, "0.5 Amps"}, {995, "1.0E+02 Amps"}, {1000, "1.0E+02 Amps"}, {2550, "2.6E+02 Amps"}, {-35, "-3.5 Amps"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DisplayText::CurrentCaption(c.tenths), c.text) << c.tenths;

@@ -127,19 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"NotJson", "run 1500", R"({"error":"not JSON: *)"},
         BadLine{"CutShort", R"({"id": 12, "cmd":)", R"({"error":"not JSON: *)"},
-        BadLine{"NotAnObject", "[1, 2]",
-                R"({"error":"not a JSON object: each line holds one {\"id\": N, \"cmd\": NAME, ...}","event":"error","line":"[1, 2]"})"},
+        BadLine{
+            "NotAnObject", "[1, 2]",
+            R"({"error":"not a JSON object: each line holds one {\"id\": N, \"cmd\": NAME, ...}","event":"error","line":"[1, 2]"})"},
         BadLine{"NoId", R"({"cmd": "stop"})",
                 R"({"error":"the field \"id\" is missing","event":"error","line":"{\"cmd\": \"stop\"}"})"},
-        BadLine{"IdOfTheWrongKind", R"({"id": [1], "cmd": "stop"})",
-                R"({"error":"the field \"id\" must be a number or a text","event":"error","line":"{\"id\": [1], \"cmd\": \"stop\"}"})"},
+        BadLine{
+            "IdOfTheWrongKind", R"({"id": [1], "cmd": "stop"})",
+            R"({"error":"the field \"id\" must be a number or a text","event":"error","line":"{\"id\": [1], \"cmd\": \"stop\"}"})"},
         BadLine{"NoCommand", R"({"id": 3})", R"({"error":"the field \"cmd\" is missing","id":3,"ok":false})"},
-        BadLine{"CommandNotAText", R"({"id": 4, "cmd": 7})", R"({"error":"the field \"cmd\" must be a text","id":4,"ok":false})"},
-        BadLine{"UnknownCommand", R"({"id": 9, "cmd": "fly"})",
-                R"({"error":"unknown command \"fly\"; the commands are connect, direction, disconnect, download, pattern_run, pattern_stop, quit, run, setup_get, setup_set, speed, status, stop, wait","id":9,"ok":false})"},
+        BadLine{"CommandNotAText", R"({"id": 4, "cmd": 7})",
+                R"({"error":"the field \"cmd\" must be a text","id":4,"ok":false})"},
+        BadLine{
+            "UnknownCommand", R"({"id": 9, "cmd": "fly"})",
+            R"({"error":"unknown command \"fly\"; the commands are connect, direction, disconnect, download, pattern_run, pattern_stop, quit, run, setup_get, setup_set, speed, status, stop, wait","id":9,"ok":false})"},
         BadLine{"MovesWhileNotConnected", R"({"id": "a", "cmd": "run", "rpm": 1500})",
                 R"({"error":"not connected","id":"a","ok":false})"},
-        BadLine{"StopWhileNotConnected", R"({"id": 5, "cmd": "stop"})", R"({"error":"not connected","id":5,"ok":false})"},
+        BadLine{"StopWhileNotConnected", R"({"id": 5, "cmd": "stop"})",
+                R"({"error":"not connected","id":5,"ok":false})"},
         BadLine{"WaitWithoutSeconds", R"({"id": 6, "cmd": "wait"})",
                 R"({"error":"the field \"seconds\" is missing","id":6,"ok":false})"},
         BadLine{"WaitSecondsAsText", R"({"id": 7, "cmd": "wait", "seconds": "2"})",
@@ -148,12 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"error":"the field \"seconds\" must be from 0 to 86400","id":8,"ok":false})"},
         BadLine{"PortNotAText", R"({"id": 10, "cmd": "connect", "port": 5})",
                 R"({"error":"the field \"port\" must be a text","id":10,"ok":false})"},
-        BadLine{"PortNameTooLong", R"({"id": 11, "cmd": "connect", "port": "/dev/serial/by-id/usb-1"})",
-                R"({"error":"the serial port name \"/dev/serial/by-id/usb-1\" is longer than 19 characters and cannot be used","id":11,"ok":false})"},
+        BadLine{
+            "PortNameTooLong", R"({"id": 11, "cmd": "connect", "port": "/dev/serial/by-id/usb-1"})",
+            R"({"error":"the serial port name \"/dev/serial/by-id/usb-1\" is longer than 19 characters and cannot be used","id":11,"ok":false})"},
         BadLine{"PortThatDoesNotOpen", R"({"id": 12, "cmd": "connect", "port": "/dev/missing"})",
                 R"({"error":"Selected serial port is not available.","id":12,"ok":false})"},
-        BadLine{"SetupValuesNotAnObject", R"({"id": 13, "cmd": "setup_set", "values": []})",
-                R"({"error":"the field \"values\" must be an object of setup keys and their values","id":13,"ok":false})"},
+        BadLine{
+            "SetupValuesNotAnObject", R"({"id": 13, "cmd": "setup_set", "values": []})",
+            R"({"error":"the field \"values\" must be an object of setup keys and their values","id":13,"ok":false})"},
         BadLine{"SetupValueOfTheWrongKind", R"({"id": 14, "cmd": "setup_set", "values": {"Motor Speed": true}})",
                 R"({"error":"the value of \"Motor Speed\" must be a number or a text","id":14,"ok":false})"},
         BadLine{"SetupValueOutOfRange", R"({"id": 15, "cmd": "setup_set", "values": {"Motor Speed": 9000}})",
@@ -219,7 +226,8 @@ TEST_F(JsonDispatcherTest, SetupChangesAreReadBackAndRefusedWhole)
         EXPECT_EQ(lines.size(), 1u);
         return lines.empty() ? QJsonObject() : QJsonDocument::fromJson(QByteArray::fromStdString(lines[0])).object();
     };
-    const QJsonObject set = reply(R"({"id": 1, "cmd": "setup_set", "values": {"Motor Speed": 2000, "Speed Loop Kp": 0.25}})");
+    const QJsonObject set =
+        reply(R"({"id": 1, "cmd": "setup_set", "values": {"Motor Speed": 2000, "Speed Loop Kp": 0.25}})");
     EXPECT_TRUE(set.value("ok").toBool()) << set.value("error").toString().toStdString();
     EXPECT_EQ(set.value("speed_limit").toInt(), 3000);
     const QJsonObject refused =
@@ -235,7 +243,8 @@ TEST_F(JsonDispatcherTest, SetupChangesAreReadBackAndRefusedWhole)
 TEST_F(JsonDispatcherTest, SetupThatCannotBeReadRefusesTheSetupAndTheSpeed)
 {
     // A read-only profile that lacks a key of the remembered setup: the key cannot be written back.
-    const std::string profile = BoardProfileFilePath(Dispatcher->Session.AppDirectory(), Dispatcher->Session.BoardProfileName());
+    const std::string profile =
+        BoardProfileFilePath(Dispatcher->Session.AppDirectory(), Dispatcher->Session.BoardProfileName());
     QFile file(QString::fromStdString(profile));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll().replace("Motor Speed=1500", "");
@@ -285,7 +294,8 @@ TEST_F(JsonDispatcherTest, SecondCommandForTheSequencerIsRefusedWhileOneIsPendin
 {
     Dispatcher->HandleLine(R"({"id": 1, "cmd": "connect", "port": "/dev/board"})");
     Dispatcher->HandleLine(R"({"id": 2, "cmd": "connect"})");
-    ASSERT_EQ(Take(), std::vector<std::string>{R"({"error":"refused: the connect command is still under way","id":2,"ok":false})"});
+    ASSERT_EQ(Take(), std::vector<std::string>{
+                          R"({"error":"refused: the connect command is still under way","id":2,"ok":false})"});
     EXPECT_EQ(Opened, std::vector<std::string>{"/dev/board"});
     // The board never answers: the identify gives up and the connect fails with its reason.
     Ticks(2000);
@@ -319,8 +329,9 @@ TEST_F(JsonDispatcherTest, LinesHeldBehindQuitAreAnsweredToo)
     Dispatcher->HandleLine(R"({"id": 3, "cmd": "status"})");
     Ticks(15);
     EXPECT_TRUE(Dispatcher->Ended());
-    EXPECT_EQ(Take(), (std::vector<std::string>{R"({"id":1,"ok":true})", R"({"id":2,"ok":true})",
-                                                 R"({"error":"the session ended before the command was taken up","id":3,"ok":false})"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          R"({"id":1,"ok":true})", R"({"id":2,"ok":true})",
+                          R"({"error":"the session ended before the command was taken up","id":3,"ok":false})"}));
 }
 
 TEST_F(JsonDispatcherTest, QuitRepliesAndEnds)
@@ -330,7 +341,7 @@ TEST_F(JsonDispatcherTest, QuitRepliesAndEnds)
     Ticks(1);
     EXPECT_TRUE(Dispatcher->Ended());
     EXPECT_EQ(Take(), (std::vector<std::string>{R"({"error":"the session is ending","id":2,"ok":false})",
-                                                 R"({"id":1,"ok":true})"}));
+                                                R"({"id":1,"ok":true})"}));
 }
 
 } // namespace

@@ -132,7 +132,10 @@ TEST_F(JsonSessionTest, PatternRunsToItsEndAndPatternStopEndsOneEarly)
     pattern.close();
     ConnectAndDownload();
     const auto runLine = [&](int id) {
-        return QString(R"({"id": %1, "cmd": "pattern_run", "file": "%2"})").arg(id).arg(pattern.fileName()).toStdString();
+        return QString(R"({"id": %1, "cmd": "pattern_run", "file": "%2"})")
+            .arg(id)
+            .arg(pattern.fileName())
+            .toStdString();
     };
     const QJsonObject done = Command(runLine(20));
     EXPECT_TRUE(done.value("ok").toBool()) << done.value("error").toString().toStdString();
@@ -203,7 +206,9 @@ TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
 TEST_F(JsonSessionTest, SecondMovingCommandWhileOneIsPendingIsRefused)
 {
     ConnectAndDownload();
-    run->Send(R"({"id": 3, "cmd": "run", "rpm": 1000})" "\n" R"({"id": 4, "cmd": "direction", "to": "reverse"})");
+    run->Send(R"({"id": 3, "cmd": "run", "rpm": 1000})"
+              "\n"
+              R"({"id": 4, "cmd": "direction", "to": "reverse"})");
     const QJsonObject refused = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
     EXPECT_EQ(refused.value("error").toString().toStdString(), "refused: the run command is still under way");
     EXPECT_TRUE(ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 3; }).value("ok").toBool());

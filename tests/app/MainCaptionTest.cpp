@@ -124,7 +124,9 @@ TEST_F(WindowCaptionTest, ComSettingsDialogIsCentredOnTheScreen)
     });
     Main().Controls().ComSetVrHyperButton->click();
     const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->size());
-    EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " screen " << screen.width() << "x" << screen.height();
+    EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2)
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " screen "
+        << screen.width() << "x" << screen.height();
     EXPECT_EQ(windows->frmComSet->size(), QSize(340, 215));
 }
 

@@ -106,7 +106,8 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
     Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection(), 0);
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue < 200; }, 3000)) << "through zero";
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Shown.ForwardDirection && Main().Session.Shown.SpeedValue >= 1450; }, 3000));
+    ASSERT_TRUE(TickUntil(
+        [this] { return !Main().Session.Shown.ForwardDirection && Main().Session.Shown.SpeedValue >= 1450; }, 3000));
     EXPECT_EQ(Main().Controls().DirectionLabel->text(), "Reverse");
 
     Main().OnCmdStop();
@@ -119,8 +120,8 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
 TEST_F(MainWindowTest, FaultFromTheBoardShowsItsNameAndStopsRunMode)
 {
     StartBoard({"--fault-at", "1:0x01"});
-    WriteFile("13.ini", "[Fault Type]\n0=Over Current\n[Restore]\nDownloaded Value CheckSum=" +
-                            kFactoryChecksumInProfile + "\n");
+    WriteFile("13.ini",
+              "[Fault Type]\n0=Over Current\n[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(Connect());
     Main().Controls().SpeedEdit->setText("800");
@@ -193,7 +194,8 @@ TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)
             uint8_t buffer[256];
             if (read(master, buffer, sizeof buffer) > 0 && write(master, wrong.Bytes, wrong.Size) == wrong.Size)
                 ++answers;
-            return Main().Session.Data.SequencerState != Action::Identify && Main().Session.Data.RequestedAction != Action::Identify;
+            return Main().Session.Data.SequencerState != Action::Identify &&
+                   Main().Session.Data.RequestedAction != Action::Identify;
         },
         3000);
     EXPECT_TRUE(ended) << "still resending after " << answers << " wrong answers";

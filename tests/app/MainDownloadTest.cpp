@@ -21,11 +21,18 @@ protected:
     bool Download()
     {
         windows->frmSetup->DownloadButtonClick();
-        return TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); });
+        return TickUntil(
+            [this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); });
     }
 
     // Ticks until the sequencer is idle with nothing asked of it; false if it never was.
-    bool Settle() { return TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle && Main().Session.Data.RequestedAction == Action::Idle; }); }
+    bool Settle()
+    {
+        return TickUntil([this] {
+            return Main().Session.Data.SequencerState == Action::Idle &&
+                   Main().Session.Data.RequestedAction == Action::Idle;
+        });
+    }
 
     // Boxes with this caption shown so far.
     int Shown(const QString& caption) const
@@ -48,7 +55,8 @@ TEST_F(DownloadTest, DownloadIsRememberedAndLetsTheMotorRunOnEveryLaterConnect)
     windows->frmSetup->DownloadButtonClick();
     EXPECT_EQ(Main().Session.Data.StatusText[2], "Downloading Setup Parameters...");
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Download);
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
+    ASSERT_TRUE(
+        TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     const int16_t checksum = static_cast<int16_t>(Main().Session.Data.DownloadedChecksum);
     EXPECT_EQ(checksum, windows->frmSetup->SetupChecksum());
@@ -79,7 +87,8 @@ TEST_F(DownloadTest, SilentBoardFailsTheDownloadWithNoResponse)
     TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
     board->Pause();
     windows->frmSetup->DownloadButtonClick();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.StatusText[2] != "Downloading Setup Parameters..."; }, 400));
+    ASSERT_TRUE(
+        TickUntil([this] { return Main().Session.Data.StatusText[2] != "Downloading Setup Parameters..."; }, 400));
     EXPECT_EQ(Main().Session.Data.StatusText[2], "Download Error. No Response");
     EXPECT_FALSE(Main().Session.Data.SetupValid);
     EXPECT_TRUE(ReadFile("13.ini").contains("Downloaded Value CheckSum=0\n")) << "the profile keeps what it had";
@@ -157,7 +166,8 @@ TEST_F(DownloadTest, FullDiskAfterTheDownloadLeavesTheSetupOnTheBoardAndSaysSo)
     windows->frmSetup->DownloadButtonClick();
     ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.StatusText[2].empty(); }));
     EXPECT_FALSE(windows->frmSetup->ControlsChanged());
-    EXPECT_TRUE(ReadFile("13.ini").contains(QString("Downloaded Value CheckSum=%1\n").arg(windows->frmSetup->SetupChecksum())));
+    EXPECT_TRUE(
+        ReadFile("13.ini").contains(QString("Downloaded Value CheckSum=%1\n").arg(windows->frmSetup->SetupChecksum())));
 }
 
 } // namespace

@@ -55,7 +55,8 @@ TEST_F(MainWindowTest, RepliesLaterThanTheTimeOutEndTheIdentify)
 {
     StartBoard({"--delay-ms", "2500"});
     Start();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.StatusText[0].empty() || Main().Session.Data.Connected; }, 400));
+    ASSERT_TRUE(
+        TickUntil([this] { return !Main().Session.Data.StatusText[0].empty() || Main().Session.Data.Connected; }, 400));
     EXPECT_FALSE(Main().Session.Data.Connected);
     EXPECT_EQ(Main().Session.Data.StatusText[0], "No Response");
 }

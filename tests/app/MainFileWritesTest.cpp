@@ -41,7 +41,8 @@ TEST_F(FileWritesTest, ConnectAndDownloadReplaceEachFileOncePerOperation)
 
     replaced.clear();
     windows->frmSetup->DownloadButtonClick();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
+    ASSERT_TRUE(
+        TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
     EXPECT_EQ(replaced, (std::map<QString, int>{{"13.ini", 1}}));
 
     // A second connect finds every key in place: nothing is rewritten at all.

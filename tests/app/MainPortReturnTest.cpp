@@ -5,8 +5,8 @@
 #include "app/Comport.h"
 #include "app/Script.h"
 #include "setup/Unit1.h"
-#include "widgets/CheckLed.h"
 #include "widgets/BlinkLed.h"
+#include "widgets/CheckLed.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/ScrollText.h"
@@ -30,8 +30,8 @@ protected:
     // A board whose line is hung up after hangUpSeconds and returns returnSeconds later.
     void StartReturningBoard(int reconnectSeconds, const char* hangUpSeconds, const char* returnSeconds)
     {
-        board = std::make_unique<TBoardProcess>(std::vector<std::string>{
-            "--link", link, "--hangup-after", hangUpSeconds, "--return-after", returnSeconds});
+        board = std::make_unique<TBoardProcess>(
+            std::vector<std::string>{"--link", link, "--hangup-after", hangUpSeconds, "--return-after", returnSeconds});
         ASSERT_EQ(board->FirstLine(), link);
         WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n[Port Loss]\nReconnect Seconds=%2\n")
                           .arg(QString::fromStdString(link))
@@ -63,7 +63,8 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     Start();
     ASSERT_TRUE(Connect());
     windows->frmSetup->DownloadButtonClick();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
+    ASSERT_TRUE(
+        TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
     Main().Controls().SpeedEdit->setText("1000");
     Main().OnCmdRun();
     ASSERT_TRUE(TickFor([this] { return Main().Session.Shown.SpeedValue > 0; }, 3));
@@ -82,7 +83,8 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     EXPECT_TRUE(Main().Controls().StatusBarVrScrollText->text().contains(
         QString::fromStdString("Port lost: waiting for " + link + " to return")))
         << Main().Controls().StatusBarVrScrollText->text().toStdString();
-    EXPECT_TRUE(messages.empty()) << "no box while waiting: " << (messages.empty() ? "" : messages[0].text.toStdString());
+    EXPECT_TRUE(messages.empty()) << "no box while waiting: "
+                                  << (messages.empty() ? "" : messages[0].text.toStdString());
 
     ASSERT_TRUE(TickFor([this] { return Main().Session.Data.Connected; }, 10)) << "identified again within 10 s";
     EXPECT_GE(away.elapsed(), 2000) << "connected only once the new terminal was there";

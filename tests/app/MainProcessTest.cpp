@@ -109,7 +109,8 @@ TEST_F(ProgramTest, SecondSignalEndsAtOnceWithoutTheCloseQuestion)
     board->Resume();
     EXPECT_EQ(ExitCode(status), 128 + SIGTERM) << run.Errors();
     EXPECT_NE(run.Errors().find("again: ending without waiting"), std::string::npos) << run.Errors();
-    EXPECT_FALSE(run.ReadLines("[Motor Running]", 1, 500)) << "the signal has dealt with the motor: closing asks nothing";
+    EXPECT_FALSE(run.ReadLines("[Motor Running]", 1, 500))
+        << "the signal has dealt with the motor: closing asks nothing";
 }
 
 TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)
@@ -139,8 +140,8 @@ TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)
         }
         TProgramRun run({"--script", "quit"}, caseFolder.path(), asNobody);
         const int status = run.Wait();
-        QFile::setPermissions(caseFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner);
+        QFile::setPermissions(caseFolder.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(ExitCode(status), 1) << c.name << "\n" << run.Errors();
         EXPECT_NE(run.Errors().find("Unable to write"), std::string::npos) << c.name << "\n" << run.Errors();
         EXPECT_NE(run.Errors().find("the script did not run"), std::string::npos) << c.name;

@@ -26,12 +26,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -202,8 +202,11 @@ protected:
         const QRect needed = QFontMetrics(label->font(), label).boundingRect(room, flags, label->text());
         if (room.contains(needed))
             return {};
-        return QString("needs %1x%2, has %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(
-            room.height());
+        return QString("needs %1x%2, has %3x%4")
+            .arg(needed.width())
+            .arg(needed.height())
+            .arg(room.width())
+            .arg(room.height());
     }
 
     // Every visible, enabled text of window, with what is wrong with it.
@@ -328,7 +331,8 @@ TEST_F(ReadabilityTest, EveryWindowAndEveryBoxHasReadableTextsThatFit)
 TEST_F(ReadabilityTest, SetupCaptionsBreakAtTheirRunOfBlanks)
 {
     int captions = 0;
-    for (QWidget* window : {static_cast<QWidget*>(windows->frmSetup.get()), static_cast<QWidget*>(windows->frmSetup1.get())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(windows->frmSetup.get()), static_cast<QWidget*>(windows->frmSetup1.get())}) {
         Open(window);
         for (QLabel* label : window->findChildren<QLabel*>()) {
             const QStringList parts = label->text().split(QRegularExpression(" {3,}"));
@@ -354,7 +358,8 @@ TEST_F(ReadabilityTest, SetupCaptionsBreakAtTheirRunOfBlanks)
 // fall between device pixels (the ctest entry at QT_SCALE_FACTOR=1.5).
 TEST_F(ReadabilityTest, SetupPanelsShowAllFourFrameLines)
 {
-    for (QWidget* window : {static_cast<QWidget*>(windows->frmSetup.get()), static_cast<QWidget*>(windows->frmSetup1.get())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(windows->frmSetup.get()), static_cast<QWidget*>(windows->frmSetup1.get())}) {
         Open(window);
         // The whole window, as it is painted, so the panels keep their places between device pixels.
         const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -57,7 +57,8 @@ TEST_F(MainScriptTest, SessionDownloadsRunsAndStopsTheMotor)
     EXPECT_NE(out.str().find("> stop\n  stopped\n"), std::string::npos) << out.str();
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "stop mode at the end";
 
-    const std::regex format(R"(t=(\d+)ms speed=(-?\d+)rpm R=-?\d+\.\dA Y=-?\d+\.\dA B=-?\d+\.\dA temp=-?\d+C dir=[FR] fault=0x[0-9A-F]{2})");
+    const std::regex format(
+        R"(t=(\d+)ms speed=(-?\d+)rpm R=-?\d+\.\dA Y=-?\d+\.\dA B=-?\d+\.\dA temp=-?\d+C dir=[FR] fault=0x[0-9A-F]{2})");
     int fastest = 0;
     for (const std::string& line : Lines(telemetry.str())) {
         std::smatch match;

@@ -19,12 +19,8 @@ TEST_F(MainWindowTest, DemoSwitchIsReadUpToTheFirstEmptyArgument)
         QStringList arguments;
         bool demo;
     } cases[] = {
-        {{"rotobench"}, false},
-        {{"rotobench", "-d"}, true},
-        {{"rotobench", "/d"}, true},
-        {{"rotobench", "x", "-D"}, true},
-        {{"rotobench", "/D"}, true},
-        {{"rotobench", "/demo", "d", "--d"}, false},
+        {{"rotobench"}, false},           {{"rotobench", "-d"}, true}, {{"rotobench", "/d"}, true},
+        {{"rotobench", "x", "-D"}, true}, {{"rotobench", "/D"}, true}, {{"rotobench", "/demo", "d", "--d"}, false},
         {{"rotobench", "", "-d"}, false},
     };
     for (const auto& c : cases) {

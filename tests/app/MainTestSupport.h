@@ -150,7 +150,10 @@ protected:
         return condition();
     }
 
-    bool Connect() { return TickUntil([this] { return Main().Session.Data.Connected; }); }
+    bool Connect()
+    {
+        return TickUntil([this] { return Main().Session.Data.Connected; });
+    }
 
     QTemporaryDir folder;
     QString previousFolder;

@@ -21,9 +21,9 @@ TEST(PortReturnClock, OpensOnceASecondUntilTheTimeIsUp)
     const struct {
         int64_t nowMs;
         TStep step;
-    } ticks[] = {{10010, TStep::Wait}, {10999, TStep::Wait}, {11000, TStep::Open}, {11010, TStep::Wait},
-                 {12000, TStep::Open}, {12990, TStep::Wait}, {13000, TStep::Open}, {13001, TStep::GiveUp},
-                 {13011, TStep::GiveUp}};
+    } ticks[] = {{10010, TStep::Wait}, {10999, TStep::Wait},   {11000, TStep::Open},
+                 {11010, TStep::Wait}, {12000, TStep::Open},   {12990, TStep::Wait},
+                 {13000, TStep::Open}, {13001, TStep::GiveUp}, {13011, TStep::GiveUp}};
     for (const auto& tick : ticks)
         EXPECT_EQ(wait.Tick(tick.nowMs), tick.step) << "at " << tick.nowMs;
     wait.End();

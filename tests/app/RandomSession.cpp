@@ -27,9 +27,9 @@ const char* const kSettings = "Rotobench.ini";
 // The command code of a request as the board's log names it ("code-N" for one it does not know).
 int RequestCode(const std::string& name)
 {
-    static const std::map<std::string, int> codes{
-        {"identify", Protocol::Identify}, {"stop", Protocol::Stop},     {"set-speed", Protocol::SetSpeed},
-        {"direction", Protocol::Direction}, {"status", Protocol::Status}, {"download", Protocol::Download}};
+    static const std::map<std::string, int> codes{{"identify", Protocol::Identify},  {"stop", Protocol::Stop},
+                                                  {"set-speed", Protocol::SetSpeed}, {"direction", Protocol::Direction},
+                                                  {"status", Protocol::Status},      {"download", Protocol::Download}};
     const auto known = codes.find(name);
     return known != codes.end() ? known->second : std::stoi(name.substr(name.find('-') + 1));
 }
@@ -131,9 +131,10 @@ void RandomSessionTest::StartProgram(const std::string& argument)
     // Short enough for a port name the program takes.
     m_linkPath = "/tmp/rbs" + std::to_string(getpid());
     StartBoardMode("normal");
-    QString settings = QString("[System]\nCom Port=%1\nAuto Connect=1\nMaximum Status Refresh Retries Before Abort=%2\n")
-                           .arg(QString::fromStdString(m_port))
-                           .arg(m_maxStatusRetries);
+    QString settings =
+        QString("[System]\nCom Port=%1\nAuto Connect=1\nMaximum Status Refresh Retries Before Abort=%2\n")
+            .arg(QString::fromStdString(m_port))
+            .arg(m_maxStatusRetries);
     if (brush)
         settings += "[Control Type]\n0x13=Brush Board\n[Brush Board]\nSetup Form Type=1\n";
     if (m_reconnectSeconds > 0)
@@ -153,9 +154,9 @@ void RandomSessionTest::StartProgram(const std::string& argument)
 
 void RandomSessionTest::StartBoardMode(const std::string& mode)
 {
-    std::vector<std::string> options = {"--state", folder.filePath(kBoardState).toStdString(), "--log",
-                                        folder.filePath(kRequestLog).toStdString(), "--seed",
-                                        std::to_string(m_boardSeed++)};
+    std::vector<std::string> options = {"--state", folder.filePath(kBoardState).toStdString(),
+                                        "--log",   folder.filePath(kRequestLog).toStdString(),
+                                        "--seed",  std::to_string(m_boardSeed++)};
     if (mode == "corrupt")
         options.insert(options.end(), {"--corrupt", "3"});
     else if (mode == "delay")
@@ -269,7 +270,8 @@ std::string RandomSessionTest::ReadBoardLog()
             } else if (asked == m_askedSpeeds.end()) {
                 broken += "set-speed " + std::to_string(speed) + " that the operator never asked for; ";
             } else if (speed > asked->second) {
-                broken += "set-speed " + std::to_string(speed) + " above the speed limit " + std::to_string(asked->second) + "; ";
+                broken += "set-speed " + std::to_string(speed) + " above the speed limit " +
+                          std::to_string(asked->second) + "; ";
             }
             if (m_reached.SetSpeeds - m_patternSetSpeeds > m_speedAsks)
                 broken += "more set-speed requests than the operator asked for; ";
@@ -310,7 +312,8 @@ std::string RandomSessionTest::CheckStop()
     if (m_stopUnderWayAtAsk && m_stoppedSinceLastSpeed)
         return {};
     const std::string shown = TextShown();
-    if (shown.find("Stop Error") != std::string::npos || shown.find(TBoardSession::MotorMayBeRunningText) != std::string::npos)
+    if (shown.find("Stop Error") != std::string::npos ||
+        shown.find(TBoardSession::MotorMayBeRunningText) != std::string::npos)
         return {};
     // The connection ended before the stop went out, and the board never took a speed, or
     // another stop (an abort's) reached it after its last speed.
@@ -352,7 +355,8 @@ std::string RandomSessionTest::CheckControls() const
         return {};
     if (main.Session.AwaitingPort()) {
         if (main.Controls().ComVrBlinkLed->ledPalette() != TLedPalette::BlinkingRed ||
-            main.Controls().ConnectVrHyperButton->caption() != "Abort" || main.Controls().ComSetVrHyperButton->isEnabled())
+            main.Controls().ConnectVrHyperButton->caption() != "Abort" ||
+            main.Controls().ComSetVrHyperButton->isEnabled())
             return "waiting for the lost port, but the LED, Abort button or COM button say otherwise";
         if (main.Controls().RunVrHyperButton->isEnabled() || main.Controls().StopVrHyperButton->isEnabled() ||
             main.Controls().ChangeDirVrHyperButton->isEnabled())
@@ -440,8 +444,8 @@ bool RandomSessionTest::Run(const TSessionAction& action, std::string& failure)
     if (action.Name == "start") {
         StartProgram(action.Argument);
     } else {
-        const auto kind = std::find_if(m_table.begin(), m_table.end(),
-                                       [&](const TActionKind& k) { return k.Name == action.Name; });
+        const auto kind =
+            std::find_if(m_table.begin(), m_table.end(), [&](const TActionKind& k) { return k.Name == action.Name; });
         if (kind == m_table.end()) {
             failure = "unknown action " + action.Name;
             return false;
@@ -484,8 +488,7 @@ bool RandomSessionTest::RunSeed(uint32_t seed, int steps, std::vector<std::strin
             }
             draw -= k.Weight;
         }
-        TSessionAction action{kind->Name, kind->DrawArgument(random),
-                              Pick<int>(random, {5, 20, 40, 80, 150, 300})};
+        TSessionAction action{kind->Name, kind->DrawArgument(random), Pick<int>(random, {5, 20, 40, 80, 150, 300})};
         lines.push_back(action.Line());
         if (std::getenv("ROTOBENCH_SESSION_TRACE"))
             lines.back() += Main().Session.Data.Connected ? " (connected)" : "";

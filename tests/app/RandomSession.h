@@ -29,7 +29,8 @@ inline constexpr int PatternHighRpm = 1200;
 inline constexpr const char* RefusedPattern = "fast.rbp";
 } // namespace SessionFile
 
-template <class T> const T& Pick(std::mt19937& random, const std::vector<T>& choices)
+template <class T>
+const T& Pick(std::mt19937& random, const std::vector<T>& choices)
 {
     return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
 }

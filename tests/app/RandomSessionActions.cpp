@@ -60,10 +60,13 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
              NoteStopAsked();
              Main().Controls().StopVrHyperButton->click();
          }},
-        {"direction", 4, NoArgument, [this](const std::string&) { ClickIfEnabled(Main().Controls().ChangeDirVrHyperButton); }},
+        {"direction", 4, NoArgument,
+         [this](const std::string&) { ClickIfEnabled(Main().Controls().ChangeDirVrHyperButton); }},
         // Typed into the speed box and entered: bad text included.
         {"speed", 5,
-         [](std::mt19937& r) { return Pick<std::string>(r, {"1200", "abc", "-40", "99999", "12x", "0x10", "0", "2500"}); },
+         [](std::mt19937& r) {
+             return Pick<std::string>(r, {"1200", "abc", "-40", "99999", "12x", "0x10", "0", "2500"});
+         },
          [this](const std::string& text) {
              if (!Main().Controls().SpeedEdit->isEnabled())
                  return;
@@ -80,10 +83,16 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
                  r, {"-", SessionFile::SavedSetup, SessionFile::ZeroSetup, SessionFile::BrokenSetup, "missing.rbs"});
          },
          setupButton(&TSetupWindowBase::LoadButton)},
-        {"save", 2, [](std::mt19937& r) { return Pick<std::string>(r, {"-", SessionFile::SavedSetup}); },
+        {"save", 2,
+         [](std::mt19937& r) {
+             return Pick<std::string>(r, {"-", SessionFile::SavedSetup});
+         },
          setupButton(&TSetupWindowBase::SaveButton)},
         {"download", 3, NoArgument, setupButton(&TSetupWindowBase::DownloadButton)},
-        {"com", 3, [](std::mt19937& r) { return Pick<std::string>(r, {"board", "board", "cancel", "COM3"}); },
+        {"com", 3,
+         [](std::mt19937& r) {
+             return Pick<std::string>(r, {"board", "board", "cancel", "COM3"});
+         },
          [this](const std::string& choice) { AnswerComDialog(choice); }},
         // The board's faults.
         {"hangup", 1, NoArgument, [this](const std::string&) { EndBoard(); }},
@@ -98,7 +107,10 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
                  StartBoardMode(mode);
          }},
         // The board freezes for the given ticks, then goes on as before.
-        {"silence", 3, [](std::mt19937& r) { return Pick<std::string>(r, {"50", "300", "1000"}); },
+        {"silence", 3,
+         [](std::mt19937& r) {
+             return Pick<std::string>(r, {"50", "300", "1000"});
+         },
          [this](const std::string& ticks) {
              if (!board)
                  return;
@@ -110,7 +122,10 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
              m_paused = false;
          }},
         // The port goes away under the program and may come back: "Reconnect Seconds" is 2 or 3.
-        {"portloss", 2, [](std::mt19937& r) { return Pick<std::string>(r, {"0.5", "1.5", "5"}); },
+        {"portloss", 2,
+         [](std::mt19937& r) {
+             return Pick<std::string>(r, {"0.5", "1.5", "5"});
+         },
          [this](const std::string& seconds) { LosePort(seconds); }},
         {"pattern", 3,
          [](std::mt19937& r) {

@@ -123,12 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
     FoundFaults, RegressionSessions,
     ::testing::Values(
         // The second configuration's setup window stayed open beside the first one's after a disconnect.
-        TRegression{"two setup windows after a disconnect", {"start brush-5 200", "abort - 300", "setup - 20", "connect - 300"}},
+        TRegression{"two setup windows after a disconnect",
+                    {"start brush-5 200", "abort - 300", "setup - 20", "connect - 300"}},
         // A failed-poll limit of 255 was never passed: a silent board kept the program connected.
         TRegression{"a silent board traps the program", {"start brushless-255 200", "silence 60000 20"}},
         // Values loaded from a file were downloaded without their ranges checked.
-        TRegression{"the zero block", {"start brushless-5 200", "save saved.rbs 20", "load zeros.rbs 20",
-                                       "download - 300"}}),
+        TRegression{"the zero block",
+                    {"start brushless-5 200", "save saved.rbs 20", "load zeros.rbs 20", "download - 300"}}),
     [](const ::testing::TestParamInfo<TRegression>& info) { return "Case" + std::to_string(info.index); });
 
 // The Stop check itself, on sessions built to the moment that matters.

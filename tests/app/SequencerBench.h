@@ -85,7 +85,8 @@ protected:
 class FakeHost : public FakeView, public TBoardSession {
 public:
     FakeHost()
-        : TBoardSession(m_port, [this] { return nowMs; }, [] {}, static_cast<FakeView&>(*this))
+        : TBoardSession(
+              m_port, [this] { return nowMs; }, [] {}, static_cast<FakeView&>(*this))
     {
         // The profile holds what the test set.
         DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription& previous) {

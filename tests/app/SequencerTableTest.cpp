@@ -103,9 +103,9 @@ void FailedPollsBefore(TSequencerData& d, FakeHost& h)
 
 void MotorMayRun(const TSequencerData& d, const FakeHost&) { EXPECT_TRUE(d.MotorMayBeRunning); }
 
-const std::vector<std::string> kIdentifySuccess = {
-    "LoadBoardProfile", "SetStopModeCtrls", "ClearStatusHistory", "ShowConnectedControls",
-    "ShowSetupForm(true)", "UpdateStatusBarText"};
+const std::vector<std::string> kIdentifySuccess = {"LoadBoardProfile",    "SetStopModeCtrls",
+                                                   "ClearStatusHistory",  "ShowConnectedControls",
+                                                   "ShowSetupForm(true)", "UpdateStatusBarText"};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TransitionTable,

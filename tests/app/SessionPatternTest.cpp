@@ -210,8 +210,7 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         {"close", 1500, [](SessionPattern& t) { t.session().Pattern.Close(); }, TPatternEnd::Closed, true},
         {"fault", 1500, [](SessionPattern& t) { t.session().Shown.FaultBits = 0x02; }, TPatternEnd::Fault, true},
         // What the sequencer does after too many failed polls.
-        {"disconnect", 1500, [](SessionPattern& t) { t.session().AbortSequence(); }, TPatternEnd::Disconnected,
-         false},
+        {"disconnect", 1500, [](SessionPattern& t) { t.session().AbortSequence(); }, TPatternEnd::Disconnected, false},
         // The board takes the commands but its answers are lost: the next set-speed fails.
         {"lost answers", 300,
          [](SessionPattern& t) { t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); }; },
@@ -226,8 +225,7 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         TickFor(500); // the board's answers show no fault again
         ASSERT_EQ(Start(OneProfile("3*P1")), "");
         TickFor(c.atMs);
-        ASSERT_EQ(session().Pattern.Position().Phase,
-                  c.atMs > 1000 ? TPatternPhase::Run : TPatternPhase::Acceleration);
+        ASSERT_EQ(session().Pattern.Position().Phase, c.atMs > 1000 ? TPatternPhase::Run : TPatternPhase::Acceleration);
         taken.clear();
         c.end(*this);
         RunWhileActive(10000);

@@ -16,7 +16,7 @@ void RunFor(TMotorModel& motor, double seconds)
 TEST(MotorModel, RampsUpAtTheAccelerationRateAndDownAtTheDecelerationRate)
 {
     TMotorModel motor;
-    motor.SetRates(50, 25);  // 3000 and 1500 RPM/s
+    motor.SetRates(50, 25); // 3000 and 1500 RPM/s
     motor.SetSetpoint(3000);
     RunFor(motor, 0.5);
     EXPECT_NEAR(motor.VelocityRpm(), 1500, 1);

@@ -1,6 +1,6 @@
 // The board's answers to requests, its download memory and the injected faults.
-#include "board/RequestLog.h"
 #include "board/SimulatedBoard.h"
+#include "board/RequestLog.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
 #include "link/SetupBlock.h"
@@ -118,7 +118,7 @@ TEST_F(Board, EveryWholeRequestIsHandedToTheLogAnsweredOrNot)
     };
     const Bytes wrongLength = Encode(Protocol::SetSpeed, {0xB8, 0x0B});
     const Bytes stop = Encode(Protocol::Stop, {});
-    Bytes line = {0x55, 0x03};  // bytes outside a frame are no request
+    Bytes line = {0x55, 0x03}; // bytes outside a frame are no request
     line.insert(line.end(), wrongLength.begin(), wrongLength.end());
     line.insert(line.end(), stop.begin(), stop.end());
     board->Receive(line.data(), static_cast<int>(line.size()), now);
@@ -148,7 +148,9 @@ TEST_F(Board, MotorCommandsTakenAreHandedOnWithTheirValue)
 {
     Make();
     std::vector<std::tuple<int64_t, uint8_t, int>> taken;
-    board->OnMotorCommand = [&taken](int64_t at, uint8_t command, int value) { taken.emplace_back(at, command, value); };
+    board->OnMotorCommand = [&taken](int64_t at, uint8_t command, int value) {
+        taken.emplace_back(at, command, value);
+    };
     now = 250;
     Ask(Protocol::SetSpeed, {0xB8, 0x0B, 0x32});
     Ask(Protocol::Direction, {0});
@@ -194,9 +196,9 @@ TEST_F(Board, DownloadIsKeptReportedAndHandedOn)
     TStoredSetup kept;
     board->OnSetupDownloaded = [&](const TStoredSetup& setup) { kept = setup; };
     Bytes block(Protocol::SetupBlockLength, 0);
-    block[21] = 10;  // 600 RPM/s
+    block[21] = 10; // 600 RPM/s
     block[22] = 5;
-    block[0] = 0x4F;  // 10 x 22 + 5 x 23 = 0x014F
+    block[0] = 0x4F; // 10 x 22 + 5 x 23 = 0x014F
     block[1] = 0x01;
     Ask(Protocol::Download, block);
 
@@ -372,8 +374,8 @@ TEST_F(Board, ReportedChecksumIsComputedFromTheBlock)
         Bytes block(Protocol::SetupBlockLength, 0);
         block[0] = sent.Low;
         block[1] = sent.High;
-        block[2] = 0x18;  // 24 V
-        block[5] = 0xB8;  // 3000 RPM
+        block[2] = 0x18; // 24 V
+        block[5] = 0xB8; // 3000 RPM
         block[6] = 0x0B;
         ASSERT_EQ(Ask(Protocol::Download, block).size(), 1u);
         const std::vector<TFrame> frames = Ask(Protocol::Identify, Text);
@@ -414,7 +416,7 @@ TEST_F(Board, SpeedIsReportedInTheUnitOfTheDownloadedFeedbackDevice)
         bool Encoder, Hall, X4;
         int Poles;
         uint8_t Formula;
-        uint16_t SpeedValue;  // at 3000 RPM
+        uint16_t SpeedValue; // at 3000 RPM
     };
     const TCase cases[] = {
         {"no feedback device", false, false, true, 4, TTelemetry::RpmDirect, 3000},
@@ -489,7 +491,7 @@ TEST_F(Board, ChattyBoardSendsUnaskedStatusFramesAtItsRate)
     Make(behaviour);
     RunFor(1000);
     const std::vector<TFrame> frames = Decode(board->TakeOutput(now));
-    EXPECT_EQ(frames.size(), 60u);  // 16-byte frames
+    EXPECT_EQ(frames.size(), 60u); // 16-byte frames
     for (const TFrame& frame : frames)
         EXPECT_EQ(frame.Command, Protocol::Status);
 }

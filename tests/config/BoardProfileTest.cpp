@@ -11,18 +11,34 @@ namespace {
 
 const std::vector<std::string> AllBoardKeys = {
     "RPM Label",
-    "Display Current R", "Current-R Label", "Current-R Max Received Value_X10", "Current-R Green Zone_%",
+    "Display Current R",
+    "Current-R Label",
+    "Current-R Max Received Value_X10",
+    "Current-R Green Zone_%",
     "Current-R Yellow Zone_%",
-    "Display Current Y", "Current-Y Label", "Current-Y Max Received Value_X10", "Current-Y Green Zone_%",
+    "Display Current Y",
+    "Current-Y Label",
+    "Current-Y Max Received Value_X10",
+    "Current-Y Green Zone_%",
     "Current-Y Yellow Zone_%",
-    "Display Current B", "Current-B Label", "Current-B Max Received Value_X10", "Current-B Green Zone_%",
+    "Display Current B",
+    "Current-B Label",
+    "Current-B Max Received Value_X10",
+    "Current-B Green Zone_%",
     "Current-B Yellow Zone_%",
     "Setup Form Type",
-    "Temperature Max Received Value", "Temperature Max Value", "Temperature Min Received Value",
-    "Temperature Min Value", "Temperature Trip point",
+    "Temperature Max Received Value",
+    "Temperature Max Value",
+    "Temperature Min Received Value",
+    "Temperature Min Value",
+    "Temperature Trip point",
     "INI File Name",
-    "Status Refresh Rate_X10mS", "RPM Formula Type", "Velocity Pulse Decimation", "Timer 5 PreScaler",
-    "PWM Timer PreScaler", "Moving Average Filter Length",
+    "Status Refresh Rate_X10mS",
+    "RPM Formula Type",
+    "Velocity Pulse Decimation",
+    "Timer 5 PreScaler",
+    "PWM Timer PreScaler",
+    "Moving Average Filter Length",
 };
 
 class BoardProfileTest : public ::testing::Test {
@@ -96,10 +112,14 @@ TEST_F(BoardProfileTest, EmptyDirectoryDescribesTheUnidentifiedBoardAndFillsBoth
     EXPECT_EQ(SectionEntries(settingsPath, "Device Type"), (TEntries{{"0", "HX7720MCU0"}}));
 
     const std::string profile = dir.File("00.ini");
-    EXPECT_EQ(SectionEntries(profile, "Fault Type"), (TEntries{{"0", "Undefined"}, {"1", "Undefined"},
-                                                               {"2", "Undefined"}, {"3", "Undefined"},
-                                                               {"4", "Undefined"}, {"5", "Undefined"},
-                                                               {"6", "Undefined"}, {"7", "Undefined"}}));
+    EXPECT_EQ(SectionEntries(profile, "Fault Type"), (TEntries{{"0", "Undefined"},
+                                                               {"1", "Undefined"},
+                                                               {"2", "Undefined"},
+                                                               {"3", "Undefined"},
+                                                               {"4", "Undefined"},
+                                                               {"5", "Undefined"},
+                                                               {"6", "Undefined"},
+                                                               {"7", "Undefined"}}));
     EXPECT_EQ(SectionEntries(profile, "Restore"), (TEntries{{"Downloaded Value CheckSum", "0"}}));
 }
 
@@ -178,14 +198,10 @@ TEST_F(BoardProfileTest, ByteValuedKeysKeepTheirLowEightBitsAndLimitsHold)
         int refreshRate;
         int formula;
     } cases[] = {
-        {"Moving Average Filter Length=300\n", 44, 10, 0},
-        {"Moving Average Filter Length=0\n", 1, 10, 0},
-        {"Moving Average Filter Length=256\n", 1, 10, 0},
-        {"Moving Average Filter Length=255\n", 255, 10, 0},
-        {"Status Refresh Rate_X10mS=0\n", 1, 1, 0},
-        {"Status Refresh Rate_X10mS=-5\n", 1, 1, 0},
-        {"Status Refresh Rate_X10mS=7\n", 1, 7, 0},
-        {"RPM Formula Type=259\n", 1, 10, 3},
+        {"Moving Average Filter Length=300\n", 44, 10, 0}, {"Moving Average Filter Length=0\n", 1, 10, 0},
+        {"Moving Average Filter Length=256\n", 1, 10, 0},  {"Moving Average Filter Length=255\n", 255, 10, 0},
+        {"Status Refresh Rate_X10mS=0\n", 1, 1, 0},        {"Status Refresh Rate_X10mS=-5\n", 1, 1, 0},
+        {"Status Refresh Rate_X10mS=7\n", 1, 7, 0},        {"RPM Formula Type=259\n", 1, 10, 3},
     };
     for (const auto& c : cases) {
         WriteTestBoard(c.keys);
@@ -198,8 +214,14 @@ TEST_F(BoardProfileTest, ByteValuedKeysKeepTheirLowEightBitsAndLimitsHold)
 
 TEST_F(BoardProfileTest, ProfileNameOutsideTheApplicationDirectoryIsRefused)
 {
-    const char* refused[] = {"../escape.ini", "/tmp/rotobench-absolute.ini", "sub/inner.ini", "sub\\inner.ini",
-                             "C:drive.ini",   "..",                          ".",             ""};
+    const char* refused[] = {"../escape.ini",
+                             "/tmp/rotobench-absolute.ini",
+                             "sub/inner.ini",
+                             "sub\\inner.ini",
+                             "C:drive.ini",
+                             "..",
+                             ".",
+                             ""};
     for (const char* name : refused) {
         WriteTestBoard(std::string("INI File Name=") + name + "\n");
         const TBoardDescription board = Read(19);

@@ -155,7 +155,7 @@ TEST_F(ConfigFileSafetyTest, ReadOnlyFileRefusesEveryWriteForAnyUser)
         ini.Open(path);
         int failures = 0;
         for (const auto& write : std::vector<std::function<void()>>{[&] { ini.WriteString("S", "A", "2"); },
-                                                                      [&] { ini.ReadInteger("S", "B", 1); }}) {
+                                                                    [&] { ini.ReadInteger("S", "B", 1); }}) {
             try {
                 write();
                 ++failures;
@@ -291,8 +291,7 @@ std::string Utf16(const std::string& ascii, bool bigEndian)
 TEST_F(ConfigFileSafetyTest, UnicodeFilesAreReadAndWrittenBackInTheirOwnForm)
 {
     const std::string text = "[System]\nCom Port=/dev/ttyUSB0\n";
-    for (const auto& [name, stored, written] :
-         std::vector<std::tuple<std::string, std::string, std::string>>{
+    for (const auto& [name, stored, written] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"UTF-16 little-endian", Utf16(text, false), Utf16(text + "Baud Rate=9600\n", false)},
              {"UTF-16 big-endian", Utf16(text, true), Utf16(text + "Baud Rate=9600\n", true)},
              {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF" + text + "Baud Rate=9600\n"}}) {

@@ -29,11 +29,9 @@ TEST_F(ConfigFileTest, MissingFileGainsEveryDefaultInItsTextForm)
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Main", "Gain", 1.5f), 1.5);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Main", "Small", 0.2f), static_cast<double>(0.2f));
 
-    EXPECT_EQ(SectionEntries(path, "Main"), (TEntries{{"Name", "COM1"},
-                                                      {"Count", "3"},
-                                                      {"Negative", "-7"},
-                                                      {"Gain", "1.500000"},
-                                                      {"Small", "0.200000"}}));
+    EXPECT_EQ(
+        SectionEntries(path, "Main"),
+        (TEntries{{"Name", "COM1"}, {"Count", "3"}, {"Negative", "-7"}, {"Gain", "1.500000"}, {"Small", "0.200000"}}));
 }
 
 TEST_F(ConfigFileTest, ExistingSectionGainsOnlyTheMissingKey)
@@ -76,10 +74,20 @@ TEST_F(ConfigFileTest, IntegersReadByTheDecimalPrefixRule)
         const char* text;
         int value;
     } cases[] = {
-        {"12abc", 12}, {"3.7", 3}, {"0x10", 0}, {"", 0}, {" 42", 42}, {"-1", -1},
-        {"+8", 8},     {"abc", 0}, {"\t7 ", 7}, {"- 5", 0}, {"99999999999", 2147483647},
+        {"12abc", 12},
+        {"3.7", 3},
+        {"0x10", 0},
+        {"", 0},
+        {" 42", 42},
+        {"-1", -1},
+        {"+8", 8},
+        {"abc", 0},
+        {"\t7 ", 7},
+        {"- 5", 0},
+        {"99999999999", 2147483647},
         // Far beyond 64 bits too: the nearest 32-bit value, never a wrapped one.
-        {"99999999999999999999999", 2147483647}, {"-99999999999999999999999", std::numeric_limits<int>::min()},
+        {"99999999999999999999999", 2147483647},
+        {"-99999999999999999999999", std::numeric_limits<int>::min()},
     };
     for (const auto& c : cases) {
         const std::string content = std::string("[S]\nK=") + c.text + "\n";

@@ -210,7 +210,8 @@ TEST_F(HistoryWindowTest, ARecordingThatFailsMidRunIsReportedOnce)
     window.show();
     nextPath = TempPath("record.csv");
     std::vector<QString> failures;
-    QObject::connect(&window, &TfrmHistory::recordingFailed, [&](const QString& reason) { failures.push_back(reason); });
+    QObject::connect(&window, &TfrmHistory::recordingFailed,
+                     [&](const QString& reason) { failures.push_back(reason); });
     WidgetTest::Click(window.RecordPowerButton);
     ASSERT_TRUE(window.IsRecording());
     {

@@ -75,10 +75,10 @@ TEST(LinkHealthFigures, GathersTheCountersAndTheRates)
     EXPECT_EQ(figures.LastRoundTripMs, 30);
 
     const std::string text = figures.Text();
-    for (const char* line : {"Polls sent: 2\n", "Poll rate: 6.7/s (100 %)\n", "Fastest poll rate: 6.7/s\n",
-                             "Round trip, last: 30 ms\n", "Round trip, median: 30 ms\n", "Resends: 3\n",
-                             "Time-outs: 2\n", "Wrong answers: 4\n", "Transmit errors: 1\n", "Input overflow: 4096 bytes\n", "Frames dropped: 9\n",
-                             "  bad checksum: 5\n", "  too long: 1\n"})
+    for (const char* line :
+         {"Polls sent: 2\n", "Poll rate: 6.7/s (100 %)\n", "Fastest poll rate: 6.7/s\n", "Round trip, last: 30 ms\n",
+          "Round trip, median: 30 ms\n", "Resends: 3\n", "Time-outs: 2\n", "Wrong answers: 4\n", "Transmit errors: 1\n",
+          "Input overflow: 4096 bytes\n", "Frames dropped: 9\n", "  bad checksum: 5\n", "  too long: 1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 

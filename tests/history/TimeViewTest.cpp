@@ -1,7 +1,7 @@
 // The plots' time span: following the newest data, zoom about a point, pan within the data,
 // pause holding back later data, and "Live"; and the axis arithmetic.
-#include "history/PlotScale.h"
 #include "history/TimeView.h"
+#include "history/PlotScale.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +82,8 @@ TEST(PlotScale, RangesAreWholeStepsHoldingTheData)
         double wantLow, wantHigh, wantStep;
     };
     const Case cases[] = {
-        {0, 1500, 100, 0, 1500, 500},
-        {-1480, 1520, 100, -2000, 2000, 1000},
-        {0, 3.7, 1, 0, 4, 1},
-        {25, 25, 10, 20, 30, 2},
+        {0, 1500, 100, 0, 1500, 500}, {-1480, 1520, 100, -2000, 2000, 1000},
+        {0, 3.7, 1, 0, 4, 1},         {25, 25, 10, 20, 30, 2},
         {0, 0.3, 1, 0, 1, 0.2}, // widened upwards: currents never read below zero
         {-40, -40, 10, -45, -35, 5},
     };

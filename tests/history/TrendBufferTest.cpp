@@ -1,7 +1,7 @@
 // The trend buffer: a bounded ring that keeps exactly the newest samples, and the min/max
 // decimation that the plots draw from.
-#include "history/TelemetryHistory.h"
 #include "history/TrendBuffer.h"
+#include "history/TelemetryHistory.h"
 
 #include <gtest/gtest.h>
 

@@ -150,9 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Command, SpeedCommand,
 TEST_F(Command, ResendsRepeatTheSpeedBytesBuiltAtTheStart)
 {
     int answers = 0;
-    bench.Answer = [&](const TReply& request) {
-        return ++answers < 3 ? Encode(7, {}) : Acknowledge(request.Command);
-    };
+    bench.Answer = [&](const TReply& request) { return ++answers < 3 ? Encode(7, {}) : Acknowledge(request.Command); };
     int32_t setpoint = 3000;
     EXPECT_EQ(Run([&](std::string& m) {
                   const LinkResult result = link.SendSpeedCommand(setpoint, m);

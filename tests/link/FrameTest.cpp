@@ -1,6 +1,6 @@
 // The frame encoder and the receiver's state table.
-#include "FakeSerialPort.h"
 #include "link/Frame.h"
+#include "FakeSerialPort.h"
 #include "link/FrameReceiver.h"
 #include "link/Protocol.h"
 
@@ -29,8 +29,7 @@ struct TWorkedExample {
 const TWorkedExample WorkedExamples[] = {
     {"Stop", 17, {}, {0x02, 0x04, 0x02, 0x00, 0x11, 0x11, 0x04, 0x03}},
     {"Direction", 20, {0x01}, {0x02, 0x04, 0x02, 0x01, 0x14, 0x01, 0x16, 0x04, 0x03}},
-    {"SetSpeed1024", 18, {0x00, 0x04, 0x11},
-     {0x02, 0x04, 0x02, 0x03, 0x12, 0x00, 0x04, 0x04, 0x11, 0x2A, 0x04, 0x03}},
+    {"SetSpeed1024", 18, {0x00, 0x04, 0x11}, {0x02, 0x04, 0x02, 0x03, 0x12, 0x00, 0x04, 0x04, 0x11, 0x2A, 0x04, 0x03}},
     {"AcknowledgeOfStop", 6, {0x11}, {0x02, 0x04, 0x02, 0x01, 0x06, 0x11, 0x18, 0x04, 0x03}},
 };
 
@@ -220,14 +219,14 @@ TEST_F(Receiver, TimeOutHoldsWhereA32BitMillisecondCountWouldWrap)
         now = wrap - 50;
         port.Queue(Bytes(frame.begin(), frame.begin() + 4));
         EXPECT_FALSE(Receive());
-        now = wrap + 140;  // 190 ms later
+        now = wrap + 140; // 190 ms later
         port.Queue(Bytes(frame.begin() + 4, frame.end()));
         EXPECT_TRUE(Receive()) << wrap;
 
         now = wrap - 50;
         port.Queue(Bytes(frame.begin(), frame.begin() + 4));
         EXPECT_FALSE(Receive());
-        now = wrap + 160;  // 210 ms later: the partial frame is stale and the next one comes whole
+        now = wrap + 160; // 210 ms later: the partial frame is stale and the next one comes whole
         Bytes rest(frame.begin() + 4, frame.end());
         rest.insert(rest.end(), frame.begin(), frame.end());
         port.Queue(rest);

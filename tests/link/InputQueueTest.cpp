@@ -1,6 +1,6 @@
 // The bounded input queue of the serial port, and its overflow in the link's health.
-#include "LinkTestSupport.h"
 #include "link/InputQueue.h"
+#include "LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -41,11 +41,12 @@ inline std::vector<TReply> DecodeAll(const Bytes& bytes)
 class TLinkBench {
 public:
     TLinkBench()
-        : Link(Port, [this] { return NowMs; },
-               [this](const uint8_t* data) {
-                   if (OnStatusReply)
-                       OnStatusReply(data);
-               })
+        : Link(
+              Port, [this] { return NowMs; },
+              [this](const uint8_t* data) {
+                  if (OnStatusReply)
+                      OnStatusReply(data);
+              })
     {
     }
 

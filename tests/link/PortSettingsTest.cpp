@@ -23,8 +23,8 @@ TEST(LineSettings, StopBitsOnlyExactValuesSelectOneAndAHalfOrTwo)
 
 TEST(LineSettings, ParityByUpperCaseLetterOtherLettersLeaveIt)
 {
-    const std::pair<char, TParity> letters[] = {{'N', TParity::None}, {'O', TParity::Odd}, {'E', TParity::Even},
-                                                {'M', TParity::Mark}, {'S', TParity::Space}};
+    const std::pair<char, TParity> letters[] = {
+        {'N', TParity::None}, {'O', TParity::Odd}, {'E', TParity::Even}, {'M', TParity::Mark}, {'S', TParity::Space}};
     for (const auto& [letter, parity] : letters) {
         ASSERT_TRUE(LineSettingsFor(8, letter, 1.0f).Parity.has_value()) << letter;
         EXPECT_EQ(*LineSettingsFor(8, letter, 1.0f).Parity, parity) << letter;

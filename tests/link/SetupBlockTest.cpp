@@ -138,12 +138,12 @@ TEST(SetupBlock, FeedbackFlags)
         int mfmIndex;
         uint8_t flags;
     } cases[] = {
-        {false, false, false, false, 0, 0xE0},  // "Filter Disabled": bit 4 clear, bits 5..7 set
-        {true, false, false, false, 0, 0xE1},   {false, true, false, false, 0, 0xE2},
-        {false, false, true, false, 0, 0xE4},   {false, false, false, true, 0, 0xE8},
-        {false, false, false, false, 1, 0x10},  // "1:1"
-        {false, false, false, false, 2, 0x30},  // "1:2"
-        {true, true, true, true, 7, 0xDF},      // "1:128"
+        {false, false, false, false, 0, 0xE0}, // "Filter Disabled": bit 4 clear, bits 5..7 set
+        {true, false, false, false, 0, 0xE1},  {false, true, false, false, 0, 0xE2},
+        {false, false, true, false, 0, 0xE4},  {false, false, false, true, 0, 0xE8},
+        {false, false, false, false, 1, 0x10}, // "1:1"
+        {false, false, false, false, 2, 0x30}, // "1:2"
+        {true, true, true, true, 7, 0xDF},     // "1:128"
     };
     for (const auto& c : cases) {
         TSetupBlockInput in = BenchMotor();
@@ -212,8 +212,8 @@ TEST(SetupBlock, BrushConfigurationFillsOnlyItsBytes)
     EXPECT_EQ(block[16], 63);
     EXPECT_EQ(block[25], 50);
     std::vector<int> nonZeroOutside;
-    for (int position : {4, 7, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-                         41, 42})
+    for (int position :
+         {4, 7, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42})
         if (block[position] != 0)
             nonZeroOutside.push_back(position);
     EXPECT_TRUE(nonZeroOutside.empty()) << "first non-zero byte " << nonZeroOutside.front();
@@ -227,8 +227,10 @@ TEST(SetupBlock, ZeroDivisorsLeaveTheirBytesZero)
         std::vector<int> zeroBytes;
         std::vector<int> untouchedBytes;
     } cases[] = {
-        {"PWM frequency 0", [](TSetupBlockInput& i) { i.PwmFrequencyKHz = 0; },
-         {26, 27, 28, 29, 30, 31, 32}, {35, 37, 39}},
+        {"PWM frequency 0",
+         [](TSetupBlockInput& i) { i.PwmFrequencyKHz = 0; },
+         {26, 27, 28, 29, 30, 31, 32},
+         {35, 37, 39}},
         {"PWM prescaler 0", [](TSetupBlockInput& i) { i.PwmTimerPreScaler = 0; }, {26, 27, 28, 29, 30, 32}, {35}},
         {"input voltage 0", [](TSetupBlockInput& i) { i.InputVoltage = 0; }, {26, 27, 30, 32}, {28, 35}},
         {"rated speed 0", [](TSetupBlockInput& i) { i.MotorSpeed = 0; }, {25, 30, 31, 32, 33, 34, 35, 36}, {26, 28}},
@@ -242,7 +244,8 @@ TEST(SetupBlock, ZeroDivisorsLeaveTheirBytesZero)
              i.SpeedLoopKpMax = i.SpeedLoopKiMax = i.SpeedLoopKdMax = 0;
              i.CurrentLoopKpMax = i.CurrentLoopKiMax = i.CurrentLoopKdMax = 0;
          },
-         {15, 16, 17, 18, 19, 20}, {26}},
+         {15, 16, 17, 18, 19, 20},
+         {26}},
     };
     for (const auto& c : cases) {
         TSetupBlockInput in = BenchMotor();

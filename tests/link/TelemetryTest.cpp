@@ -12,8 +12,9 @@ using TReply = std::array<uint8_t, TTelemetry::StatusReplyLength>;
 // direction, currents R Y B, temperature, speed low/high, faults
 TReply Reply(uint8_t direction, uint8_t currentR, uint8_t temperature, uint16_t speed, uint8_t faults = 0)
 {
-    return {direction, currentR, 0, 0, temperature, static_cast<uint8_t>(speed & 0xFF),
-            static_cast<uint8_t>(speed >> 8), faults};
+    return {
+        direction, currentR, 0, 0, temperature, static_cast<uint8_t>(speed & 0xFF), static_cast<uint8_t>(speed >> 8),
+        faults};
 }
 
 class TelemetryTest : public ::testing::Test {
@@ -218,11 +219,10 @@ TEST_P(CalcRpmTest, ConvertsBySelectedFormula)
 
 INSTANTIATE_TEST_SUITE_P(Formulas, CalcRpmTest,
                          ::testing::Values(TRpmCase{0, 1234, 1234}, TRpmCase{1, 50, 3000},
-                                           TRpmCase{2, 100, 3000},    // q = 5000 counts per second
-                                           TRpmCase{3, 10000, 2500},  // 5 MHz x 60 / (10000 x 2 x 6)
-                                           TRpmCase{5, 1234, 0}, TRpmCase{255, 1234, 0},
-                                           TRpmCase{0, 0, 0}, TRpmCase{1, 0, 0}, TRpmCase{2, 0, 0},
-                                           TRpmCase{3, 0, 0}, TRpmCase{5, 0, 0}));
+                                           TRpmCase{2, 100, 3000},   // q = 5000 counts per second
+                                           TRpmCase{3, 10000, 2500}, // 5 MHz x 60 / (10000 x 2 x 6)
+                                           TRpmCase{5, 1234, 0}, TRpmCase{255, 1234, 0}, TRpmCase{0, 0, 0},
+                                           TRpmCase{1, 0, 0}, TRpmCase{2, 0, 0}, TRpmCase{3, 0, 0}, TRpmCase{5, 0, 0}));
 
 TEST(CalcRpm, ZeroFactorsCountAsOne)
 {

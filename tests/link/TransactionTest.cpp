@@ -153,9 +153,7 @@ TEST_F(Transaction, RetrySettingsAboveTenAllowTenSends)
 TEST_F(Transaction, WrongAnswerThenAcknowledgeSucceedsAfterOneResend)
 {
     int answers = 0;
-    bench.Answer = [&](const TReply& request) {
-        return ++answers == 1 ? Encode(7, {}) : Acknowledge(request.Command);
-    };
+    bench.Answer = [&](const TReply& request) { return ++answers == 1 ? Encode(7, {}) : Acknowledge(request.Command); };
     EXPECT_EQ(Run(StopCode, false), LinkResult::Done);
     EXPECT_EQ(bench.Requests().size(), 2u);
 }

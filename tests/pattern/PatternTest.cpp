@@ -69,8 +69,8 @@ TEST_F(PatternWindowTest, ActivationPlacesTheWindowOnItsScreen)
     QCoreApplication::sendEvent(&window, &activation);
 
     const QRect screenArea = window.screen()->geometry();
-    EXPECT_EQ(window.pos(), screenArea.topLeft()
-                                + PatternWindowPosition(screenArea.width(), screenArea.height(), 744, 654));
+    EXPECT_EQ(window.pos(),
+              screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), 744, 654));
 }
 
 TEST_F(PatternWindowTest, ProfileTabsStartWithTheirTextsAndDirections)
@@ -102,7 +102,8 @@ TEST_F(PatternWindowTest, ProfileTabsStartWithTheirTextsAndDirections)
         ASSERT_EQ(direction->count(), 2);
         EXPECT_EQ(direction->itemText(0), QStringLiteral("Clockwise"));
         EXPECT_EQ(direction->itemText(1), QStringLiteral("Counter Clockwise"));
-        EXPECT_EQ(direction->currentText(), tab == 0 ? QStringLiteral("Clockwise") : QStringLiteral("Counter Clockwise"));
+        EXPECT_EQ(direction->currentText(),
+                  tab == 0 ? QStringLiteral("Clockwise") : QStringLiteral("Counter Clockwise"));
     }
 }
 
@@ -115,14 +116,14 @@ TEST_F(PatternWindowTest, MaskedEntriesTakeOnlyWhatTheirMasksAllow)
         QString expected;
     };
     const Case cases[] = {
-        {"P1StartSpeedEdit", -1, "ab12x3456", "1234"},          // letters refused, four digits at most
-        {"P2EndSpeedEdit", 4, "5", "1500"},                      // a full entry takes no more
-        {"P3StartSpeedEdit", 0, "9", "9200"},                    // typing overwrites
-        {"P1AccTimeEdit", -1, "12345", "123.4"},                 // digits flow over the fixed point
-        {"P2DecelTimeEdit", -1, "7.25", "7  .2"},                // the point jumps to the tenths
-        {"P3RunTimeEdit", -1, "-1,5e+", "15 . "},                // signs, commas and exponents refused
+        {"P1StartSpeedEdit", -1, "ab12x3456", "1234"},                           // letters refused, four digits at most
+        {"P2EndSpeedEdit", 4, "5", "1500"},                                      // a full entry takes no more
+        {"P3StartSpeedEdit", 0, "9", "9200"},                                    // typing overwrites
+        {"P1AccTimeEdit", -1, "12345", "123.4"},                                 // digits flow over the fixed point
+        {"P2DecelTimeEdit", -1, "7.25", "7  .2"},                                // the point jumps to the tenths
+        {"P3RunTimeEdit", -1, "-1,5e+", "15 . "},                                // signs, commas and exponents refused
         {"P4IdleTimeEdit", 0, QString::fromUtf8("\u0663\u00b2\u00bd"), "10 .5"}, // only 0 to 9 are digits
-        {"P4StartSpeedEdit", 0, QString::fromUtf8("\uff11"), "1200"},          // full-width digit refused
+        {"P4StartSpeedEdit", 0, QString::fromUtf8("\uff11"), "1200"},            // full-width digit refused
     };
     for (const Case& c : cases) {
         QLineEdit* edit = Edit(c.edit);
@@ -213,7 +214,8 @@ TEST_F(PatternWindowTest, DiagramIsTheSameWhateverTheEntriesHold)
             edit->selectAll();
             Type(edit, "9");
         }
-        for (QLineEdit* edit : {entries.AccTimeEdit, entries.DecelTimeEdit, entries.RunTimeEdit, entries.IdleTimeEdit}) {
+        for (QLineEdit* edit :
+             {entries.AccTimeEdit, entries.DecelTimeEdit, entries.RunTimeEdit, entries.IdleTimeEdit}) {
             edit->selectAll();
             Type(edit, "999.9");
         }

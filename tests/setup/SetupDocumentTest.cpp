@@ -69,8 +69,7 @@ TEST_P(DocumentAgreesWithWindow, OnTheBlockOrTheRefusal)
 INSTANTIATE_TEST_SUITE_P(
     Restore, DocumentAgreesWithWindow,
     ::testing::Values(
-        AgreementCase{"FactoryDefaults", "", false},
-        AgreementCase{"BrushDefaults", "", true},
+        AgreementCase{"FactoryDefaults", "", false}, AgreementCase{"BrushDefaults", "", true},
         AgreementCase{"EncoderX2At60DegreesAnd50Hz",
                       "Feedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=500\nVelocity Mode X2=1\n"
                       "Velocity Mode X4=0\nHall Sensor Phase Angle 60=1\nHall Sensor Phase Angle 120=0\n"
@@ -141,7 +140,8 @@ TEST_F(SetupDocumentTest, BrushEntriesOfItsOwnAreHeldToTheirBounds)
     ASSERT_FALSE(document.Change({{"Steps Per Revolution", "200"}}, Host.ProfilePath));
     EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Steps Per Revolution"), "200");
     // The brushless window's own keys are not this setup's.
-    EXPECT_EQ(document.Change({{"PWM Frequency", "1"}}, Host.ProfilePath), "\"PWM Frequency\" is not a key of this setup");
+    EXPECT_EQ(document.Change({{"PWM Frequency", "1"}}, Host.ProfilePath),
+              "\"PWM Frequency\" is not a key of this setup");
 }
 
 struct ChangeCase {
@@ -181,22 +181,25 @@ INSTANTIATE_TEST_SUITE_P(
     Values, SetupChange,
     ::testing::Values(
         ChangeCase{"SeveralWithinTheirRanges", {{"Speed Loop Kp", "0.5"}, {"Accelaration Rate", "90"}}, nullptr},
-        ChangeCase{"BoundThatFollowsAnotherChange",
-                   {{"System Voltage Limit", "150"}, {"Motor Voltage", "150"}}, nullptr},
+        ChangeCase{
+            "BoundThatFollowsAnotherChange", {{"System Voltage Limit", "150"}, {"Motor Voltage", "150"}}, nullptr},
         ChangeCase{"OneOutOfRangeRefusesAll",
                    {{"Speed Loop Kp", "0.5"}, {"Speed Loop Ki", "1.5"}},
                    "\"Speed Loop Ki\": Please Enter Data between 0.000 and 1.000"},
-        ChangeCase{"BoundFollowingAnotherEntry", {{"Motor Voltage", "401"}},
+        ChangeCase{"BoundFollowingAnotherEntry",
+                   {{"Motor Voltage", "401"}},
                    "\"Motor Voltage\": Please Enter Data between 100 and 400"},
         ChangeCase{"NotANumber", {{"Motor Speed", "fast"}}, "\"Motor Speed\": 'fast' is not a valid integer value"},
         ChangeCase{"UnknownKey", {{"Warp Factor", "9"}}, "\"Warp Factor\" is not a key of this setup"},
-        ChangeCase{"ChoiceWithoutEntry", {{"Feedback Type None", "0"}},
+        ChangeCase{"ChoiceWithoutEntry",
+                   {{"Feedback Type None", "0"}},
                    "\"Feedback Type None\" is not a value that can be entered; the values are the numeric entries "
                    "and the selection indices"},
-        ChangeCase{"DisabledEntry", {{"Motor Current", "2"}},
+        ChangeCase{"DisabledEntry",
+                   {{"Motor Current", "2"}},
                    "\"Motor Current\" cannot be changed: \"Motor Current Entry Enabled\" is off in this setup"},
-        ChangeCase{"IndexOutsideItsList", {{"PWM Frequency", "6"}},
-                   "\"PWM Frequency\": Please Enter Data between 0 and 5"}),
+        ChangeCase{
+            "IndexOutsideItsList", {{"PWM Frequency", "6"}}, "\"PWM Frequency\": Please Enter Data between 0 and 5"}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupDocumentTest, NewRatedSpeedBringsItsSpeedLimitUnlessOneIsGiven)
@@ -221,9 +224,11 @@ TEST_F(SetupDocumentTest, DownloadIsStoredAsTheWindowStoresIt)
     TSetupDocument document = Load("");
     TSetupDocument::StoreDownload(Host.ProfilePath, "Brushless Servo", 0xFFFE);
     const auto restore = Entries(Host.ProfilePath, "Restore");
-    EXPECT_NE(std::find(restore.begin(), restore.end(), std::pair<std::string, std::string>("Downloaded Value CheckSum", "-2")),
+    EXPECT_NE(std::find(restore.begin(), restore.end(),
+                        std::pair<std::string, std::string>("Downloaded Value CheckSum", "-2")),
               restore.end());
-    EXPECT_NE(std::find(restore.begin(), restore.end(), std::pair<std::string, std::string>("Control Type", "Brushless Servo")),
+    EXPECT_NE(std::find(restore.begin(), restore.end(),
+                        std::pair<std::string, std::string>("Control Type", "Brushless Servo")),
               restore.end());
 }
 

@@ -16,7 +16,8 @@ const std::string Refused = "The setup was not downloaded: ";
 class DownloadCheckTest : public SetupWindowTest {
 protected:
     // A window of type W after its first refresh from the profile written beforehand.
-    template <class W = TfrmSetup> W& Window(const std::string& profile)
+    template <class W = TfrmSetup>
+    W& Window(const std::string& profile)
     {
         WriteFile(Host.ProfilePath, profile);
         auto window = std::make_unique<W>(Host, Host);

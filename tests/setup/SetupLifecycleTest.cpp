@@ -90,7 +90,7 @@ TEST_F(LifecycleTest, CurrentMetersFollowAnAcceptedCurrentLimit)
     TfrmSetup w(Host, Host);
     w.RefreshFromProfile();
     const std::tuple<const char*, int, const char*, const char*> cases[] = {{"9.9", 100, "10.0", "5.0"},
-                                                                          {"10.0", 200, "20.0", "10.0"}};
+                                                                            {"10.0", 200, "20.0", "10.0"}};
     for (const auto& [limit, tenths, maxLabel, midLabel] : cases) {
         Enter(w.CurrentLimitEdit, QString::fromLatin1(limit));
         for (const auto& phase : Host.Phases) {
@@ -108,8 +108,9 @@ TEST_F(LifecycleTest, ActivationWhileRunningLocksTheGroups)
     Host.IsSetupEditable = false;
     Host.IsConnected = true;
     w.FormActivate();
-    for (QWidget* group : std::initializer_list<QWidget*>{w.GroupBox1, w.GroupBox2, w.GroupBox3, w.GroupBox4, w.GroupBox5,
-                                                          w.GroupBox6, w.SystemLimitsPanel, w.FeedBackTypeCheckListBox})
+    for (QWidget* group :
+         std::initializer_list<QWidget*>{w.GroupBox1, w.GroupBox2, w.GroupBox3, w.GroupBox4, w.GroupBox5, w.GroupBox6,
+                                         w.SystemLimitsPanel, w.FeedBackTypeCheckListBox})
         EXPECT_FALSE(group->isEnabled()) << group->objectName().toStdString();
     EXPECT_FALSE(w.DownloadButton->isEnabled()) << "inside the locked Settings group";
     EXPECT_FALSE(w.DownloadButton->testAttribute(Qt::WA_ForceDisabled)) << "its own state follows Connected";
@@ -294,18 +295,20 @@ TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
 {
     TfrmSetup w(Host, Host);
     EXPECT_EQ(w.LeftHalfPanel->width(), 353);
-    EXPECT_EQ(Captions(w.GroupBox4), (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current",
-                                                               "4) Motor Frequency", "5) Motor Speed", "6) Motor Poles "}));
-    EXPECT_EQ(Captions(w.GroupBox5),
-              (std::vector<std::string>{"7) Feed back Device", "8) Hall Sensor          Phase Angle", "9.a) Encoder PPR",
-                                        "9.b) QEI update mode", "10) MFM Filter        Prescaler"}));
+    EXPECT_EQ(Captions(w.GroupBox4),
+              (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current", "4) Motor Frequency",
+                                        "5) Motor Speed", "6) Motor Poles "}));
+    EXPECT_EQ(
+        Captions(w.GroupBox5),
+        (std::vector<std::string>{"7) Feed back Device", "8) Hall Sensor          Phase Angle", "9.a) Encoder PPR",
+                                  "9.b) QEI update mode", "10) MFM Filter        Prescaler"}));
     EXPECT_EQ(Captions(w.SystemLimitsPanel),
               (std::vector<std::string>{"1) Voltage Limit", "2) Current Limit", "3) Speed  Limit"}));
-    EXPECT_EQ(Captions(w.GroupBox2), (std::vector<std::string>{"4) Current Loop K(P)", "5) Current Loop K(I)",
-                                                               "6) Current Loop K(D)"}));
-    EXPECT_EQ(Captions(w.GroupBox3), (std::vector<std::string>{"7) Acceleration Rate", "8) Deceleration Rate",
-                                                               "9) Input Voltage", "10) PWM Frequency",
-                                                               "11) PWM Alignment"}));
+    EXPECT_EQ(Captions(w.GroupBox2),
+              (std::vector<std::string>{"4) Current Loop K(P)", "5) Current Loop K(I)", "6) Current Loop K(D)"}));
+    EXPECT_EQ(Captions(w.GroupBox3),
+              (std::vector<std::string>{"7) Acceleration Rate", "8) Deceleration Rate", "9) Input Voltage",
+                                        "10) PWM Frequency", "11) PWM Alignment"}));
     EXPECT_EQ(w.GroupBox6->title(), "Settings");
     std::vector<std::string> buttons;
     for (QPushButton* button : w.GroupBox6->findChildren<QPushButton*>())
@@ -313,11 +316,12 @@ TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
     EXPECT_EQ(buttons, (std::vector<std::string>{"Load", "Save", "Default", "Download"}));
 
     TfrmSetup1 brush(Host, Host);
-    EXPECT_EQ(Captions(brush.GroupBox4), (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current",
-                                                                   "4) Motor Speed", "5) Steps / Revolution"}));
+    EXPECT_EQ(Captions(brush.GroupBox4),
+              (std::vector<std::string>{"1) Motor Type", "2) Motor Voltage", "3) Motor Current", "4) Motor Speed",
+                                        "5) Steps / Revolution"}));
     EXPECT_EQ(Captions(brush.GroupBox5),
-              (std::vector<std::string>{"6) Feed back Device", "7) Hall Sensor          Phase Angle", "8.a) Encoder PPR",
-                                        "8.b) QEI update mode"}));
+              (std::vector<std::string>{"6) Feed back Device", "7) Hall Sensor          Phase Angle",
+                                        "8.a) Encoder PPR", "8.b) QEI update mode"}));
     EXPECT_EQ(Captions(brush.GroupBox1),
               (std::vector<std::string>{"1) Speed Loop K(P)", "2) Speed Loop K(I)", "3) Speed Loop K(D)",
                                         "4) OSC Frequency", "5) PWM Frequency", "6) PWM Duty Cycle"}));

@@ -1,5 +1,5 @@
-#include "config/ConfigFile.h"
 #include "setup/SetupModel.h"
+#include "config/ConfigFile.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +26,18 @@ TEST_P(RangeViolationTest, AcceptsOrNamesTheBounds)
         EXPECT_FALSE(violation) << *violation;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, RangeViolationTest,
-    ::testing::Values(
-        // Both bounds are inclusive; float entries compare in single precision.
-        RangeCase{"0.2", true, 0.2f, 6.3f, nullptr}, RangeCase{"6.3", true, 0.2f, 6.3f, nullptr},
-        RangeCase{"6.4", true, 0.2f, 6.3f, "Please Enter Data between 0.200 and 6.300"},
-        RangeCase{"0.1", true, 0.2f, 6.3f, "Please Enter Data between 0.200 and 6.300"},
-        // Integer entries truncate their bounds: 400 x 0.7071... = 282.8 allows 282.
-        RangeCase{"282", false, 100, static_cast<float>(400 * AcVoltageFactor), nullptr},
-        RangeCase{"283", false, 100, static_cast<float>(400 * AcVoltageFactor), "Please Enter Data between 100 and 282"},
-        RangeCase{"99", false, 100.9f, 8000, "Please Enter Data between 100 and 8000"},
-        RangeCase{"-5", false, 0, 350, "Please Enter Data between 0 and 350"}));
+INSTANTIATE_TEST_SUITE_P(Bounds, RangeViolationTest,
+                         ::testing::Values(
+                             // Both bounds are inclusive; float entries compare in single precision.
+                             RangeCase{"0.2", true, 0.2f, 6.3f, nullptr}, RangeCase{"6.3", true, 0.2f, 6.3f, nullptr},
+                             RangeCase{"6.4", true, 0.2f, 6.3f, "Please Enter Data between 0.200 and 6.300"},
+                             RangeCase{"0.1", true, 0.2f, 6.3f, "Please Enter Data between 0.200 and 6.300"},
+                             // Integer entries truncate their bounds: 400 x 0.7071... = 282.8 allows 282.
+                             RangeCase{"282", false, 100, static_cast<float>(400 * AcVoltageFactor), nullptr},
+                             RangeCase{"283", false, 100, static_cast<float>(400 * AcVoltageFactor),
+                                       "Please Enter Data between 100 and 282"},
+                             RangeCase{"99", false, 100.9f, 8000, "Please Enter Data between 100 and 8000"},
+                             RangeCase{"-5", false, 0, 350, "Please Enter Data between 0 and 350"}));
 
 TEST(RangeViolation, TextThatIsNotANumberIsAConversionError)
 {
@@ -106,7 +106,10 @@ TEST(SpeedMeter, ZonesFollowTheMotorSpeed)
 {
     struct Case {
         int max, speed, p1, p2;
-    } const cases[] = {{8000, 1500, 18, 41}, {4000, 1500, 37, 31}, {2000, 5000, 100, 0}, {3000, 0, 0, 50},
+    } const cases[] = {{8000, 1500, 18, 41},
+                       {4000, 1500, 37, 31},
+                       {2000, 5000, 100, 0},
+                       {3000, 0, 0, 50},
                        {2000, -300, 0, 50},
                        // An empty scale (limit stored far below zero) has no zone rather than a division by zero.
                        {0, 1500, 0, 50}};
@@ -123,8 +126,11 @@ TEST(CurrentMeter, ScaleIsTheNextTenAmperesAboveTheLimit)
         double limit;
         int tenths;
         const char *maxLabel, *midLabel;
-    } const cases[] = {{6.3, 100, "10.0", "5.0"}, {9.9, 100, "10.0", "5.0"}, {10.0, 200, "20.0", "10.0"},
-                       {30.0, 400, "40.0", "20.0"}, {95.0, 1000, "100.0", "50.0"}};
+    } const cases[] = {{6.3, 100, "10.0", "5.0"},
+                       {9.9, 100, "10.0", "5.0"},
+                       {10.0, 200, "20.0", "10.0"},
+                       {30.0, 400, "40.0", "20.0"},
+                       {95.0, 1000, "100.0", "50.0"}};
     for (const Case& c : cases) {
         const TCurrentMeterScale scale = CurrentMeterScale(c.limit);
         EXPECT_EQ(scale.MaxTenths, c.tenths) << c.limit;

@@ -46,7 +46,10 @@ protected:
     }
     void TearDown() override { Dialogs::SetResponders({}, {}); }
 
-    std::string FilePath(const std::string& name) const { return m_Dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string FilePath(const std::string& name) const
+    {
+        return m_Dir.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     static void WriteFile(const std::string& path, const std::string& text)
     {

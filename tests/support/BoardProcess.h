@@ -3,8 +3,8 @@
 
 #include <csignal>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +22,8 @@ inline std::vector<std::string> BehindOwnName(std::vector<std::string> options)
         if (option == "--link" || option == "--device")
             return options;
     static int boards = 0;
-    options.insert(options.end(), {"--link", "/tmp/rbt" + std::to_string(getpid()) + "-" + std::to_string(++boards % 100)});
+    options.insert(options.end(),
+                   {"--link", "/tmp/rbt" + std::to_string(getpid()) + "-" + std::to_string(++boards % 100)});
     return options;
 }
 

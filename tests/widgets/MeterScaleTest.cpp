@@ -33,8 +33,7 @@ TEST(MeterScale, ZonePercentKeepsTheSumAtMostOneHundred)
         {18, 0, 18}, {18, 41, 18}, {80, 41, 59}, {100, 0, 100}, {120, 0, 100}, {-5, 0, 0}, {30, 150, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MeterScale::ClampZonePercent(c.requested, c.other), c.kept)
-            << c.requested << " beside " << c.other;
+        EXPECT_EQ(MeterScale::ClampZonePercent(c.requested, c.other), c.kept) << c.requested << " beside " << c.other;
 }
 
 TEST(MeterScale, ZoneLimitsAreCumulativeFractions)

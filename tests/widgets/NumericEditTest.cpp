@@ -105,10 +105,10 @@ TEST_F(NumericEditTest, LeavingRewritesNumbersInRangeWithTheirDecimals)
         {3, 10, ".5", "0.500"},
         {0, 350, "007", "7"},
         {1, 10, "10", "10.0"},
-        {1, 10, "12", "12"},   // above MaxValue: left alone
-        {1, 10, "-5", "-5"},   // below 0: left alone
-        {1, 10, "", ""},       // blank: left alone
-        {1, 10, ".", "."},     // not a number: left alone
+        {1, 10, "12", "12"},        // above MaxValue: left alone
+        {1, 10, "-5", "-5"},        // below 0: left alone
+        {1, 10, "", ""},            // blank: left alone
+        {1, 10, ".", "."},          // not a number: left alone
         {0, 0, "123456", "123456"}, // MaxValue 0: no upper limit
     };
     for (const Case& c : cases) {
@@ -187,12 +187,9 @@ TEST_F(NumericEditTest, PastedTextKeepsWhatTypingWouldAccept)
         QString pasted;
         QString kept;
     } cases[] = {
-        {0, 5, "12ab3", "123"},
-        {0, 5, "-4 5", "-45"},
-        {0, 5, "1-2.3", "123"},
-        {0, 5, "\u0661\u0662", ""}, // digits of another script
-        {0, 3, "98765", "987"},
-        {1, 5, "6.3.1A", "6.31"},
+        {0, 5, "12ab3", "123"}, {0, 5, "-4 5", "-45"},
+        {0, 5, "1-2.3", "123"}, {0, 5, "\u0661\u0662", ""}, // digits of another script
+        {0, 3, "98765", "987"}, {1, 5, "6.3.1A", "6.31"},
     };
     for (const auto& c : cases) {
         configure(c.decimals, c.maxLength, 0, "");

@@ -35,7 +35,9 @@ struct Sample {
 std::vector<Sample> Samples()
 {
     return {
-        {"angular meter", {249, 241}, [](QWidget* p) {
+        {"angular meter",
+         {249, 241},
+         [](QWidget* p) {
              auto* w = new TAngularMeter(p);
              w->setMaximum(8000);
              w->setPercent1(18);
@@ -44,76 +46,102 @@ std::vector<Sample> Samples()
              w->setCaption("RPM|01450");
              return w;
          }},
-        {"needle meter", {209, 89}, [](QWidget* p) {
+        {"needle meter",
+         {209, 89},
+         [](QWidget* p) {
              auto* w = new TNeedleMeter(p);
              w->setPercent2(20);
              w->setPosition(35);
              w->setCaption("3.5 Amps");
              return w;
          }},
-        {"unused needle meter", {209, 89}, [](QWidget* p) {
+        {"unused needle meter",
+         {209, 89},
+         [](QWidget* p) {
              auto* w = new TNeedleMeter(p);
              w->setTransparent(true);
              w->setBackgroundColor(Qt::gray);
              w->setNeedleColor(Qt::gray);
              return w;
          }},
-        {"thermometer", {97, 265}, [](QWidget* p) {
+        {"thermometer",
+         {97, 265},
+         [](QWidget* p) {
              auto* w = new TThermometer(p);
              w->setValue(65);
              return w;
          }},
-        {"blink led", {33, 33}, [](QWidget* p) {
+        {"blink led",
+         {33, 33},
+         [](QWidget* p) {
              auto* w = new TBlinkLed(p);
              w->setColorIndex(4);
              return w;
          }},
-        {"check led", {120, 21}, [](QWidget* p) {
+        {"check led",
+         {120, 21},
+         [](QWidget* p) {
              auto* w = new TCheckLed("Auto Connect", p);
              w->setChecked(true);
              return w;
          }},
-        {"scroll text", {345, 33}, [](QWidget* p) {
+        {"scroll text",
+         {345, 33},
+         [](QWidget* p) {
              auto* w = new TScrollText(p);
              w->setText("  Connected to HX7720MCU0 on COM1 at 9600bps.  Firmware Version: 1.0  ");
              w->setTextColor(QColor(0, 255, 0));
              return w;
          }},
-        {"matrix text", {380, 31}, [](QWidget* p) {
+        {"matrix text",
+         {380, 31},
+         [](QWidget* p) {
              auto* w = new TMatrixText(p);
              w->setText("Information Not Available");
              return w;
          }},
-        {"digital clock", {145, 33}, [](QWidget* p) {
+        {"digital clock",
+         {145, 33},
+         [](QWidget* p) {
              auto* w = new TDigitalClock(p);
              w->setTimeSource([] { return QTime(13, 45, 9); });
              return w;
          }},
-        {"numeric edit", {80, 25}, [](QWidget* p) {
+        {"numeric edit",
+         {80, 25},
+         [](QWidget* p) {
              auto* w = new TNumericEdit(p);
              w->setText("2500");
              return w;
          }},
         {"up down", {19, 33}, [](QWidget* p) { return new TUpDown(p); }},
         {"hyper button", {89, 49}, [](QWidget* p) { return new THyperButton("Run", TGlyphs::icon("run"), p); }},
-        {"disabled hyper button", {97, 33}, [](QWidget* p) {
+        {"disabled hyper button",
+         {97, 33},
+         [](QWidget* p) {
              auto* w = new THyperButton("Connect", TGlyphs::icon("connect"), p);
              w->setBold(true);
              w->setEnabled(false);
              return w;
          }},
-        {"power button", {89, 49}, [](QWidget* p) {
+        {"power button",
+         {89, 49},
+         [](QWidget* p) {
              auto* w = new TPowerButton("Setup", TGlyphs::icon("setup"), p);
              w->setActive(true);
              return w;
          }},
-        {"track bar", {160, 32}, [](QWidget* p) {
+        {"track bar",
+         {160, 32},
+         [](QWidget* p) {
              auto* w = new TTrackBar(p);
              w->setRange(0, 31);
              w->setValue(20);
              return w;
          }},
-        {"indexed image", {36, 28}, [](QWidget* p) {
+        {"indexed image",
+         {36, 28},
+         [](QWidget* p) {
              auto* w = new TIndexedImage(p);
              w->setImages({TGlyphs::icon("arrow-reverse"), TGlyphs::icon("arrow-forward")});
              w->setImageIndex(1);
@@ -264,8 +292,7 @@ TEST(MeterNeedleTest, SpeedNeedleLeavesTheNumberItPointsAtReadable)
         for (int x = 0; x < away.width(); ++x) {
             const QPointF at(x - centre.x(), y - centre.y());
             // The lower left of the dial, inside the ticks: where the "0" stands.
-            if (at.x() > 0 || at.y() < 0 || std::hypot(at.x(), at.y()) > radius * 0.66 ||
-                away.pixel(x, y) != number)
+            if (at.x() > 0 || at.y() < 0 || std::hypot(at.x(), at.y()) > radius * 0.66 || away.pixel(x, y) != number)
                 continue;
             ++numberPixels;
             covered += atRest.pixel(x, y) != number;

@@ -22,9 +22,9 @@ inline void Key(QWidget* widget, int key, const QString& text = QString(),
 inline void Type(QWidget* widget, const QString& characters)
 {
     for (const QChar c : characters) {
-        const int key = c == QLatin1Char('-') ? static_cast<int>(Qt::Key_Minus)
-                      : c == QLatin1Char('.') ? static_cast<int>(Qt::Key_Period)
-                                              : static_cast<int>(c.toUpper().unicode());
+        const int key = c == QLatin1Char('-')   ? static_cast<int>(Qt::Key_Minus)
+                        : c == QLatin1Char('.') ? static_cast<int>(Qt::Key_Period)
+                                                : static_cast<int>(c.toUpper().unicode());
         Key(widget, key, QString(c));
     }
 }

@@ -20,10 +20,7 @@ constexpr int Height = 200;
 const QPointF Hub(106, 100);
 
 // The gauge sweeps 270 degrees clockwise from the lower left; f runs from 0 to 1.
-qreal GaugeAngle(qreal f)
-{
-    return 225.0 - 270.0 * f;
-}
+qreal GaugeAngle(qreal f) { return 225.0 - 270.0 * f; }
 
 QPointF OnCircle(qreal radius, qreal degrees)
 {

@@ -79,12 +79,8 @@ private:
 std::string PatternText(const TSpeedPattern& pattern)
 {
     std::string text;
-    const auto section = [&text](const std::string& name) {
-        text += (text.empty() ? "[" : "\n\n[") + name + "]\n";
-    };
-    const auto entry = [&text](const std::string& key, const std::string& value) {
-        text += key + "=" + value + "\n";
-    };
+    const auto section = [&text](const std::string& name) { text += (text.empty() ? "[" : "\n\n[") + name + "]\n"; };
+    const auto entry = [&text](const std::string& key, const std::string& value) { text += key + "=" + value + "\n"; };
     section(PatternSection);
     entry(RepeatKey, pattern.RepeatLine);
     for (int index = 0; index < ProfileCount; ++index) {

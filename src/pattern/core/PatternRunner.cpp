@@ -38,16 +38,11 @@ std::string Joined(const std::vector<std::string>& lines)
 std::string PhaseText(TPatternPhase phase)
 {
     switch (phase) {
-    case TPatternPhase::Start:
-        return "start";
-    case TPatternPhase::Acceleration:
-        return "acc.";
-    case TPatternPhase::Run:
-        return "run";
-    case TPatternPhase::Deceleration:
-        return "dec.";
-    case TPatternPhase::Idle:
-        return "Idle";
+    case TPatternPhase::Start: return "start";
+    case TPatternPhase::Acceleration: return "acc.";
+    case TPatternPhase::Run: return "run";
+    case TPatternPhase::Deceleration: return "dec.";
+    case TPatternPhase::Idle: return "Idle";
     }
     return {};
 }
@@ -116,14 +111,10 @@ std::string TPatternRunner::StatusLine() const
     const std::string where = std::to_string(m_position.Repetition) + " of " + std::to_string(m_position.Count) +
                               " * " + ProfileName(m_position.Profile);
     switch (m_state) {
-    case TState::Idle:
-        return "Not running";
-    case TState::Running:
-        return where + "   Running   " + PhaseText(m_position.Phase);
-    case TState::Stopping:
-        return where + "   Stopping";
-    case TState::Ended:
-        break;
+    case TState::Idle: return "Not running";
+    case TState::Running: return where + "   Running   " + PhaseText(m_position.Phase);
+    case TState::Stopping: return where + "   Stopping";
+    case TState::Ended: break;
     }
     if (m_ending.Kind == TPatternEnd::Completed)
         return "Completed";
@@ -148,13 +139,11 @@ bool TPatternRunner::AwaitRequest()
     if (!m_requestPending)
         return true;
     switch (m_session.LastRequestOutcome()) {
-    case TRequestOutcome::Pending:
-        return false;
+    case TRequestOutcome::Pending: return false;
     case TRequestOutcome::Failed:
         End(TPatternEnd::LinkFailure, "a command to the board failed: " + m_session.LastRequestFailure());
         return false;
-    case TRequestOutcome::Done:
-        break;
+    case TRequestOutcome::Done: break;
     }
     m_requestPending = false;
     return true;
@@ -175,22 +164,19 @@ bool TPatternRunner::AdvancePhase(int64_t nowMs)
     const int64_t elapsed = nowMs - m_phaseStartMs;
     const int64_t duration = PhaseDurationMs();
     switch (m_position.Phase) {
-    case TPatternPhase::Start:
-        return StepStart(nowMs);
+    case TPatternPhase::Start: return StepStart(nowMs);
     case TPatternPhase::Acceleration:
         if (!m_lastSpeed) { // the motor runs at the start speed before any ramp
             SendSpeed(profile.StartSpeed, nowMs, false);
             return false;
         }
-        return StepTimed(nowMs, TPatternPhase::Run,
-                         RampSpeed(profile.StartSpeed, profile.EndSpeed, elapsed, duration), true);
-    case TPatternPhase::Run:
-        return StepTimed(nowMs, TPatternPhase::Deceleration, profile.EndSpeed, false);
+        return StepTimed(nowMs, TPatternPhase::Run, RampSpeed(profile.StartSpeed, profile.EndSpeed, elapsed, duration),
+                         true);
+    case TPatternPhase::Run: return StepTimed(nowMs, TPatternPhase::Deceleration, profile.EndSpeed, false);
     case TPatternPhase::Deceleration:
-        return StepTimed(nowMs, TPatternPhase::Idle,
-                         RampSpeed(profile.EndSpeed, profile.StartSpeed, elapsed, duration), true);
-    case TPatternPhase::Idle:
-        return StepIdle(nowMs);
+        return StepTimed(nowMs, TPatternPhase::Idle, RampSpeed(profile.EndSpeed, profile.StartSpeed, elapsed, duration),
+                         true);
+    case TPatternPhase::Idle: return StepIdle(nowMs);
     }
     return false;
 }
@@ -307,16 +293,11 @@ int64_t TPatternRunner::PhaseDurationMs() const
 {
     const TSpeedProfile& profile = Profile();
     switch (m_position.Phase) {
-    case TPatternPhase::Acceleration:
-        return Milliseconds(profile.AccelerationTenths);
-    case TPatternPhase::Run:
-        return Milliseconds(profile.RunTenths);
-    case TPatternPhase::Deceleration:
-        return Milliseconds(profile.DecelerationTenths);
-    case TPatternPhase::Idle:
-        return Milliseconds(profile.IdleTenths);
-    case TPatternPhase::Start:
-        break;
+    case TPatternPhase::Acceleration: return Milliseconds(profile.AccelerationTenths);
+    case TPatternPhase::Run: return Milliseconds(profile.RunTenths);
+    case TPatternPhase::Deceleration: return Milliseconds(profile.DecelerationTenths);
+    case TPatternPhase::Idle: return Milliseconds(profile.IdleTenths);
+    case TPatternPhase::Start: break;
     }
     return 0;
 }
@@ -341,14 +322,12 @@ void TPatternRunner::FollowFinalStop()
         return;
     }
     switch (m_session.LastRequestOutcome()) {
-    case TRequestOutcome::Pending:
-        return;
+    case TRequestOutcome::Pending: return;
     case TRequestOutcome::Failed:
         m_ending.Message +=
             "; the stop failed (" + m_session.LastRequestFailure() + "): the motor may still be running";
         break;
-    case TRequestOutcome::Done:
-        break;
+    case TRequestOutcome::Done: break;
     }
     Finish();
 }

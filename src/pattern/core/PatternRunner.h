@@ -104,10 +104,10 @@ private:
     TPatternEnding m_ending;
     int64_t m_phaseStartMs = 0;
     bool m_requestPending = false;
-    bool m_stopFirst = false;      // the operator left the motor running
-    bool m_directionSet = false;   // this profile's direction is in place
-    bool m_stopSent = false;       // the idle phase's stop has gone out
+    bool m_stopFirst = false;             // the operator left the motor running
+    bool m_directionSet = false;          // this profile's direction is in place
+    bool m_stopSent = false;              // the idle phase's stop has gone out
     std::optional<int64_t> m_stoppedAtMs; // when that stop completed
-    std::optional<int> m_lastSpeed; // the last speed sent in this profile
+    std::optional<int> m_lastSpeed;       // the last speed sent in this profile
     int64_t m_lastSpeedMs = 0;
 };

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct TRepeatTerm {
-    int Count = 0;   // how often the profile runs in a row
-    int Profile = 0; // 0 for P1 .. 3 for P4
+    int Count = 0;          // how often the profile runs in a row
+    int Profile = 0;        // 0 for P1 .. 3 for P4
     std::size_t Column = 0; // where the term begins in the line, from 1
 
     bool operator==(const TRepeatTerm&) const = default;

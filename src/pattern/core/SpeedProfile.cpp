@@ -24,10 +24,7 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string EntryName(int profile, const char* entry)
-{
-    return ProfileName(profile) + " \"" + entry + "\"";
-}
+std::string EntryName(int profile, const char* entry) { return ProfileName(profile) + " \"" + entry + "\""; }
 
 void CheckSpeed(int profile, const char* entry, int rpm, const TSpeedBounds& bounds, std::vector<std::string>& problems)
 {

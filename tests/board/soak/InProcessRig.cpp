@@ -30,14 +30,13 @@ void TLoopbackLine::Close()
 }
 
 TInProcessRig::TInProcessRig(const TBoardBehaviour& behaviour)
-    : Board(behaviour, TStoredSetup{})
-    , Rig(
-          Line, [this] { return NowMs; },
-          [this] {
-              Line.Open();
-              return true;
-          },
-          [this] { Line.Close(); })
+    : Board(behaviour, TStoredSetup{}), Rig(
+                                            Line, [this] { return NowMs; },
+                                            [this] {
+                                                Line.Open();
+                                                return true;
+                                            },
+                                            [this] { Line.Close(); })
 {
 }
 

@@ -51,10 +51,9 @@ TBoardDescription RigBoardDescription(uint16_t profileChecksum)
 
 TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs, std::function<bool()> openPort,
                              std::function<void()> closePort)
-    : Session(port, [clock = std::move(clockMs)] { return static_cast<int64_t>(clock()); }, std::move(closePort),
-              m_view)
-    , m_port(port)
-    , m_openPort(std::move(openPort))
+    : Session(
+          port, [clock = std::move(clockMs)] { return static_cast<int64_t>(clock()); }, std::move(closePort), m_view),
+      m_port(port), m_openPort(std::move(openPort))
 {
     m_view.Session = &Session;
     Session.DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription&) {
@@ -94,10 +93,7 @@ void TSequencerRig::RequestRun(int32_t rpm)
 
 void TSequencerRig::RequestStop() { Data.RequestedAction = Action::Stop; }
 
-void TSequencerRig::RequestDirection()
-{
-    Session.AskDirection(!Shown.ForwardDirection);
-}
+void TSequencerRig::RequestDirection() { Session.AskDirection(!Shown.ForwardDirection); }
 
 void TSequencerRig::RequestDownload(const TSetupBlockInput& input)
 {

@@ -16,8 +16,8 @@
 // What happened on the rig since it was made; nothing acts on these.
 struct TRigCounters {
     uint64_t Connects = 0;  // identify exchanges that succeeded
-    uint64_t Aborts = 0;        // aborts, by the operator or after failed polls
-    uint64_t Downloads = 0;     // setup blocks the board acknowledged
+    uint64_t Aborts = 0;    // aborts, by the operator or after failed polls
+    uint64_t Downloads = 0; // setup blocks the board acknowledged
 };
 
 // Shows nothing; counts what the rig's checks look at and stands in for the board profile file.

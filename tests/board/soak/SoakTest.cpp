@@ -64,10 +64,7 @@ struct THighWater {
 
 class Soak : public ::testing::Test {
 protected:
-    explicit Soak(const TBoardBehaviour& behaviour = {})
-        : bench(behaviour)
-    {
-    }
+    explicit Soak(const TBoardBehaviour& behaviour = {}) : bench(behaviour) {}
 
     // An operator who every few seconds changes speed or direction, stops, downloads now
     // and then, and disconnects and reconnects once in a long while. After an abort that
@@ -171,8 +168,8 @@ TEST_F(Soak, CleanLineForDaysKeepsQueuesTextsAndMemoryFlat)
     if (!Sanitized) {
         const int64_t residentAfter = ResidentKiB();
         ASSERT_GT(residentBefore, 0);
-        EXPECT_LE(residentAfter - residentBefore, 512) << "resident KiB before " << residentBefore << ", after "
-                                                       << residentAfter;
+        EXPECT_LE(residentAfter - residentBefore, 512)
+            << "resident KiB before " << residentBefore << ", after " << residentAfter;
     }
 }
 
@@ -210,8 +207,7 @@ class SoakOnFaultyLine : public Soak {
 protected:
     static constexpr int MaxNoiseBurst = 40;
 
-    SoakOnFaultyLine()
-        : Soak(FaultyLine())
+    SoakOnFaultyLine() : Soak(FaultyLine())
     {
         // Now and then a burst of noise on the line besides the board's own corruption.
         bench.OnBoardBytes = [this](std::deque<uint8_t>& toProgram) {
@@ -250,8 +246,8 @@ TEST_F(SoakOnFaultyLine, RecoversFromEveryFaultAndStillDoesNotGrow)
 
     if (!Sanitized) {
         const int64_t residentAfter = ResidentKiB();
-        EXPECT_LE(residentAfter - residentBefore, 512) << "resident KiB before " << residentBefore << ", after "
-                                                       << residentAfter;
+        EXPECT_LE(residentAfter - residentBefore, 512)
+            << "resident KiB before " << residentBefore << ", after " << residentAfter;
     }
 }
 

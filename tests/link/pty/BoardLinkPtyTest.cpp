@@ -3,9 +3,9 @@
 #include "board/PseudoTerminal.h"
 #include "board/SimulatedBoard.h"
 #include "link/BoardLink.h"
+#include "link/Serial.h"
 #include "link/SetupBlock.h"
 #include "link/Telemetry.h"
-#include "link/Serial.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +107,8 @@ TEST_F(LinkAgainstBoard, DownloadedChecksumIsReportedByTheNextIdentify)
     Start();
     // Only the body: the board works the checksum out itself.
     uint8_t block[Protocol::SetupBlockLength] = {};
-    block[2] = 0x18;  // 24 V
-    block[5] = 0xB8;  // 3000 RPM
+    block[2] = 0x18; // 24 V
+    block[5] = 0xB8; // 3000 RPM
     block[6] = 0x0B;
     link.HandOverSetupBlock(block, Protocol::SetupBlockLength);
     ASSERT_EQ(Run([&](std::string& m) { return link.SendSetupBlock(m); }), LinkResult::Done) << message;
@@ -188,8 +188,8 @@ TEST_F(LinkAgainstBoard, RequestsOfTheWrongLengthAreNotAcknowledged)
         uint8_t Command;
         int WrongCount, RightCount;
     };
-    const TCase cases[] = {{Protocol::SetSpeed, 2, 3}, {Protocol::Direction, 2, 1}, {Protocol::Stop, 1, 0},
-                           {Protocol::Download, 42, 43}};
+    const TCase cases[] = {
+        {Protocol::SetSpeed, 2, 3}, {Protocol::Direction, 2, 1}, {Protocol::Stop, 1, 0}, {Protocol::Download, 42, 43}};
     TTransaction transaction;
     for (const TCase& each : cases) {
         SCOPED_TRACE(int(each.Command));

@@ -1,8 +1,8 @@
 // The rotobench-board program: its printed path, its state file and its hang-up.
-#include "link/BoardLink.h"
-#include "board/SimulatedBoard.h"
-#include "link/Serial.h"
 #include "support/BoardProcess.h"
+#include "board/SimulatedBoard.h"
+#include "link/BoardLink.h"
+#include "link/Serial.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ class BoardProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        statePath = std::filesystem::temp_directory_path()
-            / ("rotobench-board-process-" + std::to_string(getpid()) + ".state");
+        statePath =
+            std::filesystem::temp_directory_path() / ("rotobench-board-process-" + std::to_string(getpid()) + ".state");
         std::filesystem::remove(statePath);
     }
     void TearDown() override { std::filesystem::remove(statePath); }
@@ -42,9 +42,9 @@ protected:
 
     static int32_t ClockMs()
     {
-        return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+        return static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     std::filesystem::path statePath;
@@ -65,7 +65,7 @@ TEST_F(BoardProgramTest, DownloadedChecksumSurvivesARestart)
         EXPECT_EQ(link.BoardChecksum(), TStoredSetup::FactoryChecksum);
 
         uint8_t block[Protocol::SetupBlockLength] = {};
-        block[2] = 0x18;  // 24 V, 3000 RPM: checksum 0x04E5
+        block[2] = 0x18; // 24 V, 3000 RPM: checksum 0x04E5
         block[5] = 0xB8;
         block[6] = 0x0B;
         link.HandOverSetupBlock(block, Protocol::SetupBlockLength);

@@ -229,7 +229,8 @@ TEST_F(SerialOnPty, InputQueueKeepsTheNewest4096BytesOfAChattyLine)
         sent[i] = static_cast<uint8_t>(i * 7 + i / 256);
     size_t written = 0;
     for (int turn = 0; turn < 5000 && written < sent.size(); ++turn) {
-        const ssize_t count = write(terminal.MasterFd(), sent.data() + written, std::min<size_t>(1024, sent.size() - written));
+        const ssize_t count =
+            write(terminal.MasterFd(), sent.data() + written, std::min<size_t>(1024, sent.size() - written));
         if (count > 0)
             written += static_cast<size_t>(count);
         QCoreApplication::processEvents();

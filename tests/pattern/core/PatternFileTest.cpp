@@ -83,13 +83,14 @@ TEST_F(PatternFileTest, EveryBadValueIsReportedWithItsSectionAndKey)
     WriteText(path, "[Pattern]\nRepeat=2*P1\n"
                     "[P1]\nStart Speed=fast\nEnd Speed=1200\nAcceleration Time=1.05\n"
                     "Deceleration Time=1.0\nRun Time=-2\nDirection=Sideways\n");
-    EXPECT_EQ(LoadError(), "The pattern file " + path + " is not a usable pattern:\n"
-                           "[P1] \"Start Speed\" = \"fast\" is not a speed of 0 to 9999 RPM\n"
-                           "[P1] \"Acceleration Time\" = \"1.05\" is not a time of 0.0 to 999.9 seconds with one "
-                           "decimal\n"
-                           "[P1] \"Run Time\" = \"-2\" is not a time of 0.0 to 999.9 seconds with one decimal\n"
-                           "[P1] \"Direction\" = \"Sideways\" is not \"Clockwise\" or \"Counter Clockwise\"\n"
-                           "[P1] \"Idle Time\" is missing");
+    EXPECT_EQ(LoadError(), "The pattern file " + path +
+                               " is not a usable pattern:\n"
+                               "[P1] \"Start Speed\" = \"fast\" is not a speed of 0 to 9999 RPM\n"
+                               "[P1] \"Acceleration Time\" = \"1.05\" is not a time of 0.0 to 999.9 seconds with one "
+                               "decimal\n"
+                               "[P1] \"Run Time\" = \"-2\" is not a time of 0.0 to 999.9 seconds with one decimal\n"
+                               "[P1] \"Direction\" = \"Sideways\" is not \"Clockwise\" or \"Counter Clockwise\"\n"
+                               "[P1] \"Idle Time\" is missing");
 }
 
 TEST_F(PatternFileTest, RepeatLineMustBePresentWellFormedAndNameOnlyDefinedProfiles)

@@ -11,7 +11,7 @@ struct TEndingCase {
     void (*cause)(TRunnerBench&);
     TPatternEnd kind;
     const char* message;
-    bool stopSent;    // the board can still be told to stop
+    bool stopSent;   // the board can still be told to stop
     bool stopLanded; // and it did stop
 };
 

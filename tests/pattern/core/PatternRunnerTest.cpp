@@ -145,8 +145,8 @@ TEST(PatternRunnerTest, DirectionIsSetWhileStoppedAndOnlyWhenTheBoardsDiffers)
     const std::vector<TSentRequest> directions = bench.session.Directions();
     ASSERT_EQ(directions.size(), 1u) << "the second P2 finds the board reversed already";
     EXPECT_FALSE(directions[0].Forward);
-    const auto at = std::find_if(sent.begin(), sent.end(),
-                                 [](const TSentRequest& r) { return r.Kind == TSentRequest::Direction; });
+    const auto at =
+        std::find_if(sent.begin(), sent.end(), [](const TSentRequest& r) { return r.Kind == TSentRequest::Direction; });
     EXPECT_EQ((at - 1)->Kind, TSentRequest::Stop) << "the direction changes while stopped";
     EXPECT_FALSE(bench.session.forward);
 }
@@ -176,10 +176,12 @@ TEST(PatternRunnerTest, StartIsRefusedWithEveryReasonAndNothingIsSent)
     };
     const TCase cases[] = {
         {"not connected", [](TFakePatternSession& s, TSpeedPattern&) { s.connected = false; }, {"not connected"}},
-        {"setup not valid", [](TFakePatternSession& s, TSpeedPattern&) { s.setupValid = false; },
+        {"setup not valid",
+         [](TFakePatternSession& s, TSpeedPattern&) { s.setupValid = false; },
          {"setup is not valid"}},
         {"fault", [](TFakePatternSession& s, TSpeedPattern&) { s.faultBits = 0x20; }, {"fault bits 0x20"}},
-        {"above the limit", [](TFakePatternSession&, TSpeedPattern& p) { p.Profiles[0]->EndSpeed = 7500; },
+        {"above the limit",
+         [](TFakePatternSession&, TSpeedPattern& p) { p.Profiles[0]->EndSpeed = 7500; },
          {"P1 \"End Speed\": 7500 RPM is above the speed limit of 7000 RPM"}},
         {"outside the motor range",
          [](TFakePatternSession&, TSpeedPattern& p) {
@@ -188,9 +190,11 @@ TEST(PatternRunnerTest, StartIsRefusedWithEveryReasonAndNothingIsSent)
          },
          {"P3 \"Start Speed\": 9000 RPM is above the motor speed range of 0 to 8000 RPM",
           "P3 \"Start Speed\": 9000 RPM is above the speed limit"}},
-        {"unused profile named", [](TFakePatternSession&, TSpeedPattern& p) { p.RepeatLine = "2*P1 + 1*P4"; },
+        {"unused profile named",
+         [](TFakePatternSession&, TSpeedPattern& p) { p.RepeatLine = "2*P1 + 1*P4"; },
          {"P4 is named in the repeat line (column 8) but is not defined"}},
-        {"bad repeat line", [](TFakePatternSession&, TSpeedPattern& p) { p.RepeatLine = "2*P1 +"; },
+        {"bad repeat line",
+         [](TFakePatternSession&, TSpeedPattern& p) { p.RepeatLine = "2*P1 +"; },
          {"Repeat line, column 7"}},
     };
     for (const TCase& c : cases) {
