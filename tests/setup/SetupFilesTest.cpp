@@ -1,8 +1,8 @@
 // Setup files: Save and Load with their questions and the control-type check.
 #include "config/FileRead.h"
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 
