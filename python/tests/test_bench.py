@@ -75,6 +75,7 @@ class FailuresTest(BenchTestCase):
             with self.assertRaises(rotobench.NotConnected):
                 bench.run(1000)
             bench.connect()
+            bench.download()
             with self.assertRaises(rotobench.Refused) as caught:
                 bench.run(1000000)
             self.assertEqual(caught.exception.code, "out_of_range")

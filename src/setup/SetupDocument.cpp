@@ -198,8 +198,8 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
             if (!Find(candidate, key))
                 return "\"" + key + "\" is not a key of this setup";
             return "\"" + key +
-                   "\" is not a value that can be entered; the values are the numeric entries and the "
-                   "selection indices";
+                   "\" is not a value that can be entered; the values are the numeric entries, the "
+                   "selection indices and the feedback type";
         }
         const char* enabledKey = EnabledKey(*entry);
         if (!Flag(m_Entries, enabledKey))
