@@ -138,6 +138,8 @@ class Bench:
                 self._process.kill()
                 self.returncode = self._process.wait()
         self._reader.join(timeout=5)
+        if not self._reader.is_alive():
+            self._process.stdout.close()
 
     def __enter__(self):
         self.start()

@@ -37,7 +37,9 @@ class LeavingTheBlockTest(BenchTestCase):
         with open(record) as table:
             rows = list(csv.reader(table))
         self.assertGreater(len(rows), 3, "a header and the samples")
-        self.assertIn("run", [cell for row in rows for cell in row], "the run command is marked in its row")
+        commands = [command for row in rows[1:] for command in row[-1].split(";")]
+        self.assertIn("run", commands, "the run command is marked in its row")
+        self.assertIn("stop", commands)
 
 
 class FailuresTest(BenchTestCase):
@@ -118,7 +120,8 @@ class SetupTest(BenchTestCase):
             bench.setup_save(path)
             with self.assertRaises(rotobench.Refused):
                 bench.setup_save(path)
-            changed = dict(kept, **{"Motor Speed": "2500"})
+            other_kp = "0.25" if kept["Speed Loop Kp"] != "0.25" else "0.5"
+            changed = dict(kept, **{"Speed Loop Kp": other_kp})
             bench.setup_set(changed)
             bench.download()
             bench.setup_set(kept)

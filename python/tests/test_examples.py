@@ -10,21 +10,25 @@ from tests.boards import PROGRAM, BenchTestCase
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "examples")
 
 
-def has_matplotlib():
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
-        return False
-    return True
+def plotting_python():
+    """A Python that has matplotlib: this one, else the distribution's, where it comes from."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import matplotlib"],
+                                                     capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+PLOTTING_PYTHON = plotting_python()
 
 
 class ExamplesTest(BenchTestCase):
 
-    def run_example(self, name, *args, timeout=600):
+    def run_example(self, name, *args, timeout=600, python=sys.executable):
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)
         environment.pop("WAYLAND_DISPLAY", None)
-        return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), "--rotobench", PROGRAM] + list(args),
+        return subprocess.run([python, os.path.join(EXAMPLES, name), "--rotobench", PROGRAM] + list(args),
                               cwd=self.folder, env=environment, capture_output=True, text=True, timeout=timeout)
 
     def test_sweep_stops_cleanly_on_a_fault_and_says_so(self):
@@ -44,11 +48,12 @@ class ExamplesTest(BenchTestCase):
         self.assertNotEqual(blocks[0], blocks[1])
         self.assertEqual(blocks[0], blocks[2])
 
-    @unittest.skipUnless(has_matplotlib(), "matplotlib is not installed (python3-matplotlib)")
+    @unittest.skipUnless(PLOTTING_PYTHON, "matplotlib is not installed (python3-matplotlib)")
     def test_liveplot_writes_a_png_without_a_display(self):
         board = self.start_board()
         png = os.path.join(self.folder, "plot.png")
-        run = self.run_example("liveplot.py", "--seconds", "3", "--rpm", "1200", "--png", png)
+        run = self.run_example("liveplot.py", "--seconds", "3", "--rpm", "1200", "--png", png,
+                               python=PLOTTING_PYTHON)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         with open(png, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")

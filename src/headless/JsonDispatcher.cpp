@@ -497,12 +497,13 @@ void TJsonDispatcher::ShowConnectedControls()
 
 void TJsonDispatcher::ConnectionEnded()
 {
+    // Whatever ended, nothing is known of a board now.
+    m_telemetryKnown = false;
+    m_atRest.reset();
     // The abort also ends a connect that never succeeded: that changed no connection.
     if (!m_connectionShown)
         return;
     m_connectionShown = false;
-    m_telemetryKnown = false;
-    m_atRest.reset();
     m_history.ConnectionEnded();
     const char* code = m_disconnectAsked   ? "requested"
                        : m_portLostAtClose ? CommandErrorCode(CommandError::PortLost)

@@ -3,8 +3,8 @@
 // "event" and no id. Only the texts are built here: nothing of the session.
 #pragma once
 
-#include "session/CommandResult.h"
 #include "link/TelemetryValues.h"
+#include "session/CommandResult.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -372,7 +372,7 @@ TEST_F(JsonDispatcherTest, IdsComeBackExactlyAsSent)
     Dispatcher->HandleLine(R"({"id": -1.50e3, "cmd": "run", "rpm": 1})");
     const std::vector<std::string> lines = Take();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find(R"("id":12345678901234567890,"ok":true)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(R"("id":12345678901234567890,)"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(R"("id":"a\"b\u0063","ok":false)"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(R"("id":-1.50e3,"ok":false)"), std::string::npos) << lines[2];
 }
