@@ -304,6 +304,25 @@ TEST_F(ConfigFileSafetyTest, UnicodeFilesAreReadAndWrittenBackInTheirOwnForm)
     }
 }
 
+// A line without "=" is not kept; when the line after it begins with a mark's bytes, the
+// written file must not turn into a file of another form at the next read.
+TEST_F(ConfigFileSafetyTest, PlainFileStaysPlainWhenItsFirstLineGoes)
+{
+    for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        SCOPED_TRACE(testing::PrintToString(mark));
+        for (const std::string tail : {"", "x"}) { // an odd and an even length for UTF-16
+            WriteText(path, "no key here\n" + mark + "Strange" + tail + "=1\n");
+            TConfigFile ini;
+            ini.Open(path);
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1500"), "1500");
+            const std::string written = ReadText(path);
+            EXPECT_EQ(ini.ReadString("", mark + "Strange" + tail, "lost"), "1");
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1200"), "1500");
+            EXPECT_EQ(ReadText(path), written) << "a second read changes nothing";
+        }
+    }
+}
+
 TEST_F(ConfigFileSafetyTest, BrokenUtf16IsRefusedAndNeverOverwritten)
 {
     const std::string broken = Utf16("[System]\n", false) + std::string("\x00\xD8", 2) + Utf16("x", false).substr(2);
