@@ -242,8 +242,9 @@ namespace {
 TEST_F(ConfigFileSafetyTest, HeaderWithoutItsBracketKeepsItsKeysAndTheFileStopsGrowing)
 {
     // Files edited on Windows end their lines with CR LF: the bracket then goes before the CR.
-    for (const std::string eol : {"\n", "\r\n"}) {
-        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+    // A zero byte reads as a line break, so a header it ends is closed on its own line.
+    for (const std::string eol : {std::string("\n"), std::string("\r\n"), std::string("\0\n", 2)}) {
+        SCOPED_TRACE(testing::PrintToString(eol));
         WriteText(path, "[System]" + eol + "Com Port=/dev/ttyUSB0" + eol + "[Restore" + eol + "Motor Speed=1200" + eol);
         std::uintmax_t size = 0;
         for (int write = 0; write < 5; ++write) {
