@@ -72,9 +72,11 @@ void LoadFresh(CSimpleIniAdapter& ini, const std::string& path)
     if (!decoded)
         throw TConfigReadError("Unable to read " + path + ": broken UTF-16 text");
     ini.Form = decoded->Form;
-    std::string text = CloseSectionHeaders(decoded->Text);
-    // The parser stops at a zero byte; as a line break, the sections after it survive.
+    std::string text = std::move(decoded->Text);
+    // The parser stops at a zero byte; as a line break, the sections after it survive. Before
+    // headers are closed: a header that a zero byte ends must get its "]" on its own line.
     std::replace(text.begin(), text.end(), '\0', '\n');
+    text = CloseSectionHeaders(text);
     if (ini.LoadData(text) < 0)
         throw TConfigReadError("Unable to read " + path);
 }
