@@ -6,24 +6,12 @@
 
 #include <QJsonArray>
 
-std::optional<LinkResult> TJsonBoardSession::Outcome(Action action) const
-{
-    const auto found = m_outcomes.find(action);
-    if (found == m_outcomes.end())
-        return std::nullopt;
-    return found->second;
-}
-
-LinkResult TJsonBoardSession::Note(Action action, LinkResult result)
-{
-    if (result != LinkResult::Pending)
-        m_outcomes[action] = result;
-    return result;
-}
-
 TJsonDispatcher::TJsonDispatcher(TJsonEnvironment environment)
     : Session(*environment.Port, environment.ClockMs, environment.ClosePort, *this), m_env(std::move(environment))
 {
+    Session.OpenPort = m_env.OpenPort;
+    // As the speed box: a run is held to the setup's speed limit.
+    Session.SpeedLimit = [this] { return static_cast<int32_t>(m_setup.SpeedLimit()); };
 }
 
 const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Commands()
@@ -31,11 +19,13 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
     // Each command's handler and what it needs; pattern commands join here once the runner exists.
     static const std::map<std::string, TCommand> commands = {
         {"connect", {&TJsonDispatcher::Connect, false, true}},
-        {"disconnect", {&TJsonDispatcher::Disconnect, true, true}},
+        // The session refuses these while there is no connection, and takes them while a lost
+        // port is awaited: a stop is owed to it, a disconnect ends the wait.
+        {"disconnect", {&TJsonDispatcher::Disconnect, false, true}},
         {"download", {&TJsonDispatcher::Download, true, true}},
         {"run", {&TJsonDispatcher::Run, true, true}},
         {"speed", {&TJsonDispatcher::Speed, true, true}},
-        {"stop", {&TJsonDispatcher::Stop, true, false}}, // never refused for a pending command
+        {"stop", {&TJsonDispatcher::Stop, false, false}}, // never refused for a pending command
         {"direction", {&TJsonDispatcher::Direction, true, true}},
         {"status", {&TJsonDispatcher::Status}},
         {"setup_get", {&TJsonDispatcher::SetupGet}},
@@ -51,13 +41,7 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
 void TJsonDispatcher::Start()
 {
     Session.SetAppDirectory(m_env.AppDirectory);
-    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory()));
-    m_portName = settings.ComPortName;
-    Session.Data.ComPortName = settings.ComPortName;
-    Session.Data.BaudRate = settings.BaudRate;
-    Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
-    Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
-    Session.Data.StatusRefreshRate = 10;
+    m_portName = Session.LoadSettings().ComPortName;
     Session.LoadBoardProfile();
 }
 
@@ -111,7 +95,7 @@ void TJsonDispatcher::Dispatch(const std::string& line)
         return;
     }
     const TCommand& command = found->second;
-    if (command.NeedsConnection && !Session.Data.Connected) {
+    if (command.NeedsConnection && !Session.Connected()) {
         Fail(request->Id, "not connected");
         return;
     }
@@ -146,6 +130,41 @@ void TJsonDispatcher::Pend(const TJsonRequest& request, std::function<std::optio
     m_pending.push_back({request.Id, request.Command, std::move(check), movesBoard});
 }
 
+void TJsonDispatcher::Take(const TJsonRequest& request, const std::function<TCommandTaken(TCommandDone)>& command,
+                           std::function<TOutcome(const TCommandOutcome&)> reply, bool movesBoard)
+{
+    // Filled when the session tells the outcome, which may be before the command returns.
+    auto result = std::make_shared<std::optional<TOutcome>>();
+    const TCommandTaken taken =
+        command([result, reply = std::move(reply)](const TCommandOutcome& outcome) { *result = reply(outcome); });
+    if (!taken.Accepted()) {
+        Fail(request.Id, taken.Text);
+        return;
+    }
+    Pend(
+        request, [result] { return *result; }, movesBoard);
+}
+
+TJsonDispatcher::TOutcome TJsonDispatcher::MotorFailure(const char* what, const TCommandOutcome& outcome)
+{
+    const std::string subject = what;
+    switch (outcome.Error) {
+    case CommandError::Cancelled: return Failed("the " + subject + " was not sent: a stop came first");
+    case CommandError::NotConnected:
+    case CommandError::PortLost: return Failed("the connection ended before the " + subject + " was sent");
+    default: return Failed("the board did not take the " + subject + ": " + outcome.Text);
+    }
+}
+
+TJsonDispatcher::TOutcome TJsonDispatcher::StopReply(const TCommandOutcome& outcome)
+{
+    if (outcome.Succeeded())
+        return Done();
+    if (outcome.Error == CommandError::NotConnected || outcome.Error == CommandError::PortLost)
+        return Failed(outcome.Text);
+    return Failed("Stop Error. " + outcome.Text + " " + TBoardSession::MotorMayBeRunningText);
+}
+
 void TJsonDispatcher::Tick()
 {
     if (m_ended)
@@ -166,14 +185,14 @@ void TJsonDispatcher::Tick()
 
 void TJsonDispatcher::FinishEnd()
 {
-    const std::optional<TOutcome> stopped = m_endStop ? m_endStop() : Done();
+    const std::optional<TCommandOutcome> stopped = m_endStopAsked ? *m_endStop : TCommandOutcome{};
     if (!stopped && m_env.ClockMs() < m_endByMs)
         return;
-    if (!stopped || !stopped->Error.empty()) {
+    if (!stopped || !stopped->Succeeded()) {
         m_env.Inform("rotobench: the board did not acknowledge a stop: " +
                      std::string(TBoardSession::MotorMayBeRunningText));
         m_exitCode = 1;
-    } else if (m_endStop) {
+    } else if (m_endStopAsked) {
         m_env.Inform("rotobench: the motor is stopped");
     }
     if (m_connectionShown)
@@ -208,7 +227,12 @@ void TJsonDispatcher::BeginEnd(const QJsonValue& quitId)
         m_quitId = quitId;
     if (Session.HasMotorToStop()) {
         m_env.Inform("rotobench: stopping the motor before ending");
-        m_endStop = StopCheck();
+        m_endStop = std::make_shared<std::optional<TCommandOutcome>>();
+        const TCommandTaken taken =
+            Session.Stop([result = m_endStop](const TCommandOutcome& outcome) { *result = outcome; });
+        m_endStopAsked = true;
+        if (!taken.Accepted())
+            *m_endStop = TCommandOutcome{CommandEnd::Failed, taken.Refusal, taken.Text};
     }
     m_endByMs = m_env.ClockMs() + TBoardSession::StopLimitMs;
 }
@@ -227,23 +251,6 @@ void TJsonDispatcher::Abandon(const std::string& reason)
     }
     m_heldLines.clear();
     m_ended = true;
-}
-
-std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopCheck()
-{
-    Session.Forget(Action::Stop);
-    Session.OperatorStop();
-    return [this]() -> std::optional<TOutcome> {
-        const TSequencerData& data = Session.Data;
-        if (data.StopRequested || data.SequencerState == Action::Stop)
-            return std::nullopt;
-        const std::optional<LinkResult> result = Session.Outcome(Action::Stop);
-        if (result == LinkResult::Done)
-            return Done();
-        if (!result)
-            return Failed("not connected: the stop was not sent");
-        return Failed("Stop Error. " + data.CommandMessage + " " + TBoardSession::MotorMayBeRunningText);
-    };
 }
 
 std::string TJsonDispatcher::ProfilePath() const
@@ -291,10 +298,10 @@ void TJsonDispatcher::ShowConnectedControls()
     m_connectionShown = true;
     m_faultsShown = 0;
     Event("connection", {{"connected", true},
-                         {"port", QString::fromStdString(Session.Data.ComPortName)},
-                         {"device", QString::fromStdString(Session.Data.DeviceName)},
-                         {"setup_valid", Session.Data.SetupValid}});
-    if (!Session.Data.SetupValid)
+                         {"port", QString::fromStdString(Session.ComPortName())},
+                         {"device", QString::fromStdString(Session.DeviceName())},
+                         {"setup_valid", Session.SetupValid()}});
+    if (!Session.SetupValid())
         m_env.Inform("rotobench: the board's setup is not the one remembered in the board profile; "
                      "download the setup before running the motor");
 }
@@ -307,9 +314,9 @@ void TJsonDispatcher::ConnectionEnded()
     m_connectionShown = false;
     Event("link_health", LinkHealth());
     Event("connection", {{"connected", false},
-                         {"reason", QString::fromStdString(Session.Data.StatusText[0])},
-                         {"motor_may_be_running", Session.Data.MotorMayBeRunning}});
-    if (Session.Data.MotorMayBeRunning)
+                         {"reason", QString::fromStdString(Session.StatusText(0))},
+                         {"motor_may_be_running", Session.MotorMayBeRunning()}});
+    if (Session.MotorMayBeRunning())
         m_env.Inform("rotobench: not connected, and no stop was acknowledged: " +
                      std::string(TBoardSession::MotorMayBeRunningText));
 }
@@ -332,12 +339,12 @@ void TJsonDispatcher::StoreSetupAfterDownload()
 {
     m_storeFailed = false;
     try {
-        TSetupDocument::StoreDownload(ProfilePath(), Session.Board().ControlTypeName, Session.Data.DownloadedChecksum);
+        TSetupDocument::StoreDownload(ProfilePath(), Session.Board().ControlTypeName, Session.DownloadedChecksum());
     } catch (const std::exception& error) {
         // The board holds the setup all the same; the download's reply says the profile does not.
         m_storeFailed = true;
-        Session.Data.StatusText[2] =
-            "Setup downloaded to the board, but not stored in the board profile: " + std::string(error.what());
-        m_env.Inform("rotobench: " + Session.Data.StatusText[2]);
+        Session.SetStatusText(2, "Setup downloaded to the board, but not stored in the board profile: " +
+                                     std::string(error.what()));
+        m_env.Inform("rotobench: " + Session.StatusText(2));
     }
 }

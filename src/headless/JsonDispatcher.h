@@ -1,6 +1,6 @@
-// The commands of `rotobench --json` on the board session: each request line becomes a request
-// into the sequencer's single slot (or an answer from the session's values), and each command
-// gets one reply when it has finished. The dispatcher is also the session's view, so what the
+// The commands of `rotobench --json` on the board session: each request line becomes one of
+// the session's commands (or an answer from the session's values), and each command gets one
+// reply when the session says it has ended. The dispatcher is also the session's view, so what the
 // window would show becomes events: telemetry per status reply, connection and fault changes.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,35 +26,6 @@ struct TJsonEnvironment {
     std::function<void(const std::string& line)> WriteLine; // standard output
     std::function<void(const std::string& text)> Inform;    // standard error, for a person
     std::string AppDirectory;
-};
-
-// The session, noting the outcome of each command the sequencer runs for a request.
-class TJsonBoardSession : public TBoardSession {
-public:
-    using TBoardSession::TBoardSession;
-    LinkResult SendSpeedCommand(std::string& message) override
-    {
-        return Note(Action::SetSpeed, TBoardSession::SendSpeedCommand(message));
-    }
-    LinkResult SendStopCommand(std::string& message) override
-    {
-        return Note(Action::Stop, TBoardSession::SendStopCommand(message));
-    }
-    LinkResult SendDirectionCommand(std::string& message) override
-    {
-        return Note(Action::Direction, TBoardSession::SendDirectionCommand(message));
-    }
-    LinkResult SendSetupBlock(std::string& message) override
-    {
-        return Note(Action::Download, TBoardSession::SendSetupBlock(message));
-    }
-    // The last finished outcome of action's command, or nothing since Forget.
-    std::optional<LinkResult> Outcome(Action action) const;
-    void Forget(Action action) { m_outcomes.erase(action); }
-
-private:
-    LinkResult Note(Action action, LinkResult result);
-    std::map<Action, LinkResult> m_outcomes;
 };
 
 class TJsonDispatcher : public TSessionView {
@@ -80,11 +52,11 @@ public:
     // 0 for a session that ended with the motor stopped (or never run), else 1.
     int ExitCode() const { return m_exitCode; }
 
-    TJsonBoardSession Session;
+    TBoardSession Session;
 
     // --- TSessionView -------------------------------------------------------------------------
-    void SetRunModeCtrls() override { Session.Data.SetupEditable = false; }
-    void SetStopModeCtrls() override { Session.Data.SetupEditable = true; }
+    void SetRunModeCtrls() override {}
+    void SetStopModeCtrls() override {}
     void ShowStatusDisplay() override;
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
@@ -106,7 +78,7 @@ private:
     };
     static TOutcome Done(QJsonObject results = {}) { return {std::move(results), {}}; }
     static TOutcome Failed(std::string error) { return {{}, std::move(error)}; }
-    // A command waiting for the sequencer (or the clock): Check says when it has finished.
+    // A command waiting for the session (or the clock): Check says when it has finished.
     struct TPending {
         QJsonValue Id;
         std::string Command;
@@ -125,13 +97,19 @@ private:
     void Reply(const QJsonValue& id, const TOutcome& outcome);
     void Fail(const QJsonValue& id, const std::string& error) { Reply(id, Failed(error)); }
     void Pend(const TJsonRequest& request, std::function<std::optional<TOutcome>()> check, bool movesBoard = true);
+    // Gives a session command to the session: its refusal is the reply at once, else reply
+    // turns its outcome into the reply once the session tells it.
+    void Take(const TJsonRequest& request, const std::function<TCommandTaken(TCommandDone)>& command,
+              std::function<TOutcome(const TCommandOutcome&)> reply, bool movesBoard = true);
+    // The reply to a motor command that did not end done: what was not sent, or why it failed.
+    static TOutcome MotorFailure(const char* what, const TCommandOutcome& outcome);
     void FinishPending();
     void Event(const char* name, QJsonObject fields = {});
     const TPending* SlotHolder() const;
     std::string ProfilePath() const;
     QJsonObject LinkHealth() const;
-    // Asks for a stop, as the operator's Stop does; the check says when it has been carried out.
-    std::function<std::optional<TOutcome>()> StopCheck();
+    // The reply to a stop that ended.
+    static TOutcome StopReply(const TCommandOutcome& outcome);
     void BeginEnd(const QJsonValue& quitId);
     void FinishEnd();
 
@@ -150,7 +128,7 @@ private:
     void Quit(const TJsonRequest& request);
     void PatternRun(const TJsonRequest& request);
     void PatternStop(const TJsonRequest& request);
-    void RequestSpeed(const TJsonRequest& request);
+    void RequestSpeed(const TJsonRequest& request, bool newSpeed);
 
     TJsonEnvironment m_env;
     TSetupDocument m_setup;
@@ -168,7 +146,8 @@ private:
     bool m_ending = false;
     int64_t m_endByMs = 0;
     std::optional<QJsonValue> m_quitId;
-    std::function<std::optional<TOutcome>()> m_endStop;
+    bool m_endStopAsked = false;
+    std::shared_ptr<std::optional<TCommandOutcome>> m_endStop;
     bool m_ended = false;
     int m_exitCode = 0;
 };

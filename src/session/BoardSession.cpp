@@ -19,6 +19,24 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     };
 }
 
+TSystemSettings TBoardSession::LoadSettings()
+{
+    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(m_appDirectory));
+    ApplySettings(settings);
+    return settings;
+}
+
+void TBoardSession::ApplySettings(const TSystemSettings& settings)
+{
+    SetPort(settings.ComPortName, settings.BaudRate);
+    Link.SetMaxCommandRetries(settings.MaxCommandRetries);
+    Data.MaxStatusRetries = settings.MaxStatusRetries;
+    Data.VerifyDownload = settings.VerifyDownload;
+    PortReturn.SetLimitSeconds(settings.ReconnectSeconds);
+    // Until a board description gives its own.
+    Data.StatusRefreshRate = 10;
+}
+
 bool TBoardSession::HasMotorToStop() const
 {
     return Data.Connected && (Data.MotorMayBeRunning || Data.SequencerState == Action::Run ||
@@ -69,20 +87,6 @@ void TBoardSession::SetStatusText(int index, const std::string& text)
         Data.StatusText[index] = text;
 }
 
-void TBoardSession::AskDirection(bool forward)
-{
-    m_requestedDirection = forward ? 1 : 0;
-    Data.RequestedAction = Action::Direction;
-}
-
-void TBoardSession::OperatorStop()
-{
-    // Every Stop ends a running pattern, whose runner then stops the motor as well.
-    Pattern.Stop();
-    Data.RequestedAction = Action::Stop;
-    Data.StopRequested = true;
-}
-
 void TBoardSession::ClearBoardState()
 {
     m_closePort();
@@ -97,6 +101,9 @@ void TBoardSession::ClearBoardState()
 
 void TBoardSession::AbortSequence()
 {
+    // A wait for the lost port that ends here ends with the port's loss; any other abort is the
+    // end of the connection.
+    const bool portGone = PortReturn.Waiting();
     PortReturn.End();
     m_portReopened = false;
     m_stopOwed = false;
@@ -112,6 +119,8 @@ void TBoardSession::AbortSequence()
     m_view.ReopenSetupForm();
     Data.RequestedAction = Action::ShowStatus;
     m_view.ConnectionEnded();
+    EndAllOnAbort(portGone ? CommandError::PortLost : CommandError::NotConnected,
+                  portGone ? "the port did not return: the stop was not sent" : "not connected: the stop was not sent");
 }
 
 bool TBoardSession::AwaitPortReturn(bool stopUnsent)
@@ -145,6 +154,8 @@ void TBoardSession::BeginPortWait(bool stopUnsent)
     m_portReopened = false;
     m_view.ShowPortLost();
     m_view.ConnectionEnded();
+    // A stop stays owed, and its waiters with it; the command under way is lost with the port.
+    EndMoving({CommandEnd::Failed, CommandError::PortLost, "the port went away: " + Data.StatusText[0]});
 }
 
 void TBoardSession::TickStarted()
@@ -164,6 +175,7 @@ void TBoardSession::WatchPortReturn()
             Data.StopRequested = true;
             Data.RequestedAction = Action::Stop;
         } else if (Data.MotorMayBeRunning) {
+            Data.SetupEditable = false;
             m_view.SetRunModeCtrls();
         }
         m_stopOwed = false;
@@ -179,7 +191,7 @@ void TBoardSession::WatchPortReturn()
     switch (PortReturn.Tick(m_clockMs())) {
     case TPortReturn::TStep::Wait: break;
     case TPortReturn::TStep::Open:
-        if (ReopenPort && ReopenPort()) {
+        if (OpenPort && !OpenPort(Data.ComPortName, Data.BaudRate)) {
             m_portReopened = true;
             const uint8_t sync = 0x55;
             // As on every connect; a port that takes no data fails the identify.
