@@ -77,7 +77,10 @@ void TBoardSession::ResetLinkHealth()
     m_pollTimes.Reset();
 }
 
-std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(m_appDirectory, m_boardProfileName); }
+std::string TBoardSession::BoardProfilePath() const
+{
+    return BoardProfileFilePath(m_appDirectory, m_board.BoardProfileName);
+}
 
 void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
 
@@ -222,16 +225,13 @@ void TBoardSession::ApplyBoardDescription()
                                                  &TTelemetry::CurrentBMaxReceived};
     for (int phase = 0; phase < 3; ++phase) {
         const TPhaseDescription& description = m_board.Phases[phase];
-        m_showCurrent[phase] = description.Show;
         if (description.Show)
             Telemetry.*maxReceived[phase] = description.MaxReceived;
     }
-    m_setupFormType = m_board.SetupFormType;
     Telemetry.TemperatureMaxReceived = m_board.TemperatureMaxReceived;
     Telemetry.TemperatureMaxValue = m_board.TemperatureMaxValue;
     Telemetry.TemperatureMinReceived = m_board.TemperatureMinReceived;
     Telemetry.TemperatureMinValue = m_board.TemperatureMinValue;
-    m_boardProfileName = m_board.BoardProfileName;
     Data.StatusRefreshRate = m_board.StatusRefreshRate;
     Telemetry.RpmFormulaType = m_board.RpmFormulaType;
     Telemetry.VelocityPulseDecimation = m_board.VelocityPulseDecimation;
@@ -239,6 +239,5 @@ void TBoardSession::ApplyBoardDescription()
     Telemetry.SetHistoryLength(m_board.HistoryLength);
     Telemetry.OscillatorMHz = Link.OscillatorMHz();
     Data.DeviceName = m_board.DeviceName;
-    m_faultNames = m_board.FaultNames;
     Data.DownloadedChecksum = m_board.DownloadedChecksum;
 }

@@ -164,10 +164,14 @@ public:
     const std::string& AppDirectory() const { return m_appDirectory; }
     void SetAppDirectory(std::string directory) { m_appDirectory = std::move(directory); }
     // The board description's values the session keeps in use, as the last one applied set them.
-    const std::string& BoardProfileName() const { return m_boardProfileName; }
-    uint8_t SetupFormType() const { return m_setupFormType; }
-    const std::array<bool, 3>& ShowCurrent() const { return m_showCurrent; }
-    const std::array<std::string, 8>& FaultNames() const { return m_faultNames; }
+    // Read from the one description kept, Board().
+    const std::string& BoardProfileName() const { return m_board.BoardProfileName; }
+    uint8_t SetupFormType() const { return m_board.SetupFormType; }
+    std::array<bool, 3> ShowCurrent() const
+    {
+        return {m_board.Phases[0].Show, m_board.Phases[1].Show, m_board.Phases[2].Show};
+    }
+    const std::array<std::string, 8>& FaultNames() const { return m_board.FaultNames; }
     // Where the board description comes from: by default the settings and board profile files
     // in AppDirectory(). The rigs that run the session without files give their own.
     std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous)>
@@ -292,10 +296,6 @@ private:
     uint64_t m_statusReplies = 0;
     uint8_t m_requestedDirection = 1;
     std::string m_appDirectory;
-    std::string m_boardProfileName = "NoInfo.ini";
-    uint8_t m_setupFormType = 0;
-    std::array<bool, 3> m_showCurrent{true, true, true};
-    std::array<std::string, 8> m_faultNames;
 
     ISerialPort& m_serial;
     std::function<int64_t()> m_clockMs;
