@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.Json)
-        return RunJsonSession(argc, argv);
+        return RunJsonSession(argc, argv, options.RecordFile);
 
     IgnoreBrokenPipe();
     TApplication app(argc, argv);

@@ -1,5 +1,5 @@
-// The commands of `rotobench --json`. Those that reach the board are the session's commands, as
-// the window's controls' are; the reply follows the outcome the session gives.
+// The commands of `rotobench --json`. Those that reach the board only write a request, as the
+// window's controls do; the sequencer carries it out and the pending check gives the reply.
 #include "headless/JsonDispatcher.h"
 
 #include "config/ConfigFile.h"
@@ -8,11 +8,15 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
 constexpr double kMaxRpm = 99999;               // the speed box holds five digits
 constexpr double kMaxWaitSeconds = 24 * 3600.0; // a day: anything longer is a typing error
+// A stop's wait for rest: long enough for a motor to run down from its top speed.
+constexpr double kDefaultRestSeconds = 30;
+constexpr double kMaxRestSeconds = 3600;
 
 // A value of setup_set as the profile keeps it: a text as given, a number in decimal.
 std::optional<std::string> ProfileText(const QJsonValue& value)
@@ -32,7 +36,7 @@ std::optional<std::string> ProfileText(const QJsonValue& value)
 void TJsonDispatcher::Connect(const TJsonRequest& request)
 {
     if (Session.Connected()) {
-        Fail(request.Id, "already connected to " + Session.ComPortName());
+        Fail(request.Id, CommandError::Refused, "already connected to " + Session.ComPortName());
         return;
     }
     std::string port = m_portName;
@@ -40,17 +44,24 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         std::string error;
         const std::optional<std::string> given = TextField(request.Fields, "port", error);
         if (!given) {
-            Fail(request.Id, error);
+            Fail(request.Id, CommandError::BadRequest, error);
             return;
         }
         port = *given;
     }
+    if (port.size() > TBoardSession::MaxPortNameLength) {
+        Fail(request.Id, CommandError::BadRequest,
+             "the serial port name \"" + port + "\" is longer than " +
+                 std::to_string(TBoardSession::MaxPortNameLength) + " characters and cannot be used");
+        return;
+    }
     Session.SetPort(port, Session.BaudRate());
+    m_portLostAtClose = false;
     Take(
         request, [this](TCommandDone done) { return Session.Connect(std::move(done)); },
         [this](const TCommandOutcome& outcome) {
             if (!outcome.Succeeded())
-                return Failed(outcome.Text);
+                return Failed(outcome.Error, outcome.Text);
             return Done({{"port", QString::fromStdString(Session.ComPortName())},
                          {"device", QString::fromStdString(Session.DeviceName())},
                          {"firmware", QString::fromStdString(Session.StatusText(1))},
@@ -61,6 +72,8 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
 void TJsonDispatcher::Disconnect(const TJsonRequest& request)
 {
     // As the window's Abort: the motor is stopped first, and the connection ends either way.
+    m_disconnectAsked = true;
+    NoteCommand("stop");
     Take(
         request, [this](TCommandDone done) { return Session.Disconnect(std::move(done)); },
         [this](const TCommandOutcome&) {
@@ -72,15 +85,15 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
 {
     // Asked before the block is handed over, which would change the checksum the board is held to.
     if (!Session.SetupEditable()) {
-        Fail(request.Id, "the setup cannot be downloaded while the motor runs; stop it first");
+        Fail(request.Id, CommandError::Refused, "the setup cannot be downloaded while the motor runs; stop it first");
         return;
     }
     if (Session.CommandUnderWay()) {
-        Fail(request.Id, "another command is still under way");
+        Fail(request.Id, CommandError::Busy, "another command is still under way");
         return;
     }
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
     const TBlockTiming timing{Session.OscillatorMHz(), Session.Board().PwmTimerPreScaler,
@@ -88,20 +101,22 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
     uint8_t block[SetupBlockLength];
     uint16_t checksum = 0;
     if (const std::optional<std::string> refusal = m_setup.BuildBlock(timing, block, checksum)) {
-        Fail(request.Id, *refusal);
+        Fail(request.Id, CommandError::OutOfRange, *refusal);
         return;
     }
     Session.SetTxPayload(block, SetupBlockLength);
     Session.SetDownloadedChecksum(static_cast<int16_t>(checksum));
     Session.SetStatusText(2, "Downloading Setup Parameters...");
+    NoteCommand("download");
     Take(
         request, [this](TCommandDone done) { return Session.Download(std::move(done)); },
         [this, checksum](const TCommandOutcome& outcome) {
             if (!outcome.Succeeded()) {
-                if (outcome.Error == CommandError::NotConnected || outcome.Error == CommandError::PortLost)
-                    return Failed("the connection ended before the setup was sent");
+                if (outcome.Text.rfind("the connection ended", 0) == 0 ||
+                    outcome.Text.rfind("the port went away", 0) == 0)
+                    return Failed(outcome.Error, "the connection ended before the setup was sent");
                 // The status bar's text: "Download Error. ", then the link's or the check's reason.
-                return Failed(Session.StatusText(2).empty() ? outcome.Text : Session.StatusText(2));
+                return Failed(outcome.Error, Session.StatusText(2).empty() ? outcome.Text : Session.StatusText(2));
             }
             QJsonObject results{{"checksum", ChecksumText(checksum).c_str()}, {"stored", !m_storeFailed}};
             if (m_storeFailed)
@@ -119,19 +134,20 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request, bool newSpeed)
     std::string error;
     const std::optional<double> rpm = NumberField(request.Fields, "rpm", error);
     if (!rpm) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*rpm != std::trunc(*rpm) || *rpm < 0 || *rpm > kMaxRpm) {
-        Fail(request.Id, "the field \"rpm\" must be a whole number from 0 to 99999");
+        Fail(request.Id, CommandError::OutOfRange, "the field \"rpm\" must be a whole number from 0 to 99999");
         return;
     }
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError + "; its speed limit is not known");
+        Fail(request.Id, CommandError::Refused, m_setupError + "; its speed limit is not known");
         return;
     }
     const int32_t asked = static_cast<int32_t>(*rpm);
     const int32_t setpoint = Session.HoldSpeed(asked);
+    NoteCommand("run");
     Take(
         request,
         [this, asked, newSpeed](TCommandDone done) {
@@ -144,8 +160,33 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request, bool newSpeed)
 
 void TJsonDispatcher::Stop(const TJsonRequest& request)
 {
-    Take(
-        request, [this](TCommandDone done) { return Session.Stop(std::move(done)); }, StopReply, false);
+    // Asked for with "until_rest": the reply waits for a status reply after the acknowledge that
+    // reports the motor at rest, for at most "timeout" seconds.
+    int64_t untilRestMs = -1;
+    if (request.Fields.contains("until_rest")) {
+        const QJsonValue untilRest = request.Fields.value("until_rest");
+        if (!untilRest.isBool()) {
+            Fail(request.Id, CommandError::BadRequest, "the field \"until_rest\" must be true or false");
+            return;
+        }
+        if (untilRest.toBool()) {
+            untilRestMs = static_cast<int64_t>(kDefaultRestSeconds * 1000);
+            if (request.Fields.contains("timeout")) {
+                std::string error;
+                const std::optional<double> seconds = NumberField(request.Fields, "timeout", error);
+                if (!seconds) {
+                    Fail(request.Id, CommandError::BadRequest, error);
+                    return;
+                }
+                if (*seconds < 0 || *seconds > kMaxRestSeconds) {
+                    Fail(request.Id, CommandError::OutOfRange, "the field \"timeout\" must be from 0 to 3600");
+                    return;
+                }
+                untilRestMs = std::llround(*seconds * 1000);
+            }
+        }
+    }
+    Pend(request, StopCheck(untilRestMs), false);
 }
 
 void TJsonDispatcher::Direction(const TJsonRequest& request)
@@ -153,14 +194,15 @@ void TJsonDispatcher::Direction(const TJsonRequest& request)
     std::string error;
     const std::optional<std::string> to = TextField(request.Fields, "to", error);
     if (!to) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*to != "forward" && *to != "reverse") {
-        Fail(request.Id, "the field \"to\" must be \"forward\" or \"reverse\"");
+        Fail(request.Id, CommandError::BadRequest, "the field \"to\" must be \"forward\" or \"reverse\"");
         return;
     }
     const bool forward = *to == "forward";
+    NoteCommand("direction");
     Take(
         request, [this, forward](TCommandDone done) { return Session.Direction(forward, std::move(done)); },
         [direction = *to](const TCommandOutcome& outcome) {
@@ -184,6 +226,7 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
                                    QString::fromStdString(s.StatusText(2))}},
     };
     AddTelemetry(results, Session.Shown);
+    AddKnowledge(results);
     if (s.Connected())
         results.insert("link_health", LinkHealth());
     Reply(request.Id, Done(results));
@@ -192,7 +235,7 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
 void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 {
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
     QJsonObject values;
@@ -204,16 +247,17 @@ void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 void TJsonDispatcher::SetupSet(const TJsonRequest& request)
 {
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
     if (!Session.SetupEditable()) {
-        Fail(request.Id, "the setup cannot be changed while the motor runs; stop it first");
+        Fail(request.Id, CommandError::Refused, "the setup cannot be changed while the motor runs; stop it first");
         return;
     }
     const QJsonValue values = request.Fields.value("values");
     if (!values.isObject() || values.toObject().isEmpty()) {
-        Fail(request.Id, "the field \"values\" must be an object of setup keys and their values");
+        Fail(request.Id, CommandError::BadRequest,
+             "the field \"values\" must be an object of setup keys and their values");
         return;
     }
     TSetupEntries changes;
@@ -221,18 +265,19 @@ void TJsonDispatcher::SetupSet(const TJsonRequest& request)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::optional<std::string> text = ProfileText(it.value());
         if (!text) {
-            Fail(request.Id, "the value of \"" + it.key().toStdString() + "\" must be a number or a text");
+            Fail(request.Id, CommandError::BadRequest,
+                 "the value of \"" + it.key().toStdString() + "\" must be a number or a text");
             return;
         }
         changes.emplace_back(it.key().toStdString(), *text);
     }
     try {
         if (const std::optional<std::string> refusal = m_setup.Change(changes, ProfilePath())) {
-            Fail(request.Id, *refusal);
+            Fail(request.Id, CommandError::OutOfRange, *refusal);
             return;
         }
     } catch (const std::exception& error) {
-        Fail(request.Id, std::string("the board profile was not changed: ") + error.what());
+        Fail(request.Id, CommandError::WriteFailed, std::string("the board profile was not changed: ") + error.what());
         return;
     }
     // A changed setup is no longer the board's until it is downloaded.
@@ -247,11 +292,11 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
     std::string error;
     const std::optional<double> seconds = NumberField(request.Fields, "seconds", error);
     if (!seconds) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*seconds < 0 || *seconds > kMaxWaitSeconds) {
-        Fail(request.Id, "the field \"seconds\" must be from 0 to 86400");
+        Fail(request.Id, CommandError::OutOfRange, "the field \"seconds\" must be from 0 to 86400");
         return;
     }
     m_waitUntilMs = m_env.ClockMs() + static_cast<int64_t>(std::llround(*seconds * 1000));
@@ -266,6 +311,23 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
         false);
 }
 
+void TJsonDispatcher::Watchdog(const TJsonRequest& request)
+{
+    std::string error;
+    const std::optional<double> seconds = NumberField(request.Fields, "seconds", error);
+    if (!seconds) {
+        Fail(request.Id, CommandError::BadRequest, error);
+        return;
+    }
+    if (*seconds < 0 || *seconds > kMaxWaitSeconds) {
+        Fail(request.Id, CommandError::OutOfRange, "the field \"seconds\" must be from 0 (off) to 86400");
+        return;
+    }
+    m_watchdogMs = std::llround(*seconds * 1000);
+    m_watchdogFired = false;
+    Reply(request.Id, Done({{"seconds", *seconds}}));
+}
+
 void TJsonDispatcher::Quit(const TJsonRequest& request) { BeginEnd(request.Id); }
 
 void TJsonDispatcher::PatternRun(const TJsonRequest& request)
@@ -273,30 +335,31 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
     std::string error;
     const std::optional<std::string> file = TextField(request.Fields, "file", error);
     if (!file) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
     TSpeedPattern pattern;
     try {
         pattern = LoadPatternFile(*file);
     } catch (const TPatternFileError& failure) {
-        Fail(request.Id, failure.what());
+        Fail(request.Id, CommandError::Refused, failure.what());
         return;
     }
     // The same bounds as the pattern window's: the setup's speed limit and its rated speeds.
     const TSpeedBounds bounds{m_setup.SpeedLimit(), static_cast<int>(m_setup.Ranges().MotorRatedSpeedMin),
                               static_cast<int>(m_setup.Ranges().MotorRatedSpeedMax)};
     auto result = std::make_shared<std::optional<TOutcome>>();
-    const TCommandTaken taken = Session.StartPattern(pattern, bounds, [result](const TCommandOutcome& outcome) {
-        *result =
-            outcome.Succeeded() ? Done({{"ending", "completed"}}) : Failed("the pattern ended early: " + outcome.Text);
+    const TCommandTaken taken = Session.StartPattern(pattern, bounds, [this, result](const TCommandOutcome& outcome) {
+        *result = outcome.Succeeded() ? Done({{"ending", "completed"}})
+                                      : Failed(PatternEndCode(Session.Pattern.Ending().Kind),
+                                               "the pattern ended early: " + outcome.Text);
     });
     if (!taken.Accepted()) {
-        Fail(request.Id, "the pattern was not started: " + taken.Text);
+        Fail(request.Id, taken.Refusal, "the pattern was not started: " + taken.Text);
         return;
     }
     Pend(request, [result] { return *result; });

@@ -104,9 +104,9 @@ void TBoardSession::ClearBoardState()
 
 void TBoardSession::AbortSequence()
 {
-    // A wait for the lost port that ends here ends with the port's loss; any other abort is the
-    // end of the connection.
-    const bool portGone = PortReturn.Waiting();
+    // A wait for the lost port that ends here, or a port that went away, ends what was asked
+    // with the port's loss; any other abort is the end of the connection.
+    const bool portGone = PortReturn.Waiting() || m_serial.PortLost();
     PortReturn.End();
     m_portReopened = false;
     m_stopOwed = false;

@@ -20,7 +20,9 @@ enum class CommandError : uint8_t {
     Mismatch,        // the board holds another setup than the one sent
     Cancelled,       // an operator's stop ended it
     BadRequest,      // the request itself is malformed
-    PortUnavailable, // the serial port could not be opened
+    TimedOut,        // what was awaited did not come within the time limit asked for
+    Ending,          // the session ends: nothing more is taken up
+    PortUnavailable, // the port could not be opened
 };
 
 // The stable machine code of an error, as "not_connected"; "" for None.

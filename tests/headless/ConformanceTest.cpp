@@ -327,6 +327,8 @@ TEST_P(Conformance, EveryFrontEndGivesTheSameRequestsAndOutcomes)
     runs["--json"] = ThroughJson(row);
     if (row.scriptable)
         runs["--script"] = ThroughScript(row);
+    // Every row reaches the board: an empty log would make every front end agree.
+    EXPECT_FALSE(runs["session"].Requests.empty());
     for (const auto& [frontEnd, run] : runs) {
         EXPECT_EQ(run.Outcomes, row.outcomes) << frontEnd;
         EXPECT_EQ(run.Requests, runs["session"].Requests) << frontEnd << " differs from the session alone";

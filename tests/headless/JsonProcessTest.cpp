@@ -203,15 +203,45 @@ TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
     EXPECT_EQ(answers[4], "22: the field \"to\" must be \"forward\" or \"reverse\"");
 }
 
-TEST_F(JsonSessionTest, SecondMovingCommandWhileOneIsPendingIsRefused)
+// Lines written in one go are carried out one after the other, each once the reply to the one
+// before it is out; a stop goes first and cancels the motion lines still waiting.
+TEST_F(JsonSessionTest, LinesWrittenInOneGoAreTakenInOrder)
 {
-    ConnectAndDownload();
-    run->Send(R"({"id": 3, "cmd": "run", "rpm": 1000})"
+    run->Send(R"({"id": 1, "cmd": "connect"})"
+              "\n"
+              R"({"id": 2, "cmd": "download"})"
+              "\n"
+              R"({"id": 3, "cmd": "run", "rpm": 1000})"
               "\n"
               R"({"id": 4, "cmd": "direction", "to": "reverse"})");
-    const QJsonObject refused = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
-    EXPECT_EQ(refused.value("error").toString().toStdString(), "refused: the run command is still under way");
-    EXPECT_TRUE(ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 3; }).value("ok").toBool());
+    std::vector<int> order;
+    ReadUntil([&](const QJsonObject& m) {
+        if (m.contains("ok")) {
+            order.push_back(m.value("id").toInt());
+            EXPECT_TRUE(m.value("ok").toBool()) << QJsonDocument(m).toJson().toStdString();
+        }
+        return order.size() == 4;
+    });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+
+    run->Send(R"({"id": 5, "cmd": "wait", "seconds": 2})"
+              "\n"
+              R"({"id": 6, "cmd": "speed", "rpm": 1500})"
+              "\n"
+              R"({"id": 7, "cmd": "stop", "until_rest": true, "timeout": 60})");
+    const QJsonObject cancelled = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 6; });
+    EXPECT_EQ(cancelled.value("code").toString(), "cancelled");
+    QJsonObject atRest, stop;
+    ReadUntil([&](const QJsonObject& m) {
+        if (m.value("event") == "at_rest")
+            atRest = m;
+        if (m.value("id").toInt() == 7)
+            stop = m;
+        return !stop.isEmpty();
+    });
+    EXPECT_TRUE(stop.value("ok").toBool()) << stop.value("error").toString().toStdString();
+    EXPECT_TRUE(stop.value("at_rest").toBool());
+    EXPECT_FALSE(atRest.isEmpty()) << "the at_rest event comes before the stop's reply";
 }
 
 TEST_F(JsonSessionTest, EndOfInputWhileTheMotorRunsStopsItFirst)

@@ -1,6 +1,7 @@
 // Setup files: Save and Load with their questions and the control-type check.
 #include "setup/BrushSetupWindow.h"
 #include "setup/BrushlessSetupWindow.h"
+#include "setup/SetupDocument.h"
 #include "setup/SetupTestSupport.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
@@ -53,6 +54,24 @@ TEST_F(SetupFilesTest, SaveThenLoadBringsTheSetupBackWithoutTouchingTheProfile)
     EXPECT_EQ(W().Values().MotorVoltage, 230);
     EXPECT_TRUE(W().MotorFreq50Chk->isChecked());
     EXPECT_EQ(ReadFile(Host.ProfilePath), profileBefore);
+}
+
+// A setup saved without a window (setup_save of the JSON session) loads into the window as the
+// setup the window itself saves: its Save after that Load writes the window's own file again.
+TEST_F(SetupFilesTest, DocumentSavesAFileTheWindowLoadsAsItsOwn)
+{
+    ChosenFile = FilePath("window.rbs");
+    W().SaveButtonClick();
+    TSetupDocument document;
+    document.Load(Host.ProfilePath, false);
+    document.SaveFile(FilePath("document.rbs"), Host.ControlTypeName(), 0);
+    W().MotorVoltageEdit->setText("230");
+    ChosenFile = FilePath("document.rbs");
+    W().LoadButtonClick();
+    EXPECT_TRUE(Messages.empty());
+    ChosenFile = FilePath("again.rbs");
+    W().SaveButtonClick();
+    EXPECT_EQ(ReadFile(FilePath("again.rbs")), ReadFile(FilePath("window.rbs")));
 }
 
 struct ForeignFileCase {
