@@ -66,7 +66,7 @@ void TfrmMain::ShowStatusDisplay()
 
 void TfrmMain::UpdateStatusBarText()
 {
-    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.Data.StatusText)));
+    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.StatusTexts())));
 }
 
 void TfrmMain::ShowBoardDescription()
