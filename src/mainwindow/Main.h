@@ -200,7 +200,11 @@ private:
     void ConnectHandlers();
     void CheckDemoSwitch(const QStringList& arguments);
     void LoadSystemSettings();
-    void CommitSpeed(int32_t value);
+    // Run, Enter in the speed box and a click on "Set Speed" ask for the speed whatever the motor
+    // does; leaving the box, a click into it and the arrows change the speed of a running motor
+    // only, and otherwise set the speed Run will use.
+    enum class SpeedEntry { Starts, ChangesRunningSpeed };
+    void CommitSpeed(int32_t value, SpeedEntry entry);
     void NoteCommand(const char* command);
     void ShowPortError(const QString& detail);
     // The operator's motor controls as a running pattern allows them.

@@ -16,7 +16,7 @@
 #include <initializer_list>
 #include <limits>
 
-void TfrmMain::CommitSpeed(int32_t value)
+void TfrmMain::CommitSpeed(int32_t value, SpeedEntry entry)
 {
     // A running pattern owns the speed: an entry would send a speed outside its profile. While
     // the window closes nothing but a stop goes to the board.
@@ -30,6 +30,10 @@ void TfrmMain::CommitSpeed(int32_t value)
         value = 0;
     Session.Data.SpeedSetpoint = value;
     SpeedEdit->setText(QString::number(value));
+    // Only a start command starts a stopped motor: a focus that moved on or an arrow only sets
+    // the speed that Run will use.
+    if (entry == SpeedEntry::ChangesRunningSpeed && !Session.HasMotorToStop())
+        return;
     Session.Data.RequestedAction = Action::Run;
     NoteCommand("run");
 }
@@ -46,22 +50,22 @@ void TfrmMain::RequestDownload()
 
 static int32_t BoxValue(const TNumericEdit* edit) { return TSequencer::TextToInt(edit->text().toStdString()); }
 
-void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1); }
-void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1); }
+void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts); }
+void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts); }
+void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::ChangesRunningSpeed); }
+void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1, SpeedEntry::ChangesRunningSpeed); }
+void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1, SpeedEntry::ChangesRunningSpeed); }
 
 void TfrmMain::SpeedEditKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        CommitSpeed(BoxValue(SpeedEdit));
+        CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts);
 }
 
 void TfrmMain::SpeedEditClick()
 {
     if (BoxValue(SpeedEdit) != Session.Data.SpeedSetpoint)
-        CommitSpeed(BoxValue(SpeedEdit));
+        CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::ChangesRunningSpeed);
 }
 
 void TfrmMain::SpeedEditChange()

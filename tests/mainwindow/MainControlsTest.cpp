@@ -43,6 +43,13 @@ protected:
         Start();
         ASSERT_EQ(windows->frmSetup->SpeedLimit(), 7000);
     }
+
+    // The session as a connected board leaves it with the motor running, or stopped.
+    void MotorRuns(bool runs)
+    {
+        Main().Session.Data.Connected = true;
+        Main().Session.Data.MotorMayBeRunning = runs;
+    }
 };
 
 TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
@@ -63,6 +70,7 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
         {"DownAtZeroStays", "0", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kDown); }, "0", 0},
     };
     View().SetStopModeCtrls(); // the Run button as a connected board in stop mode leaves it
+    MotorRuns(true); // every entry then changes the speed
     for (const auto& c : cases) {
         Main().Session.Data.RequestedAction = Action::Idle;
         Main().Controls().SpeedEdit->setText(c.typed);
@@ -73,8 +81,44 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
     }
 }
 
+// A stopped motor starts only by Run, Enter in the box or a click on "Set Speed": leaving the
+// box, a click into it and the arrows set the speed Run will use. A running motor takes each.
+TEST_F(ControlsTest, OnlyAStartCommandStartsAStoppedMotor)
+{
+    const struct {
+        const char* name;
+        std::function<void(const TMainControls&)> action;
+        int setpoint; // with 1400 typed
+        bool startsStoppedMotor;
+    } cases[] = {
+        {"Run", [](const TMainControls& c) { c.RunVrHyperButton->click(); }, 1400, true},
+        {"Enter", [](const TMainControls& c) { PressKey(c.SpeedEdit, Qt::Key_Return); }, 1400, true},
+        {"SetSpeedLabel", [](const TMainControls& c) { LeftClick(c.EnterSpeedLabel); }, 1400, true},
+        {"TabAway", [](const TMainControls& c) { TabAway(c.SpeedEdit); }, 1400, false},
+        {"ClickIntoChangedBox", [](const TMainControls& c) { LeftClick(c.SpeedEdit); }, 1400, false},
+        {"UpArrow", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kUp); }, 1401, false},
+        {"DownArrow", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kDown); }, 1399, false},
+    };
+    View().SetStopModeCtrls();
+    for (const bool running : {false, true}) {
+        MotorRuns(running);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (running ? ", motor running" : ", motor stopped"));
+            Main().Session.Data.RequestedAction = Action::Idle;
+            Main().Session.Data.SpeedSetpoint = 900;
+            Main().Controls().SpeedEdit->setText("1400");
+            c.action(Main().Controls());
+            EXPECT_EQ(Main().Session.Data.SpeedSetpoint, c.setpoint) << "the speed Run will use";
+            EXPECT_EQ(Main().Controls().SpeedEdit->text(), QString::number(c.setpoint));
+            EXPECT_EQ(Main().Session.Data.RequestedAction,
+                      running || c.startsStoppedMotor ? Action::Run : Action::Idle);
+        }
+    }
+}
+
 TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
 {
+    MotorRuns(true);
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     Main().Session.Data.RequestedAction = Action::Idle;

@@ -222,7 +222,7 @@ TEST_F(LifecycleTest, DefaultFillsTheBoxesWithoutRangeChecks)
     EXPECT_FALSE(w.EncoderPPREdit->isEnabled()) << "only None is checked by default";
     EXPECT_FALSE(w.MFMFilterComboBox->isEnabled());
     emit w.SpeedLimitEdit->clicked();
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 2250"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Speed Limit: Please Enter Data between 100 and 2250"});
 }
 
 TEST_F(LifecycleTest, ShowingRefreshesAndPromptsOncePerShowing)
