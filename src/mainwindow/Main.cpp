@@ -76,6 +76,10 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     Session.Data.AbortAfterStop = false;
     Session.Data.SpeedSetpoint = 0;
 
+    // No board is read yet.
+    ShowInstrumentsReading(false);
+    ShowStatusDisplay();
+
     LoadSystemSettings();
     // A port that went away comes back by the same name, opened as the operator's Connect
     // opens it, but quietly: a port still missing is no news while its return is awaited.
@@ -139,7 +143,6 @@ void TfrmMain::LoadSystemSettings()
     const TSystemSettings settings = ReadSystemSettings(SettingsPath());
     Session.Data.ComPortName = settings.ComPortName;
     Session.Data.BaudRate = settings.BaudRate;
-    m_comPresets.ComPortIndex = settings.ComPortIndex;
     m_comPresets.BaudRateIndex = settings.BaudRateIndex;
     m_comPresets.AutoConnect = settings.AutoConnect;
     Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
@@ -208,6 +211,7 @@ void TfrmMain::BuildControls()
     // Speed: angular meter, direction word and arrow.
     MakeLabel(this, "Motor Speed", QRect(56, 74, 249, 20), 10, true, Qt::AlignCenter);
     auto* panel2 = MakePanel(this, QRect(56, 96, 249, 241));
+    m_instruments.push_back(panel2);
     SpeedVrAngularMeter = new TAngularMeter(panel2);
     SpeedVrAngularMeter->setGeometry(4, 4, 241, 200);
     SpeedVrAngularMeter->setMaximum(7000);
@@ -223,6 +227,7 @@ void TfrmMain::BuildControls()
 
     // Faults: scrolling text with its LED.
     auto* panel1 = MakePanel(this, QRect(56, 336, 249, 36));
+    m_instruments.push_back(panel1);
     FaultVrBlinkLed = new TBlinkLed(panel1);
     FaultVrBlinkLed->setGeometry(6, 6, 24, 24);
     FaultVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
@@ -262,6 +267,7 @@ void TfrmMain::BuildControls()
         controls.Meter->setPercent1(60);
         controls.MidScale = MakeLabel(this, "5.0", QRect(472, top + 89, 50, 13), 7, false, Qt::AlignCenter);
         controls.MaxScale = MakeLabel(this, "10.0", QRect(561, top + 89, 40, 13), 7, false, Qt::AlignRight);
+        m_instruments.insert(m_instruments.end(), {controls.Meter, controls.MidScale, controls.MaxScale});
     }
 
     // Temperature.
@@ -271,8 +277,9 @@ void TfrmMain::BuildControls()
     MotorVrThermoMeter->setValue(25);
     MotorVrThermoMeter->setSetPoint(85);
     TempValueLabel = MakeLabel(this, "25", QRect(616, 388, 50, 24), 13, true, Qt::AlignRight | Qt::AlignVCenter);
-    MakeLabel(this, "o", QRect(668, 386, 10, 12), 7);
-    MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true);
+    m_instruments.insert(m_instruments.end(), {MotorVrThermoMeter, TempValueLabel,
+                                               MakeLabel(this, "o", QRect(668, 386, 10, 12), 7),
+                                               MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true)});
 
     // Operator buttons.
     auto makeHyper = [this](const QString& caption, const char* glyph, QRect geometry) {

@@ -1,5 +1,7 @@
 #include "pattern/PatternWindow.h"
 
+#include "widgets/ScreenPlacement.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -263,10 +265,12 @@ bool TfrmRepeat::event(QEvent* event)
 
 void TfrmRepeat::FormActivate()
 {
-    // The client size is fixed at construction; the outer size only serves the placement.
+    // The client size is fixed at construction; the outer size only serves the placement, which
+    // is then moved into the screen's available area so the whole window can be reached.
     const QRect screenArea = screen()->geometry();
-    move(screenArea.topLeft() +
-         PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
+    ScreenPlacement::MoveWhole(this, screenArea.topLeft() + PatternWindowPosition(screenArea.width(),
+                                                                                  screenArea.height(), OuterWidth,
+                                                                                  OuterHeight));
 }
 
 void TfrmRepeat::paintEvent(QPaintEvent*)

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <cmath>
+
 namespace {
 
 constexpr bool kUp = true;
@@ -230,6 +232,7 @@ TEST_F(ControlsTest, CurrentMeterZonesDependOnTheLoadedProfileAlone)
 
 TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 {
+    Main().Session.Data.Connected = true;
     Main().Session.Shown.SpeedValue = 0;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->caption(), "RPM|00000");
@@ -270,6 +273,7 @@ TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 
 TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
 {
+    Main().Session.Data.Connected = true;
     View().SetRunModeCtrls();
     Main().Session.Shown.FaultBits = 0x05;
     View().ShowStatusDisplay();
@@ -289,6 +293,76 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "No Fault");
     EXPECT_EQ(Main().Controls().FaultVrScrollText->textColor(), QColor(0, 128, 0));
     EXPECT_EQ(Main().Controls().FaultVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
+}
+
+// Contrast of two colours as the readability guidelines measure it (1:1 to 21:1).
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The mean brightness of what a widget draws.
+double Brightness(QWidget* widget)
+{
+    const QImage image = widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()))
+                             .toImage();
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (image.width() * image.height());
+}
+
+// Without a board the instruments are dimmed and their figures dashed; the values stay.
+TEST_F(ControlsTest, InstrumentsReadTrueOnlyWhileABoardIsRead)
+{
+    const TMainControls& c = Main().Controls();
+    Main().resize(Main().size());
+    Main().Session.Shown.SpeedValue = 1450;
+    Main().Session.Shown.CurrentRValue = 35;
+    Main().Session.Shown.TemperatureValue = 61;
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.SpeedVrAngularMeter->caption(), "RPM|-----");
+    EXPECT_EQ(c.CurrentMeters[0].Meter->caption(), "-.- Amps");
+    EXPECT_EQ(c.TempValueLabel->text(), "--");
+    EXPECT_EQ(c.DirectionLabel->text(), "-------");
+    EXPECT_EQ(c.FaultVrScrollText->text(), "-----") << "no \"No Fault\" without a board";
+    EXPECT_EQ(Main().Session.Shown.SpeedValue, 1450) << "only what is drawn changes";
+    const double dimmed = Brightness(c.MotorVrThermoMeter);
+
+    Main().Session.Data.Connected = true;
+    View().ShowConnectedControls();
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.SpeedVrAngularMeter->caption(), "RPM|01450");
+    EXPECT_EQ(c.CurrentMeters[0].Meter->caption(), "3.5 Amps");
+    EXPECT_EQ(c.TempValueLabel->text(), "61");
+    EXPECT_EQ(c.DirectionLabel->text(), "Forward");
+    EXPECT_EQ(c.FaultVrScrollText->text(), "No Fault");
+    EXPECT_GT(Brightness(c.MotorVrThermoMeter), dimmed * 1.3) << "the thermometer is bright while read";
+}
+
+TEST_F(ControlsTest, FaultBitsShowInTheTooltipAndEveryTextReadsAgainstItsPlate)
+{
+    const TMainControls& c = Main().Controls();
+    Main().Session.Data.Connected = true;
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.FaultVrScrollText->textColor(), QColor(0, 128, 0));
+    EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5)
+        << "\"No Fault\"";
+    Main().Session.Shown.FaultBits = 0x05;
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.FaultVrScrollText->text(), "  Undefined.  Undefined.");
+    EXPECT_EQ(c.FaultVrScrollText->toolTip(), "Bit 0: Undefined\nBit 2: Undefined");
+    EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5)
+        << "a fault";
+    Main().Session.Shown.FaultBits = 0;
+    View().ShowStatusDisplay();
+    EXPECT_TRUE(c.FaultVrScrollText->toolTip().isEmpty());
 }
 
 } // namespace
