@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include <filesystem>
 
@@ -203,6 +204,10 @@ void TfrmMain::BuildControls()
     HLVR_Logo->setPixmap(TGlyphs::icon("logo").pixmap(QSize(121, 81), devicePixelRatioF()));
     HLVR_Logo->setCursor(Qt::PointingHandCursor);
     HLVR_Logo->installEventFilter(this);
+    HLVR_Logo->setToolTip("About Rotobench (F1)");
+    // The About box by keyboard as well as by the logo.
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, [this] { DispAboutBox(); });
 
     MotorLabelVrMatrix = new TMatrixText(this);
     MotorLabelVrMatrix->setGeometry(174, 16, 380, 31);
@@ -312,6 +317,19 @@ void TfrmMain::BuildControls()
     ComVrBlinkLed->setLedPalette(TLedPalette::SteadyRed);
     ConnectVrHyperButton = makeHyper("Connect", "connect", QRect(32, 520, 97, 33));
     ComSetVrHyperButton = makeHyper("COM Setup", "comsetup", QRect(128, 520, 121, 33));
+    // The Alt keys of the buttons, one letter each in this window; the user guide and --help
+    // list them. Connect keeps its letter while it reads "Abort".
+    const std::pair<QAbstractButton*, QChar> mnemonics[] = {
+        {RunVrHyperButton, 'R'},     {StopVrHyperButton, 'S'},     {ChangeDirVrHyperButton, 'D'},
+        {ConnectVrHyperButton, 'C'}, {ComSetVrHyperButton, 'M'},   {PatternVrPowerButton, 'P'},
+        {HistoryVrPowerButton, 'H'}, {SetupVrPowerButton, 'E'},
+    };
+    for (const auto& [button, letter] : mnemonics) {
+        if (auto* hyper = qobject_cast<THyperButton*>(button))
+            hyper->setMnemonic(letter);
+        else if (auto* power = qobject_cast<TPowerButton*>(button))
+            power->setMnemonic(letter);
+    }
     StatusBarVrScrollText = new TScrollText(this);
     StatusBarVrScrollText->setGeometry(248, 520, 345, 33);
     StatusBarVrScrollText->setText("Not connected");

@@ -312,7 +312,7 @@ TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
     EXPECT_EQ(w.GroupBox6->title(), "Settings");
     std::vector<std::string> buttons;
     for (QPushButton* button : w.GroupBox6->findChildren<QPushButton*>())
-        buttons.push_back(button->text().toStdString());
+        buttons.push_back(button->text().remove(QLatin1Char('&')).toStdString());
     EXPECT_EQ(buttons, (std::vector<std::string>{"Load", "Save", "Default", "Download"}));
 
     TfrmSetup1 brush(Host, Host);
