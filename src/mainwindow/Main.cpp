@@ -253,7 +253,9 @@ void TfrmMain::BuildControls()
     SpeedEdit->setMaxLength(5);
     SpeedEdit->setAlignment(Qt::AlignCenter);
     SpeedEdit->setRestoreOnEsc(true);
-    SpeedEdit->setStyleSheet("color: lime; background: #0b0d10; font-weight: bold; font-size: 12pt;");
+    // Locked (a pattern runs) it is greyed: bright colours would say it takes entries.
+    SpeedEdit->setStyleSheet("QLineEdit { color: lime; background: #0b0d10; font-weight: bold; font-size: 12pt; }"
+                             "QLineEdit:disabled { color: #6b717c; background: #2b3038; }");
     SpeedVrUpDown = new TUpDown(speedPanel);
     SpeedVrUpDown->setGeometry(166, 8, 22, 33);
     RPMLabel = MakeLabel(speedPanel, "RPM", QRect(194, 12, 50, 25), 10, true);
@@ -270,9 +272,11 @@ void TfrmMain::BuildControls()
         controls.Meter->setCaption("0.0 Amps");
         controls.Meter->setNeedleColor(needles[phase]);
         controls.Meter->setPercent1(60);
+        controls.ZeroScale = MakeLabel(this, "0", QRect(392, top + 89, 40, 13), 7, false, Qt::AlignLeft);
         controls.MidScale = MakeLabel(this, "5.0", QRect(472, top + 89, 50, 13), 7, false, Qt::AlignCenter);
         controls.MaxScale = MakeLabel(this, "10.0", QRect(561, top + 89, 40, 13), 7, false, Qt::AlignRight);
-        m_instruments.insert(m_instruments.end(), {controls.Meter, controls.MidScale, controls.MaxScale});
+        m_instruments.insert(m_instruments.end(),
+                             {controls.Meter, controls.ZeroScale, controls.MidScale, controls.MaxScale});
     }
 
     // Temperature.
@@ -331,7 +335,8 @@ void TfrmMain::BuildControls()
             power->setMnemonic(letter);
     }
     StatusBarVrScrollText = new TScrollText(this);
-    StatusBarVrScrollText->setGeometry(248, 520, 345, 33);
+    // It ends where the clock begins, so its text never runs under the clock.
+    StatusBarVrScrollText->setGeometry(248, 520, 336, 33);
     StatusBarVrScrollText->setText("Not connected");
     StatusBarVrScrollText->setTextColor(QColor(0, 255, 0));
     StatusBarVrScrollText->setBackgroundColor(Qt::black);

@@ -40,6 +40,7 @@ class TCloseWait;
 struct TCurrentMeterControls {
     QLabel* Label = nullptr;
     TNeedleMeter* Meter = nullptr;
+    QLabel* ZeroScale = nullptr;
     QLabel* MidScale = nullptr;
     QLabel* MaxScale = nullptr;
 };

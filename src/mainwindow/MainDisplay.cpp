@@ -134,6 +134,7 @@ void TfrmMain::ShowBoardDescription()
             controls.Meter->setVisible(true);
             controls.MaxScale->setVisible(true);
             controls.MidScale->setVisible(true);
+            controls.ZeroScale->setVisible(true);
             // Each zone is held against the other: both go to 0 first, so the new zones do
             // not depend on the ones the last profile left.
             controls.Meter->setPercent1(0);

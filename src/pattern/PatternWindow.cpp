@@ -69,9 +69,12 @@ QLineEdit* MakeMaskedEdit(QWidget* parent, const QString& name, const QString& m
     edit->setInputMask(mask);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 .]*")), edit));
     edit->setText(text);
+    // Lime on black while it takes entries; a locked entry keeps the style's greyed colours.
     QPalette colours = edit->palette();
-    colours.setColor(QPalette::Base, Qt::black);
-    colours.setColor(QPalette::Text, Lime);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Base, Qt::black);
+        colours.setColor(group, QPalette::Text, Lime);
+    }
     edit->setPalette(colours);
     edit->setFixedWidth(64);
     return edit;

@@ -379,6 +379,20 @@ TEST_F(HistoryWindowTest, ShowsTheLinkHealthFigures)
         EXPECT_EQ(window.LinkHealthValueLabels[i]->text().toStdString(), lines[i].second) << lines[i].first;
 }
 
+TEST_F(HistoryWindowTest, LinkHealthRowsAreWholeAtTheSmallestSize)
+{
+    window.resize(window.minimumSize());
+    window.show();
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+    ASSERT_FALSE(window.LinkHealthValueLabels.empty());
+    for (const QLabel* label : window.LinkHealthValueLabels) {
+        EXPECT_GE(label->height(), label->minimumSizeHint().height()) << label->text().toStdString();
+        const QRect inWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << label->text().toStdString();
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << label->text().toStdString();
+    }
+}
+
 // The window with the synthetic run, as the documentation shows it. With
 // ROTOBENCH_SCREENSHOT_DIR set, the picture is saved there as history.png.
 TEST_F(HistoryWindowTest, RampScreenshot)

@@ -6,6 +6,7 @@
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/AngularMeter.h"
 #include "widgets/BlinkLed.h"
+#include "widgets/DigitalClock.h"
 #include "widgets/Glyphs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NeedleMeter.h"
@@ -368,6 +369,37 @@ TEST_F(ControlsTest, FaultBitsShowInTheTooltipAndEveryTextReadsAgainstItsPlate)
 } // namespace
 
 namespace {
+
+// The lime pixels a widget draws.
+int LimePixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 200 && c.red() < 90 && c.blue() < 90;
+        }
+    return count;
+}
+
+TEST_F(ControlsTest, SmallerPointsOfThePanel)
+{
+    const TMainControls& c = Main().Controls();
+    for (const TCurrentMeterControls& meter : c.CurrentMeters) {
+        ASSERT_NE(meter.ZeroScale, nullptr);
+        EXPECT_EQ(meter.ZeroScale->text(), "0") << "the scale starts at a 0";
+        EXPECT_FALSE(meter.ZeroScale->geometry().intersects(meter.MidScale->geometry()));
+    }
+    EXPECT_FALSE(c.StatusBarVrScrollText->geometry().intersects(c.StatVrClock->geometry()))
+        << "the status bar's text never runs under the clock";
+
+    c.SpeedEdit->setText("1500");
+    EXPECT_GT(LimePixels(c.SpeedEdit), 20) << "lime digits while it takes entries";
+    c.SpeedEdit->setEnabled(false);
+    EXPECT_EQ(LimePixels(c.SpeedEdit), 0) << "a locked box looks locked";
+    c.SpeedEdit->setEnabled(true);
+}
 
 TEST_F(ControlsTest, HistoryButtonOpensAndClosesTheHistoryWindow)
 {
