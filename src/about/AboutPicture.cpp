@@ -5,10 +5,10 @@
 #include <QConicalGradient>
 #include <QFont>
 #include <QImage>
-#include <QPixmap>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 #include <QtMath>
 

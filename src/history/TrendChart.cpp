@@ -15,7 +15,7 @@ namespace {
 constexpr qreal LeftMargin = 62.0; // value labels
 constexpr qreal RightMargin = 14.0;
 constexpr qreal MarkerRowHeight = 16.0;
-constexpr int MaxMarkerRows = 4; // beyond them a label shares the row that ends first
+constexpr int MaxMarkerRows = 4;    // beyond them a label shares the row that ends first
 constexpr qreal BottomStrip = 24.0; // time labels
 constexpr qreal PaneGap = 10.0;
 constexpr qreal PanePadding = 6.0; // between a pane's edge and its highest or lowest value
@@ -203,8 +203,7 @@ void TTrendChart::paintEvent(QPaintEvent*)
     const int64_t startMs = m_view.StartMs();
     const int64_t endMs = m_view.EndMs();
     m_painted = {};
-    const std::vector<TMarkerLabel> labels =
-        LayOutMarkerLabels(PlotArea().left(), PlotArea().width(), startMs, endMs);
+    const std::vector<TMarkerLabel> labels = LayOutMarkerLabels(PlotArea().left(), PlotArea().width(), startMs, endMs);
     const QRectF plot = PlotArea();
     m_buffer.Decimate(startMs, endMs, std::max(1, static_cast<int>(plot.width())), m_columns, m_view.DataLimitMs());
 
@@ -370,8 +369,8 @@ void TTrendChart::PaintSeries(QPainter& painter, const TPane& pane, TTrendSeries
     flush();
 }
 
-std::vector<TTrendChart::TMarkerLabel> TTrendChart::LayOutMarkerLabels(qreal plotLeft, qreal plotWidth,
-                                                                      int64_t startMs, int64_t endMs)
+std::vector<TTrendChart::TMarkerLabel> TTrendChart::LayOutMarkerLabels(qreal plotLeft, qreal plotWidth, int64_t startMs,
+                                                                       int64_t endMs)
 {
     const double span = static_cast<double>(endMs - startMs);
     const QFontMetricsF metrics(PaintKit::InstrumentFont(11));

@@ -286,9 +286,9 @@ void TfrmMain::BuildControls()
     MotorVrThermoMeter->setValue(25);
     MotorVrThermoMeter->setSetPoint(85);
     TempValueLabel = MakeLabel(this, "25", QRect(616, 388, 50, 24), 13, true, Qt::AlignRight | Qt::AlignVCenter);
-    m_instruments.insert(m_instruments.end(), {MotorVrThermoMeter, TempValueLabel,
-                                               MakeLabel(this, "o", QRect(668, 386, 10, 12), 7),
-                                               MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true)});
+    m_instruments.insert(m_instruments.end(),
+                         {MotorVrThermoMeter, TempValueLabel, MakeLabel(this, "o", QRect(668, 386, 10, 12), 7),
+                          MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true)});
 
     // Operator buttons.
     auto makeHyper = [this](const QString& caption, const char* glyph, QRect geometry) {
@@ -324,8 +324,8 @@ void TfrmMain::BuildControls()
     // The Alt keys of the buttons, one letter each in this window; the user guide and --help
     // list them. Connect keeps its letter while it reads "Abort".
     const std::pair<QAbstractButton*, QChar> mnemonics[] = {
-        {RunVrHyperButton, 'R'},     {StopVrHyperButton, 'S'},     {ChangeDirVrHyperButton, 'D'},
-        {ConnectVrHyperButton, 'C'}, {ComSetVrHyperButton, 'M'},   {PatternVrPowerButton, 'P'},
+        {RunVrHyperButton, 'R'},     {StopVrHyperButton, 'S'},   {ChangeDirVrHyperButton, 'D'},
+        {ConnectVrHyperButton, 'C'}, {ComSetVrHyperButton, 'M'}, {PatternVrPowerButton, 'P'},
         {HistoryVrPowerButton, 'H'}, {SetupVrPowerButton, 'E'},
     };
     for (const auto& [button, letter] : mnemonics) {

@@ -64,7 +64,7 @@ void TfrmMain::ShowStatusDisplay()
         meter->setPosition(currents[phase]);
     }
 
-    DirectionLabel->setText(!reading                          ? QStringLiteral("-------")
+    DirectionLabel->setText(!reading                         ? QStringLiteral("-------")
                             : Session.Shown.ForwardDirection ? QStringLiteral("Forward")
                                                              : QStringLiteral("Reverse"));
     const int imageIndex = Session.Shown.ForwardDirection ? 1 : 0;

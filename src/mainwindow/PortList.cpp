@@ -58,8 +58,9 @@ void RefreshPortList(QComboBox& list, const QStringList& fixedNames, const QList
     for (const QString& name : fixedNames)
         wanted.push_back({name, name});
     for (const TFoundPort& port : found) {
-        const auto fixed = std::find_if(wanted.begin(), wanted.begin() + fixedNames.size(),
-                                        [&](const TListItem& item) { return SamePort(item.Path, port.SystemLocation); });
+        const auto fixed = std::find_if(wanted.begin(), wanted.begin() + fixedNames.size(), [&](const TListItem& item) {
+            return SamePort(item.Path, port.SystemLocation);
+        });
         if (fixed != wanted.begin() + fixedNames.size())
             fixed->Text = fixed->Path + "  = " + DescribePort(port);
         else

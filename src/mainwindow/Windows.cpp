@@ -25,9 +25,9 @@ TWindows::TWindows(const QStringList& arguments)
     ConnectHistory();
     ConnectPattern();
     // Each keeps the place its own rules give it, moved into the screen's available area.
-    for (QWidget* window : std::initializer_list<QWidget*>{frmMain.get(), frmSetup.get(), frmComSet.get(),
-                                                           frmRepeat.get(), AboutBox.get(), frmSetup1.get(),
-                                                           frmHistory.get()})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{frmMain.get(), frmSetup.get(), frmComSet.get(), frmRepeat.get(),
+                                         AboutBox.get(), frmSetup1.get(), frmHistory.get()})
         ScreenPlacement::KeepWhole(window);
 }
 

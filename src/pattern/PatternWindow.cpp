@@ -271,9 +271,9 @@ void TfrmRepeat::FormActivate()
     // The client size is fixed at construction; the outer size only serves the placement, which
     // is then moved into the screen's available area so the whole window can be reached.
     const QRect screenArea = screen()->geometry();
-    ScreenPlacement::MoveWhole(this, screenArea.topLeft() + PatternWindowPosition(screenArea.width(),
-                                                                                  screenArea.height(), OuterWidth,
-                                                                                  OuterHeight));
+    ScreenPlacement::MoveWhole(
+        this,
+        screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
 }
 
 void TfrmRepeat::paintEvent(QPaintEvent*)

@@ -149,8 +149,7 @@ void TSetupWindowBase::RunEntryRule(const TEntryRule& rule)
         const auto bounds = rule.Bounds();
         if (!bounds)
             return;
-        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second,
-                            FieldNameOf(rule.Edit))) {
+        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second, FieldNameOf(rule.Edit))) {
             rule.Edit->setFocus(Qt::OtherFocusReason);
         } else {
             rule.Accepted();

@@ -73,7 +73,7 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
         {"DownAtZeroStays", "0", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kDown); }, "0", 0},
     };
     View().SetStopModeCtrls(); // the Run button as a connected board in stop mode leaves it
-    MotorRuns(true); // every entry then changes the speed
+    MotorRuns(true);           // every entry then changes the speed
     for (const auto& c : cases) {
         Main().Session.Data.RequestedAction = Action::Idle;
         Main().Controls().SpeedEdit->setText(c.typed);
@@ -310,8 +310,8 @@ double Contrast(const QColor& a, const QColor& b)
 // The mean brightness of what a widget draws.
 double Brightness(QWidget* widget)
 {
-    const QImage image = widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()))
-                             .toImage();
+    const QImage image =
+        widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())).toImage();
     double sum = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -359,8 +359,7 @@ TEST_F(ControlsTest, FaultBitsShowInTheTooltipAndEveryTextReadsAgainstItsPlate)
     View().ShowStatusDisplay();
     EXPECT_EQ(c.FaultVrScrollText->text(), "  Undefined.  Undefined.");
     EXPECT_EQ(c.FaultVrScrollText->toolTip(), "Bit 0: Undefined\nBit 2: Undefined");
-    EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5)
-        << "a fault";
+    EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5) << "a fault";
     Main().Session.Shown.FaultBits = 0;
     View().ShowStatusDisplay();
     EXPECT_TRUE(c.FaultVrScrollText->toolTip().isEmpty());

@@ -45,7 +45,7 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
         const char* name;
         QWidget* window;
     } windowsToShow[] = {
-        {"main window", windows->frmMain.get()},   {"setup window", windows->frmSetup.get()},
+        {"main window", windows->frmMain.get()},          {"setup window", windows->frmSetup.get()},
         {"brush setup window", windows->frmSetup1.get()}, {"pattern window", windows->frmRepeat.get()},
         {"History window", windows->frmHistory.get()},    {"COM settings", windows->frmComSet.get()},
         {"About box", windows->AboutBox.get()},
@@ -57,9 +57,8 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
         w.window->activateWindow();
         const QRect frame = SettledFrame(w.window);
         EXPECT_TRUE(available.contains(frame))
-            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-            << " outside " << available.width() << "x" << available.height() << " at " << available.x() << ","
-            << available.y();
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " outside "
+            << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
         if (w.window != windows->frmMain.get())
             w.window->hide();
     }

@@ -73,9 +73,9 @@ TEST_F(PatternWindowTest, ActivationPlacesTheWindowOnItsScreen)
     const QRect screenArea = window.screen()->geometry();
     const QPoint wanted =
         screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), 744, 654);
-    EXPECT_EQ(window.pos(), ScreenPlacement::Place(QRect(wanted, window.frameGeometry().size()),
-                                                   window.screen()->availableGeometry())
-                                .topLeft());
+    EXPECT_EQ(window.pos(),
+              ScreenPlacement::Place(QRect(wanted, window.frameGeometry().size()), window.screen()->availableGeometry())
+                  .topLeft());
 }
 
 TEST_F(PatternWindowTest, ProfileTabsStartWithTheirTextsAndDirections)

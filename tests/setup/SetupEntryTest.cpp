@@ -67,12 +67,13 @@ TEST_P(MotorVoltageBound, FollowsTheVoltageLimitAndTheMotorVoltageType)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AcAndDc, MotorVoltageBound,
-                         ::testing::Values(VoltageCase{0, "282", nullptr},
-                                           VoltageCase{0, "283", "Motor Voltage: Please Enter Data between 100 and 282"},
-                                           VoltageCase{1, "400", nullptr},
-                                           VoltageCase{1, "401", "Motor Voltage: Please Enter Data between 100 and 400"},
-                                           VoltageCase{1, "99", "Motor Voltage: Please Enter Data between 100 and 400"}));
+INSTANTIATE_TEST_SUITE_P(
+    AcAndDc, MotorVoltageBound,
+    ::testing::Values(VoltageCase{0, "282", nullptr},
+                      VoltageCase{0, "283", "Motor Voltage: Please Enter Data between 100 and 282"},
+                      VoltageCase{1, "400", nullptr},
+                      VoltageCase{1, "401", "Motor Voltage: Please Enter Data between 100 and 400"},
+                      VoltageCase{1, "99", "Motor Voltage: Please Enter Data between 100 and 400"}));
 
 TEST_F(EntryTest, CurrentsEqualToTheirBoundsAreAccepted)
 {
