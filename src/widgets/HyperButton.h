@@ -36,4 +36,5 @@ protected:
 private:
     bool m_bold = false;
     bool m_hovered = false;
+    QChar m_mnemonic;
 };

@@ -308,18 +308,20 @@ TEST(MeterNeedleTest, CurrentNeedleShowsBesideTheValuePlateAtLowCurrents)
     meter.resize(209, 89);
     meter.setNeedleColor(QColor(0, 0, 255));
     meter.setCaption("10.0 Amps");
-    const auto needlePixels = [&meter](int position) {
+    // Upright, the needle crosses the plate; the part above the plate (the upper two thirds of
+    // the face) is the measure a needle beside the plate is held to.
+    const auto needlePixels = [&meter](int position, double rows = 1.0) {
         meter.setPosition(position);
         const QImage image = Rendered(meter);
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
+        for (int y = 0; y < image.height() * rows; ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 count += c.blue() > 150 && c.red() < 80 && c.green() < 80;
             }
         return count;
     };
-    const int upright = needlePixels(meter.maximum() / 2);
+    const int upright = needlePixels(meter.maximum() / 2, 2.0 / 3.0);
     for (int position : {0, meter.maximum() / 20, meter.maximum() / 10})
         EXPECT_GT(needlePixels(position), upright * 7 / 10) << "position " << position << ", upright " << upright;
 }
