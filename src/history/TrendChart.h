@@ -58,6 +58,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
+public:
     // Where the last paint put things, for tests: each pane's title, the area its data is
     // drawn in, the top of its value axis and the highest value in view; each marker label.
     struct TPaintedPane {

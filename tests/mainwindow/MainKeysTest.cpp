@@ -2,6 +2,7 @@
 #include "MainTestSupport.h"
 
 #include "app/CommandLine.h"
+#include "history/History.h"
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/PowerButton.h"
 
