@@ -57,7 +57,7 @@ void TfrmSetup::BuildControls()
     PWMfrequencyComboBox = DropDown(SetupLists::PwmFrequency);
     PWMEdgeAlignChk = PairLed(QStringLiteral("Edge"));
     PWMCenterAlignChk = PairLed(QStringLiteral("Center"));
-    VF_Curve_Button = new QPushButton(QStringLiteral("&V/F Curve"));
+    VF_Curve_Button = new QPushButton(QStringLiteral("V/F Curve"));
 }
 
 void TfrmSetup::LayOut()

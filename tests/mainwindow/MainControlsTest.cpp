@@ -307,16 +307,20 @@ double Contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The mean brightness of what a widget draws.
+// How far apart the light and dark of what a widget draws lie: the standard deviation of grey.
 double Brightness(QWidget* widget)
 {
     const QImage image =
         widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())).toImage();
-    double sum = 0;
+    double sum = 0, squares = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            sum += qGray(image.pixel(x, y));
-    return sum / (image.width() * image.height());
+        for (int x = 0; x < image.width(); ++x) {
+            const double grey = qGray(image.pixel(x, y));
+            sum += grey;
+            squares += grey * grey;
+        }
+    const double count = image.width() * image.height();
+    return std::sqrt(squares / count - (sum / count) * (sum / count));
 }
 
 // Without a board the instruments are dimmed and their figures dashed; the values stay.
@@ -344,7 +348,7 @@ TEST_F(ControlsTest, InstrumentsReadTrueOnlyWhileABoardIsRead)
     EXPECT_EQ(c.TempValueLabel->text(), "61");
     EXPECT_EQ(c.DirectionLabel->text(), "Forward");
     EXPECT_EQ(c.FaultVrScrollText->text(), "No Fault");
-    EXPECT_GT(Brightness(c.MotorVrThermoMeter), dimmed * 1.3) << "the thermometer is bright while read";
+    EXPECT_GT(Brightness(c.MotorVrThermoMeter), dimmed * 1.3) << "the thermometer is in full contrast while read";
 }
 
 TEST_F(ControlsTest, FaultBitsShowInTheTooltipAndEveryTextReadsAgainstItsPlate)
