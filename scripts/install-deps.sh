@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils openbox
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian
+  python3 python3-matplotlib
 )
 
 missing=()

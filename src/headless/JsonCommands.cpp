@@ -8,14 +8,15 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
 constexpr double kMaxRpm = 99999;               // the speed box holds five digits
 constexpr double kMaxWaitSeconds = 24 * 3600.0; // a day: anything longer is a typing error
-// The setup holds port names of at most this many characters; a longer one is refused rather
-// than cut, since a cut path would open another device.
-constexpr size_t kMaxPortNameLength = 19;
+// A stop's wait for rest: long enough for a motor to run down from its top speed.
+constexpr double kDefaultRestSeconds = 30;
+constexpr double kMaxRestSeconds = 3600;
 
 // A value of setup_set as the profile keeps it: a text as given, a number in decimal.
 std::optional<std::string> ProfileText(const QJsonValue& value)
@@ -34,9 +35,8 @@ std::optional<std::string> ProfileText(const QJsonValue& value)
 
 void TJsonDispatcher::Connect(const TJsonRequest& request)
 {
-    TSequencerData& data = Session.Data;
-    if (data.Connected) {
-        Fail(request.Id, "already connected to " + data.ComPortName);
+    if (Session.Connected()) {
+        Fail(request.Id, CommandError::Refused, "already connected to " + Session.ComPortName());
         return;
     }
     std::string port = m_portName;
@@ -44,192 +44,190 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         std::string error;
         const std::optional<std::string> given = TextField(request.Fields, "port", error);
         if (!given) {
-            Fail(request.Id, error);
+            Fail(request.Id, CommandError::BadRequest, error);
             return;
         }
         port = *given;
     }
-    if (port.size() > kMaxPortNameLength) {
-        Fail(request.Id, "the serial port name \"" + port + "\" is longer than " + std::to_string(kMaxPortNameLength) +
-                             " characters and cannot be used");
+    if (port.size() > TBoardSession::MaxPortNameLength) {
+        Fail(request.Id, CommandError::BadRequest,
+             "the serial port name \"" + port + "\" is longer than " +
+                 std::to_string(TBoardSession::MaxPortNameLength) + " characters and cannot be used");
         return;
     }
-    data.ComPortName = port;
-    m_env.ClosePort();
-    if (const std::optional<std::string> failure = m_env.OpenPort(port, data.BaudRate)) {
-        Session.AbortSequence();
-        Fail(request.Id, *failure);
-        return;
-    }
-    const uint8_t sync = 0x55;
-    // The sync byte's write result is not checked: a port that takes no data fails the identify.
-    m_env.Port->Write(&sync, 1);
-    data.RequestedAction = Action::Identify;
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        if (d.RequestedAction == Action::Identify || d.SequencerState == Action::Identify)
-            return std::nullopt;
-        if (!d.Connected)
-            return Failed(d.StatusText[0]);
-        return Done({{"port", QString::fromStdString(d.ComPortName)},
-                     {"device", QString::fromStdString(d.DeviceName)},
-                     {"firmware", QString::fromStdString(d.StatusText[1])},
-                     {"setup_valid", d.SetupValid}});
-    });
+    Session.SetPort(port, Session.BaudRate());
+    m_portLostAtClose = false;
+    Take(
+        request, [this](TCommandDone done) { return Session.Connect(std::move(done)); },
+        [this](const TCommandOutcome& outcome) {
+            if (!outcome.Succeeded())
+                return Failed(outcome.Error, outcome.Text);
+            return Done({{"port", QString::fromStdString(Session.ComPortName())},
+                         {"device", QString::fromStdString(Session.DeviceName())},
+                         {"firmware", QString::fromStdString(Session.StatusText(1))},
+                         {"setup_valid", Session.SetupValid()}});
+        });
 }
 
 void TJsonDispatcher::Disconnect(const TJsonRequest& request)
 {
     // As the window's Abort: the motor is stopped first, and the connection ends either way.
-    Session.Data.AbortAfterStop = true;
-    Session.OperatorStop();
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        if (Session.Data.Connected)
-            return std::nullopt;
-        return Done({{"motor_may_be_running", Session.Data.MotorMayBeRunning}});
-    });
+    m_disconnectAsked = true;
+    NoteCommand("stop");
+    Take(
+        request, [this](TCommandDone done) { return Session.Disconnect(std::move(done)); },
+        [this](const TCommandOutcome&) {
+            return Done({{"motor_may_be_running", Session.MotorMayBeRunning()}});
+        });
 }
 
 void TJsonDispatcher::Download(const TJsonRequest& request)
 {
-    TSequencerData& data = Session.Data;
-    if (!data.SetupEditable) {
-        Fail(request.Id, "the setup cannot be downloaded while the motor runs; stop it first");
+    // Asked before the block is handed over, which would change the checksum the board is held to.
+    if (!Session.SetupEditable()) {
+        Fail(request.Id, CommandError::Refused, "the setup cannot be downloaded while the motor runs; stop it first");
+        return;
+    }
+    if (Session.CommandUnderWay()) {
+        Fail(request.Id, CommandError::Busy, "another command is still under way");
         return;
     }
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
-    const TBlockTiming timing{Session.Link.OscillatorMHz(), Session.Board().PwmTimerPreScaler,
+    const TBlockTiming timing{Session.OscillatorMHz(), Session.Board().PwmTimerPreScaler,
                               Session.Board().VelocityPulseDecimation, Session.Board().Timer5PreScaler};
     uint8_t block[SetupBlockLength];
     uint16_t checksum = 0;
     if (const std::optional<std::string> refusal = m_setup.BuildBlock(timing, block, checksum)) {
-        Fail(request.Id, *refusal);
+        Fail(request.Id, CommandError::OutOfRange, *refusal);
         return;
     }
     Session.SetTxPayload(block, SetupBlockLength);
-    data.DownloadedChecksum = checksum;
-    data.StatusText[2] = "Downloading Setup Parameters...";
-    Session.Forget(Action::Download);
-    data.RequestedAction = Action::Download;
-    Pend(request, [this, checksum]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        const std::optional<LinkResult> result = Session.Outcome(Action::Download);
-        if (!result) {
-            if (d.RequestedAction == Action::Download || d.SequencerState == Action::Download)
-                return std::nullopt;
-            return Failed("the connection ended before the setup was sent");
-        }
-        if (*result != LinkResult::Done)
-            return Failed(d.StatusText[2]);
-        QJsonObject results{{"checksum", ChecksumText(checksum).c_str()}, {"stored", !m_storeFailed}};
-        if (m_storeFailed)
-            results.insert("warning", QString::fromStdString(d.StatusText[2]));
-        return Done(results);
-    });
+    Session.SetDownloadedChecksum(static_cast<int16_t>(checksum));
+    Session.SetStatusText(2, "Downloading Setup Parameters...");
+    NoteCommand("download");
+    Take(
+        request, [this](TCommandDone done) { return Session.Download(std::move(done)); },
+        [this, checksum](const TCommandOutcome& outcome) {
+            if (!outcome.Succeeded()) {
+                if (outcome.Text.rfind("the connection ended", 0) == 0 ||
+                    outcome.Text.rfind("the port went away", 0) == 0)
+                    return Failed(outcome.Error, "the connection ended before the setup was sent");
+                // The status bar's text: "Download Error. ", then the link's or the check's reason.
+                return Failed(outcome.Error, Session.StatusText(2).empty() ? outcome.Text : Session.StatusText(2));
+            }
+            QJsonObject results{{"checksum", ChecksumText(checksum).c_str()}, {"stored", !m_storeFailed}};
+            if (m_storeFailed)
+                results.insert("warning", QString::fromStdString(Session.StatusText(2)));
+            return Done(results);
+        });
 }
 
-void TJsonDispatcher::Run(const TJsonRequest& request)
-{
-    if (!Session.Data.SetupValid) {
-        Fail(request.Id, "the board's setup is not the one remembered in the board profile; download it first");
-        return;
-    }
-    RequestSpeed(request);
-}
+void TJsonDispatcher::Run(const TJsonRequest& request) { RequestSpeed(request, false); }
 
-void TJsonDispatcher::Speed(const TJsonRequest& request)
-{
-    if (Session.Data.SetupEditable && !Session.Data.MotorMayBeRunning) {
-        Fail(request.Id, "the motor is not running; start it with run");
-        return;
-    }
-    RequestSpeed(request);
-}
+void TJsonDispatcher::Speed(const TJsonRequest& request) { RequestSpeed(request, true); }
 
-void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
+void TJsonDispatcher::RequestSpeed(const TJsonRequest& request, bool newSpeed)
 {
     std::string error;
     const std::optional<double> rpm = NumberField(request.Fields, "rpm", error);
     if (!rpm) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*rpm != std::trunc(*rpm) || *rpm < 0 || *rpm > kMaxRpm) {
-        Fail(request.Id, "the field \"rpm\" must be a whole number from 0 to 99999");
+        Fail(request.Id, CommandError::OutOfRange, "the field \"rpm\" must be a whole number from 0 to 99999");
         return;
     }
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError + "; its speed limit is not known");
+        Fail(request.Id, CommandError::Refused, m_setupError + "; its speed limit is not known");
         return;
     }
-    // As the speed box: held to the setup's speed limit.
-    const int32_t setpoint = std::min(static_cast<int32_t>(*rpm), static_cast<int32_t>(m_setup.SpeedLimit()));
-    Session.Data.SpeedSetpoint = setpoint;
-    Session.Forget(Action::SetSpeed);
-    Session.Data.RequestedAction = Action::Run;
-    Pend(request, [this, setpoint]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        if (const std::optional<LinkResult> result = Session.Outcome(Action::SetSpeed)) {
-            if (*result == LinkResult::Done)
-                return Done({{"rpm", setpoint}});
-            return Failed("the board did not take the speed: " + d.CommandMessage);
-        }
-        if (d.RequestedAction == Action::Run || d.SequencerState == Action::Run || d.SequencerState == Action::SetSpeed)
-            return std::nullopt;
-        return Failed(d.Connected ? "the speed was not sent: a stop came first"
-                                  : "the connection ended before the speed was sent");
-    });
+    const int32_t asked = static_cast<int32_t>(*rpm);
+    const int32_t setpoint = Session.HoldSpeed(asked);
+    NoteCommand("run");
+    Take(
+        request,
+        [this, asked, newSpeed](TCommandDone done) {
+            return newSpeed ? Session.SetSpeed(asked, std::move(done)) : Session.Run(asked, std::move(done));
+        },
+        [setpoint](const TCommandOutcome& outcome) {
+            return outcome.Succeeded() ? Done({{"rpm", setpoint}}) : MotorFailure("speed", outcome);
+        });
 }
 
-void TJsonDispatcher::Stop(const TJsonRequest& request) { Pend(request, StopCheck(), false); }
+void TJsonDispatcher::Stop(const TJsonRequest& request)
+{
+    // Asked for with "until_rest": the reply waits for a status reply after the acknowledge that
+    // reports the motor at rest, for at most "timeout" seconds.
+    int64_t untilRestMs = -1;
+    if (request.Fields.contains("until_rest")) {
+        const QJsonValue untilRest = request.Fields.value("until_rest");
+        if (!untilRest.isBool()) {
+            Fail(request.Id, CommandError::BadRequest, "the field \"until_rest\" must be true or false");
+            return;
+        }
+        if (untilRest.toBool()) {
+            untilRestMs = static_cast<int64_t>(kDefaultRestSeconds * 1000);
+            if (request.Fields.contains("timeout")) {
+                std::string error;
+                const std::optional<double> seconds = NumberField(request.Fields, "timeout", error);
+                if (!seconds) {
+                    Fail(request.Id, CommandError::BadRequest, error);
+                    return;
+                }
+                if (*seconds < 0 || *seconds > kMaxRestSeconds) {
+                    Fail(request.Id, CommandError::OutOfRange, "the field \"timeout\" must be from 0 to 3600");
+                    return;
+                }
+                untilRestMs = std::llround(*seconds * 1000);
+            }
+        }
+    }
+    Pend(request, StopCheck(untilRestMs), false);
+}
 
 void TJsonDispatcher::Direction(const TJsonRequest& request)
 {
     std::string error;
     const std::optional<std::string> to = TextField(request.Fields, "to", error);
     if (!to) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*to != "forward" && *to != "reverse") {
-        Fail(request.Id, "the field \"to\" must be \"forward\" or \"reverse\"");
+        Fail(request.Id, CommandError::BadRequest, "the field \"to\" must be \"forward\" or \"reverse\"");
         return;
     }
-    Session.Forget(Action::Direction);
-    Session.AskDirection(*to == "forward");
-    Pend(request, [this, direction = *to]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        if (const std::optional<LinkResult> result = Session.Outcome(Action::Direction)) {
-            if (*result == LinkResult::Done)
-                return Done({{"direction", QString::fromStdString(direction)}});
-            return Failed("the board did not take the direction: " + d.CommandMessage);
-        }
-        if (d.RequestedAction == Action::Direction || d.SequencerState == Action::Direction)
-            return std::nullopt;
-        return Failed(d.Connected ? "the direction was not sent: a stop came first"
-                                  : "the connection ended before the direction was sent");
-    });
+    const bool forward = *to == "forward";
+    NoteCommand("direction");
+    Take(
+        request, [this, forward](TCommandDone done) { return Session.Direction(forward, std::move(done)); },
+        [direction = *to](const TCommandOutcome& outcome) {
+            return outcome.Succeeded() ? Done({{"direction", QString::fromStdString(direction)}})
+                                       : MotorFailure("direction", outcome);
+        });
 }
 
 void TJsonDispatcher::Status(const TJsonRequest& request)
 {
-    const TSequencerData& d = Session.Data;
+    const TBoardSession& s = Session;
     QJsonObject results{
-        {"connected", d.Connected},
-        {"port", QString::fromStdString(d.ComPortName)},
-        {"device", QString::fromStdString(d.DeviceName)},
-        {"setup_valid", d.SetupValid},
-        {"running", !d.SetupEditable},
-        {"motor_may_be_running", d.MotorMayBeRunning},
-        {"setpoint_rpm", d.SpeedSetpoint},
-        {"status_text", QJsonArray{QString::fromStdString(d.StatusText[0]), QString::fromStdString(d.StatusText[1]),
-                                   QString::fromStdString(d.StatusText[2])}},
+        {"connected", s.Connected()},
+        {"port", QString::fromStdString(s.ComPortName())},
+        {"device", QString::fromStdString(s.DeviceName())},
+        {"setup_valid", s.SetupValid()},
+        {"running", !s.SetupEditable()},
+        {"motor_may_be_running", s.MotorMayBeRunning()},
+        {"setpoint_rpm", s.SpeedSetpoint()},
+        {"status_text", QJsonArray{QString::fromStdString(s.StatusText(0)), QString::fromStdString(s.StatusText(1)),
+                                   QString::fromStdString(s.StatusText(2))}},
     };
     AddTelemetry(results, Session.Shown);
-    if (d.Connected)
+    AddKnowledge(results);
+    if (s.Connected())
         results.insert("link_health", LinkHealth());
     Reply(request.Id, Done(results));
 }
@@ -237,7 +235,7 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
 void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 {
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
     QJsonObject values;
@@ -249,16 +247,17 @@ void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 void TJsonDispatcher::SetupSet(const TJsonRequest& request)
 {
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
-    if (!Session.Data.SetupEditable) {
-        Fail(request.Id, "the setup cannot be changed while the motor runs; stop it first");
+    if (!Session.SetupEditable()) {
+        Fail(request.Id, CommandError::Refused, "the setup cannot be changed while the motor runs; stop it first");
         return;
     }
     const QJsonValue values = request.Fields.value("values");
     if (!values.isObject() || values.toObject().isEmpty()) {
-        Fail(request.Id, "the field \"values\" must be an object of setup keys and their values");
+        Fail(request.Id, CommandError::BadRequest,
+             "the field \"values\" must be an object of setup keys and their values");
         return;
     }
     TSetupEntries changes;
@@ -266,18 +265,19 @@ void TJsonDispatcher::SetupSet(const TJsonRequest& request)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::optional<std::string> text = ProfileText(it.value());
         if (!text) {
-            Fail(request.Id, "the value of \"" + it.key().toStdString() + "\" must be a number or a text");
+            Fail(request.Id, CommandError::BadRequest,
+                 "the value of \"" + it.key().toStdString() + "\" must be a number or a text");
             return;
         }
         changes.emplace_back(it.key().toStdString(), *text);
     }
     try {
         if (const std::optional<std::string> refusal = m_setup.Change(changes, ProfilePath())) {
-            Fail(request.Id, *refusal);
+            Fail(request.Id, CommandError::OutOfRange, *refusal);
             return;
         }
     } catch (const std::exception& error) {
-        Fail(request.Id, std::string("the board profile was not changed: ") + error.what());
+        Fail(request.Id, CommandError::WriteFailed, std::string("the board profile was not changed: ") + error.what());
         return;
     }
     // A changed setup is no longer the board's until it is downloaded.
@@ -292,11 +292,11 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
     std::string error;
     const std::optional<double> seconds = NumberField(request.Fields, "seconds", error);
     if (!seconds) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*seconds < 0 || *seconds > kMaxWaitSeconds) {
-        Fail(request.Id, "the field \"seconds\" must be from 0 to 86400");
+        Fail(request.Id, CommandError::OutOfRange, "the field \"seconds\" must be from 0 to 86400");
         return;
     }
     m_waitUntilMs = m_env.ClockMs() + static_cast<int64_t>(std::llround(*seconds * 1000));
@@ -311,6 +311,23 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
         false);
 }
 
+void TJsonDispatcher::Watchdog(const TJsonRequest& request)
+{
+    std::string error;
+    const std::optional<double> seconds = NumberField(request.Fields, "seconds", error);
+    if (!seconds) {
+        Fail(request.Id, CommandError::BadRequest, error);
+        return;
+    }
+    if (*seconds < 0 || *seconds > kMaxWaitSeconds) {
+        Fail(request.Id, CommandError::OutOfRange, "the field \"seconds\" must be from 0 (off) to 86400");
+        return;
+    }
+    m_watchdogMs = std::llround(*seconds * 1000);
+    m_watchdogFired = false;
+    Reply(request.Id, Done({{"seconds", *seconds}}));
+}
+
 void TJsonDispatcher::Quit(const TJsonRequest& request) { BeginEnd(request.Id); }
 
 void TJsonDispatcher::PatternRun(const TJsonRequest& request)
@@ -318,35 +335,34 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
     std::string error;
     const std::optional<std::string> file = TextField(request.Fields, "file", error);
     if (!file) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+        Fail(request.Id, CommandError::Refused, m_setupError);
         return;
     }
     TSpeedPattern pattern;
     try {
         pattern = LoadPatternFile(*file);
     } catch (const TPatternFileError& failure) {
-        Fail(request.Id, failure.what());
+        Fail(request.Id, CommandError::Refused, failure.what());
         return;
     }
     // The same bounds as the pattern window's: the setup's speed limit and its rated speeds.
     const TSpeedBounds bounds{m_setup.SpeedLimit(), static_cast<int>(m_setup.Ranges().MotorRatedSpeedMin),
                               static_cast<int>(m_setup.Ranges().MotorRatedSpeedMax)};
-    if (const std::string refusal = Session.StartPattern(pattern, bounds); !refusal.empty()) {
-        Fail(request.Id, "the pattern was not started: " + refusal);
+    auto result = std::make_shared<std::optional<TOutcome>>();
+    const TCommandTaken taken = Session.StartPattern(pattern, bounds, [this, result](const TCommandOutcome& outcome) {
+        *result = outcome.Succeeded() ? Done({{"ending", "completed"}})
+                                      : Failed(PatternEndCode(Session.Pattern.Ending().Kind),
+                                               "the pattern ended early: " + outcome.Text);
+    });
+    if (!taken.Accepted()) {
+        Fail(request.Id, taken.Refusal, "the pattern was not started: " + taken.Text);
         return;
     }
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        const TPatternRunner& runner = Session.Pattern;
-        if (runner.Active())
-            return std::nullopt;
-        if (runner.Ending().Kind != TPatternEnd::Completed)
-            return Failed("the pattern ended early: " + runner.Ending().Message);
-        return Done({{"ending", "completed"}});
-    });
+    Pend(request, [result] { return *result; });
 }
 
 void TJsonDispatcher::PatternStop(const TJsonRequest& request)
@@ -356,12 +372,9 @@ void TJsonDispatcher::PatternStop(const TJsonRequest& request)
         return;
     }
     // The runner stops the motor as it ends; the reply comes once that stop is carried out.
-    Session.Pattern.Stop();
-    Pend(
-        request,
-        [this]() -> std::optional<TOutcome> {
-            if (Session.Pattern.Active())
-                return std::nullopt;
+    Take(
+        request, [this](TCommandDone done) { return Session.StopPattern(std::move(done)); },
+        [](const TCommandOutcome&) {
             return Done({{"running", false}});
         },
         false);

@@ -25,6 +25,7 @@
 #include <QShortcut>
 
 #include <filesystem>
+#include <limits>
 
 #include "Version.h"
 
@@ -64,28 +65,25 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     new TStopKey(*this);
 
     Session.SetAppDirectory(std::filesystem::current_path().string());
-    Session.Data.Connected = false;
-    Session.Data.SequencerState = Action::Idle;
-    Session.Data.RequestedAction = Action::Idle;
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
-    Session.Data.SetupEditable = true;
     SpeedEdit->setText("0");
-    Session.Data.DemoMode = false;
     CheckDemoSwitch(arguments);
-    Session.Data.AbortAfterStop = false;
-    Session.Data.SpeedSetpoint = 0;
 
     // No board is read yet.
     ShowInstrumentsReading(false);
     ShowStatusDisplay();
 
     LoadSystemSettings();
-    // A port that went away comes back by the same name, opened as the operator's Connect
-    // opens it, but quietly: a port still missing is no news while its return is awaited.
-    Session.ReopenPort = [this] { return ReopenComPort(); };
-    Session.Data.StatusRefreshRate = 10;
+    // The operator's Connect and a lost port's return open the port alike; the boxes are the
+    // Connect button's (OpenComPort), a port still missing is no news while it is awaited.
+    Session.OpenPort = [this](const std::string& name, int baudRate) { return OpenSerialPort(name, baudRate); };
+    // The speed box is held to the limit of the setup window in use.
+    Session.SpeedLimit = [this] {
+        const TSetupWindowBase* setup = ActiveSetupWindow();
+        return setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
+    };
 
     // FormCreate: the main window always starts at 25,25.
     move(25, 25);
@@ -133,7 +131,7 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
         if (argument.isEmpty())
             break;
         if (argument == "/d" || argument == "-d" || argument == "/D" || argument == "-D") {
-            Session.Data.DemoMode = true;
+            Session.SetDemoMode(true);
             return;
         }
     }
@@ -141,16 +139,12 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
 
 void TfrmMain::LoadSystemSettings()
 {
-    const TSystemSettings settings = ReadSystemSettings(SettingsPath());
-    Session.Data.ComPortName = settings.ComPortName;
-    Session.Data.BaudRate = settings.BaudRate;
+    // The session applies its own settings, as for every front end; the window keeps the COM
+    // dialog's presets.
+    const TSystemSettings settings = Session.LoadSettings();
     m_comPresets.BaudRateIndex = settings.BaudRateIndex;
     m_comPresets.AutoConnect = settings.AutoConnect;
-    Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
-    Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
-    Session.Data.VerifyDownload = settings.VerifyDownload;
     m_comPresets.ReconnectSeconds = settings.ReconnectSeconds;
-    Session.PortReturn.SetLimitSeconds(m_comPresets.ReconnectSeconds);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -121,6 +121,10 @@ public:
     void OnCmdStop();
     // The About box, as the logo opens it.
     void DispAboutBox();
+    // Told of each command the operator's controls gave the session ("connect", "disconnect",
+    // "run", "stop", "direction", "download"): its end, or its refusal as a failure at once. The
+    // script follows its commands by it.
+    std::function<void(const std::string& command, const TCommandOutcome& outcome)> OnCommandEnded;
 
 signals:
     // After every display update.
@@ -167,8 +171,12 @@ private:
     void ComSetVrHyperButtonClick();
 
     void OpenComPort();
-    // Opens the port of the settings again, with no box: true when it is open.
-    bool ReopenComPort();
+    // Opens the session's port: the reason when it did not open, with no box.
+    std::optional<std::string> OpenSerialPort(const std::string& name, int baudRate);
+    // What the session is given for a command: the operator's command passed on to OnCommandEnded.
+    TCommandDone Told(const char* command);
+    // A command the session refused: passed on as its failure.
+    void Refused(const char* command, const TCommandTaken& taken);
 
     // --- TSessionView -------------------------------------------------------------------------
     void SetRunModeCtrls() override;
@@ -238,4 +246,6 @@ private:
     TCloseWait* m_closeWait = nullptr;
     bool m_closeGoesAhead = false;
     bool m_closeStopsMotor = false;
+    // The stop the close sent has ended (or none was sent).
+    bool m_closeStopOver = true;
 };

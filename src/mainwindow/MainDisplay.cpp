@@ -117,7 +117,7 @@ void TfrmMain::ShowInstrumentsReading(bool reading)
 
 void TfrmMain::UpdateStatusBarText()
 {
-    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.Data.StatusText)));
+    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.StatusTexts())));
 }
 
 void TfrmMain::ShowBoardDescription()

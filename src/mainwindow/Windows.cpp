@@ -51,8 +51,15 @@ void TWindows::ConnectPattern()
     TfrmMain* main = frmMain.get();
     TfrmRepeat* pattern = frmRepeat.get();
     TfrmHistory* history = frmHistory.get();
+    // Why it did not start, or empty; its end is told as the operator's other commands are.
     pattern->OnRunPattern = [main](const TSpeedPattern& speeds) {
-        return main->Session.StartPattern(speeds, PatternSpeedBounds(*main));
+        return main->Session
+            .StartPattern(speeds, PatternSpeedBounds(*main),
+                          [main](const TCommandOutcome& outcome) {
+                              if (main->OnCommandEnded)
+                                  main->OnCommandEnded("pattern", outcome);
+                          })
+            .Text;
     };
     // The operator's Stop, as the main window's button gives it.
     pattern->OnStopPattern = [main] { main->OnCmdStop(); };

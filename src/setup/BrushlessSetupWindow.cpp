@@ -13,16 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
-QComboBox* DropDown(const std::vector<const char*>& items)
-{
-    auto* list = new QComboBox;
-    for (const char* item : items)
-        list->addItem(QString::fromLatin1(item));
-    return list;
-}
-} // namespace
-
 TfrmSetup::TfrmSetup(TSetupSession& session, TSetupHost& host, QWidget* parent)
     : TSetupWindowBase(session, host, TSetupConfiguration::Brushless, parent)
 {

@@ -89,23 +89,7 @@ void TNeedleMeter::paintFace(QPainter& p, const QSizeF& size) const
     // The zone band along the arc.
     const qreal bandRadius = g.radius - 2.5;
     const QRectF band(g.pivot.x() - bandRadius, g.pivot.y() - bandRadius, bandRadius * 2, bandRadius * 2);
-    const MeterScale::ZoneLimits zones = MeterScale::ZoneLimitsOf(m_percent1, m_percent2);
-    const struct {
-        double from, to;
-        QColor color;
-    } zoneArcs[] = {
-        {0.0, zones.firstEnd, PaintKit::ZoneColor1()},
-        {zones.firstEnd, zones.secondEnd, PaintKit::ZoneColor2()},
-        {zones.secondEnd, 1.0, PaintKit::ZoneColor3()},
-    };
-    for (const auto& zone : zoneArcs) {
-        if (zone.to <= zone.from)
-            continue;
-        p.setPen(QPen(ink(zone.color), 4.0, Qt::SolidLine, Qt::FlatCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(band, qRound(MeterScale::FractionToAngle(zone.from, arc) * 16),
-                  qRound((zone.to - zone.from) * arc.spanDegrees * 16));
-    }
+    paintZones(p, band, 4.0, arc, ink);
 
     // 51 ticks: long at both ends and the middle, medium every fifth.
     const QColor tickColor = ink(PaintKit::ScaleTextColor());

@@ -2,21 +2,18 @@
 
 #include <utility>
 
-void TNullSessionView::SetRunModeCtrls() { Session->Data.SetupEditable = false; }
-void TNullSessionView::SetStopModeCtrls() { Session->Data.SetupEditable = true; }
-
 void TNullSessionView::StoreSetupAfterDownload()
 {
     ++m_counters.Downloads;
     ProfileChecksum = BlockChecksum;
-    Session->Data.DownloadedChecksum = ProfileChecksum;
+    Session->SetDownloadedChecksum(static_cast<int16_t>(ProfileChecksum));
 }
 
-std::string TNullSessionView::SpeedEditText() const { return std::to_string(Session->Data.SpeedSetpoint); }
+std::string TNullSessionView::SpeedEditText() const { return std::to_string(Session->SpeedSetpoint()); }
 
 void TNullSessionView::SetSpeedEditText(const std::string& text)
 {
-    Session->Data.SpeedSetpoint = TSequencer::TextToInt(text);
+    Session->SetSpeedSetpoint(TSequencer::TextToInt(text));
 }
 
 namespace {
@@ -56,52 +53,36 @@ TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs
       m_port(port), m_openPort(std::move(openPort))
 {
     m_view.Session = &Session;
+    Session.OpenPort = [this](const std::string&, int) -> std::optional<std::string> {
+        if (m_openPort())
+            return std::nullopt;
+        return "the rig's line did not open";
+    };
     Session.DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription&) {
         return RigBoardDescription(m_view.ProfileChecksum);
     };
-    Data.ComPortName = "loopback";
+    Session.SetPort("loopback", Session.BaudRate());
     Session.LoadBoardProfile();
 }
 
-bool TSequencerRig::Connect()
-{
-    Session.CloseSerialPort();
-    if (!m_openPort()) {
-        Session.AbortSequence();
-        return false;
-    }
-    const uint8_t sync = 0x55;
-    // As in the program: the result is not checked, a port that takes no data fails the identify.
-    m_port.Write(&sync, 1);
-    Data.RequestedAction = Action::Identify;
-    return true;
-}
+bool TSequencerRig::Connect() { return Session.Connect({}).Accepted(); }
 
-void TSequencerRig::Disconnect()
-{
-    if (!Data.Connected)
-        return;
-    Data.AbortAfterStop = true;
-    Data.RequestedAction = Action::Stop;
-}
+void TSequencerRig::Disconnect() { Session.Disconnect({}); }
 
-void TSequencerRig::RequestRun(int32_t rpm)
-{
-    Data.SpeedSetpoint = rpm;
-    Data.RequestedAction = Action::Run;
-}
+void TSequencerRig::RequestRun(int32_t rpm) { Session.Run(rpm, {}); }
 
-void TSequencerRig::RequestStop() { Data.RequestedAction = Action::Stop; }
+void TSequencerRig::RequestStop() { Session.Stop({}); }
 
-void TSequencerRig::RequestDirection() { Session.AskDirection(!Shown.ForwardDirection); }
+void TSequencerRig::RequestDirection() { Session.Direction(!Session.Shown.ForwardDirection, {}); }
 
 void TSequencerRig::RequestDownload(const TSetupBlockInput& input)
 {
     uint8_t block[SetupBlockLength] = {};
     m_view.BlockChecksum = BuildSetupBlock(input, block);
-    Link.HandOverSetupBlock(block, SetupBlockLength);
-    Data.RequestedAction = Action::Download;
+    Session.SetTxPayload(block, SetupBlockLength);
+    Session.Download({});
 }
+
 TSetupBlockInput SoakSetup()
 {
     TSetupBlockInput input;

@@ -32,8 +32,8 @@ public:
     // The session, once it exists; storing after a download writes into its values.
     TBoardSession* Session = nullptr;
 
-    void SetRunModeCtrls() override;
-    void SetStopModeCtrls() override;
+    void SetRunModeCtrls() override {}
+    void SetStopModeCtrls() override {}
     void ShowStatusDisplay() override {}
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
@@ -57,8 +57,9 @@ public:
     TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs, std::function<bool()> openPort,
                   std::function<void()> closePort);
 
-    // The operator's requests, written into the single request slot as the controls do.
-    // Connect opens the port, sends the sync byte and asks for an identify.
+    // The operator's commands, given to the session as the controls give them; one the session
+    // refuses (another under way) is dropped, as the controls drop it. Connect opens the port,
+    // sends the sync byte and asks for an identify: false when the port did not open.
     bool Connect();
     // Stop first, then abort, as the Abort button does while connected.
     void Disconnect();
