@@ -43,7 +43,11 @@ bool TfrmMain::CloseMayGoAhead()
         return false;
     m_closeStopsMotor = false;
     if (Session.HasMotorToStop()) {
-        switch (Dialogs::Message(this, MotorRunningQuestion())) {
+        Dialogs::MessageRequest question = MotorRunningQuestion();
+        // Stopped meanwhile (the stop key, a fault): nothing is left to ask and the close goes on.
+        question.withdrawWhen = [this] { return !Session.HasMotorToStop(); };
+        question.withdrawnAnswer = Dialogs::Answer::No;
+        switch (Dialogs::Message(this, question)) {
         case Dialogs::Answer::Yes: m_closeStopsMotor = true; break;
         case Dialogs::Answer::No: break;
         case Dialogs::Answer::Ok:

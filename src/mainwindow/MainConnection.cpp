@@ -84,6 +84,7 @@ void TfrmMain::ShowDisconnected()
     ComSetVrHyperButton->setEnabled(true);
     SpeedEdit->setText("0");
     ConnectVrHyperButton->setCaption("Connect");
+    ShowInstrumentsReading(false);
 }
 
 void TfrmMain::ReopenSetupForm()
@@ -102,6 +103,7 @@ void TfrmMain::ShowPortLost()
     ChangeDirVrHyperButton->setEnabled(false);
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
+    ShowInstrumentsReading(false);
 }
 
 void TfrmMain::ConnectionEnded()
@@ -115,6 +117,7 @@ void TfrmMain::ShowConnectedControls()
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
     ComVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
+    ShowInstrumentsReading(true);
     Session.ResetLinkHealth();
     emit connectionChanged(true);
 }
@@ -131,18 +134,18 @@ void TfrmMain::ComSetVrHyperButtonClick()
         const QSize outer = m_frmComSet->size().grownBy(m_frmComSet->windowHandle()->frameMargins());
         m_frmComSet->move(size.width() / 2 - outer.width() / 2, size.height() / 2 - outer.height() / 2);
     }
-    m_frmComSet->Preset(m_comPresets.ComPortIndex, m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
+    m_frmComSet->Preset(QString::fromStdString(Session.ComPortName()), m_comPresets.BaudRateIndex,
+                        m_comPresets.AutoConnect);
     m_frmComSet->PresetReconnect(m_comPresets.ReconnectSeconds > 0);
     m_frmComSet->Accepted = false;
     m_frmComSet->exec();
     if (!m_frmComSet->Accepted)
         return;
     Session.SetPort(m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toInt());
-    m_comPresets.ComPortIndex = m_frmComSet->PortIndex();
     m_comPresets.BaudRateIndex = m_frmComSet->RateIndex();
     m_comPresets.AutoConnect = m_frmComSet->AutoConnectChecked();
     WriteComSettings(SettingsPath(), m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toStdString(),
-                     m_comPresets.ComPortIndex, m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
+                     m_frmComSet->PortIndex(), m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
     // A time set in the file stays while the box stays checked.
     if (m_frmComSet->ReconnectChecked() != (m_comPresets.ReconnectSeconds > 0)) {
         m_comPresets.ReconnectSeconds = m_frmComSet->ReconnectChecked() ? kReconnectSecondsWhenChecked : 0;

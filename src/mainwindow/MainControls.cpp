@@ -15,14 +15,21 @@
 
 #include <initializer_list>
 
-void TfrmMain::CommitSpeed(int32_t value)
+void TfrmMain::CommitSpeed(int32_t value, SpeedEntry entry)
 {
     // A running pattern owns the speed: an entry would send a speed outside its profile. While
     // the window closes nothing but a stop goes to the board.
     if (Session.Pattern.Active() || CloseUnderWay())
         return;
     // The box shows the held value, also when the run cannot go out now.
-    SpeedEdit->setText(QString::number(Session.HoldSpeed(value)));
+    const int32_t held = Session.HoldSpeed(value);
+    SpeedEdit->setText(QString::number(held));
+    // Only a start command starts a stopped motor: a focus that moved on or an arrow only sets
+    // the speed that Run will use.
+    if (entry == SpeedEntry::ChangesRunningSpeed && !Session.HasMotorToStop()) {
+        Session.SetSpeedSetpoint(held);
+        return;
+    }
     Refused("run", Session.Run(value, Told("run")));
     NoteCommand("run");
 }
@@ -53,22 +60,22 @@ void TfrmMain::RequestDownload()
 
 static int32_t BoxValue(const TNumericEdit* edit) { return TSequencer::TextToInt(edit->text().toStdString()); }
 
-void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1); }
-void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1); }
+void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts); }
+void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts); }
+void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::ChangesRunningSpeed); }
+void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1, SpeedEntry::ChangesRunningSpeed); }
+void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1, SpeedEntry::ChangesRunningSpeed); }
 
 void TfrmMain::SpeedEditKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        CommitSpeed(BoxValue(SpeedEdit));
+        CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts);
 }
 
 void TfrmMain::SpeedEditClick()
 {
     if (BoxValue(SpeedEdit) != Session.SpeedSetpoint())
-        CommitSpeed(BoxValue(SpeedEdit));
+        CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::ChangesRunningSpeed);
 }
 
 void TfrmMain::SpeedEditChange()

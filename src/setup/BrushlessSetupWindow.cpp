@@ -77,6 +77,7 @@ void TfrmSetup::LayOut()
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(QString::fromLatin1(labels[i].first));
         label->setObjectName(QString::fromLatin1(labels[i].second));
+        label->setBuddy(gains[i]);
         currentLoop->addWidget(label, i, 0);
         currentLoop->addWidget(gains[i], i, 1);
     }

@@ -114,6 +114,7 @@ void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget
         label->setMaximumWidth(widest + 2);
         label->setWordWrap(true);
     }
+    label->setBuddy(control);
     grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);
     if (unit)

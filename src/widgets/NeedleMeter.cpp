@@ -113,12 +113,6 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     m_face.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintFace(layer, s); });
 
     const Geometry g = geometryFor(QSizeF(size()));
-    const qreal angle = MeterScale::ValueToAngle(m_position, 0, m_maximum, ScaleArc());
-    p.save();
-    p.setClipRect(QRectF(1, 1, width() - 2, height() - 2));
-    p.setPen(QPen(m_needleColor, 2.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(Polar(g.pivot, g.radius * 0.4, angle), Polar(g.pivot, g.radius - 4.0, angle));
-    p.restore();
 
     // The plate over the needle's foot carries the caption and is no wider than the caption
     // needs, so a needle near either end of the scale stays in sight beside it.
@@ -136,4 +130,10 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     p.setPen(m_transparent ? QColor(200, 200, 200) : PaintKit::ScaleTextColor());
     p.setFont(font);
     p.drawText(cover, Qt::AlignCenter, m_caption);
+
+    // The needle last, in front of the plate: a reading near the middle stays in sight.
+    const qreal angle = MeterScale::ValueToAngle(m_position, 0, m_maximum, ScaleArc());
+    p.setClipRect(QRectF(1, 1, width() - 2, height() - 2));
+    p.setPen(QPen(m_needleColor, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(Polar(g.pivot, g.radius * 0.4, angle), Polar(g.pivot, g.radius - 4.0, angle));
 }
