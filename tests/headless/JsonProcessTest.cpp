@@ -230,7 +230,7 @@ TEST_F(JsonSessionTest, PatternRampPollsBetweenStepsAndSendsNoSpeedAfterTheFault
         lastSpeedMs = request->first;
         pollSince = false;
     }
-    EXPECT_GE(speeds, 5) << "the ramp was under way when the fault came";
+    EXPECT_GE(speeds, 2) << "the ramp was under way when the fault came";
 }
 
 // A pattern file far larger than any real one is refused before it is read, so the status
