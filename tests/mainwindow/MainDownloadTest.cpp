@@ -133,9 +133,11 @@ TEST_F(DownloadTest, ProfileThatCannotBeReadAfterTheDownloadIsReportedOnce)
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
     EXPECT_EQ(Shown("Read Error"), 1);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Main().Session.Data.StatusText[2], "Setup downloaded to the board, but not stored in the board profile: "
-                                                 "Unable to read " +
-                                                     Main().Session.BoardProfilePath());
+    EXPECT_EQ(Main().Session.Data.StatusText[2],
+              "Setup downloaded to the board, but not stored in the board profile: "
+              "Unable to read " +
+                  Main().Session.BoardProfilePath() +
+                  ": it is a folder, not a settings, profile, setup or pattern file");
     EXPECT_TRUE(windows->frmSetup->ControlsChanged());
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "the board holds the setup";
 }
