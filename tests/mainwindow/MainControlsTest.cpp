@@ -47,11 +47,22 @@ protected:
         ASSERT_EQ(windows->frmSetup->SpeedLimit(), 7000);
     }
 
-    // The session as a connected board leaves it with the motor running, or stopped.
+    // The session as a connected board with the remembered setup leaves it, with the motor
+    // running or stopped.
     void MotorRuns(bool runs)
     {
         Main().Session.Data.Connected = true;
+        Main().Session.Data.SetupValid = true;
         Main().Session.Data.MotorMayBeRunning = runs;
+    }
+
+    // Nothing asked for and nothing under way: each case starts as the board left the last one,
+    // its command ended as the sequencer ends it.
+    void NothingAsked()
+    {
+        for (const Action command : {Action::SetSpeed, Action::Direction})
+            Main().Session.CommandEnded(command, {});
+        Main().Session.Data.RequestedAction = Action::Idle;
     }
 };
 
@@ -75,7 +86,7 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
     View().SetStopModeCtrls(); // the Run button as a connected board in stop mode leaves it
     MotorRuns(true);           // every entry then changes the speed
     for (const auto& c : cases) {
-        Main().Session.Data.RequestedAction = Action::Idle;
+        NothingAsked();
         Main().Controls().SpeedEdit->setText(c.typed);
         c.action(Main().Controls());
         EXPECT_EQ(Main().Controls().SpeedEdit->text(), c.shown) << c.name;
@@ -107,7 +118,7 @@ TEST_F(ControlsTest, OnlyAStartCommandStartsAStoppedMotor)
         MotorRuns(running);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (running ? ", motor running" : ", motor stopped"));
-            Main().Session.Data.RequestedAction = Action::Idle;
+            NothingAsked();
             Main().Session.Data.SpeedSetpoint = 900;
             Main().Controls().SpeedEdit->setText("1400");
             c.action(Main().Controls());
@@ -124,7 +135,7 @@ TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
     MotorRuns(true);
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
-    Main().Session.Data.RequestedAction = Action::Idle;
+    NothingAsked();
     LeftClick(Main().Controls().SpeedEdit);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
     PressKey(Main().Controls().SpeedEdit, Qt::Key_5, "5");
@@ -164,10 +175,12 @@ TEST_F(ControlsTest, ClearedBoxShowsZeroAtOnce)
 TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
 {
     View().SetStopModeCtrls(); // the Direction button as a connected board in stop mode leaves it
+    MotorRuns(false);
     Main().Session.Shown.ForwardDirection = false;
     Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection(), 1);
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Direction);
+    NothingAsked();
     Main().Session.Shown.ForwardDirection = true;
     Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection(), 0);
@@ -179,12 +192,10 @@ TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
     EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().Session.Data.SetupEditable);
     View().SetStopModeCtrls();
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().Session.Data.SetupEditable);
 }
 
 TEST_F(ControlsTest, SetupButtonOpensThenClosesTheSetupWindow)

@@ -48,6 +48,8 @@ protected:
         std::string error;
         const std::vector<TScriptCommand> commands = ParseScript(script, error);
         EXPECT_TRUE(error.empty()) << error;
+        // One runner follows the window's commands at a time: the last one lets go of them first.
+        runner.reset();
         runner = std::make_unique<TScriptRunner>(*windows, commands, out, err);
         runner->Start();
         return TickUntil([this] { return runner->Finished(); }, 60000);
