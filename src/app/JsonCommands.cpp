@@ -69,6 +69,9 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         const TSequencerData& d = Session.Data;
         if (d.RequestedAction == Action::Identify || d.SequencerState == Action::Identify)
             return std::nullopt;
+        // A refused connect first sends the stop the board may be owed, then ends.
+        if (d.AbortAfterStop && (d.StopRequested || d.SequencerState == Action::Stop))
+            return std::nullopt;
         if (!d.Connected)
             return Failed(d.StatusText[0]);
         return Done({{"port", QString::fromStdString(d.ComPortName)},

@@ -110,7 +110,7 @@ void TSequencer::StopTick()
         m_data.SequencerState = ShowStatus;
         m_view.SetStopModeCtrls();
         if (m_data.AbortAfterStop) {
-            m_host.AbortSequence();
+            AbortAfterStop();
             m_data.AbortAfterStop = false;
         }
         return;
@@ -131,12 +131,12 @@ void TSequencer::StopTick()
         }
         // The flag stays set until the next identify clears it.
         if (m_data.AbortAfterStop)
-            m_host.AbortSequence();
+            AbortAfterStop();
         return;
     }
     // The operator asked to disconnect: the connection ends even though the stop failed.
     if (m_data.AbortAfterStop) {
-        m_host.AbortSequence();
+        AbortAfterStop();
         m_data.AbortAfterStop = false;
     } else if (m_host.AwaitPortReturn(true)) {
         return;
@@ -208,7 +208,14 @@ void TSequencer::IdentifySucceeded()
     m_data.AbortAfterStop = false;
     // Each connection starts with a clean count of failed polls.
     m_data.StatusRetryCount = 0;
-    m_host.LoadBoardProfile();
+    try {
+        m_host.LoadBoardProfile();
+    } catch (const std::exception& error) {
+        // Any refusal of the files (a write the file system refused, a file that cannot be
+        // read): retrying on every tick would only fail again.
+        ConnectRefused(error.what());
+        return;
+    }
     if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
         m_data.SetupValid = true;
         m_view.SetStopModeCtrls();
@@ -226,6 +233,40 @@ void TSequencer::IdentifySucceeded()
     m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     Finish(ShowStatus);
+}
+
+void TSequencer::ConnectRefused(const std::string& reason)
+{
+    m_refusal = "Connect Error. " + reason;
+    if (m_data.MotorMayBeRunning || m_data.StopRequested) {
+        // The board came back with the motor that may run: the stop it is owed goes out on
+        // this connection first, then the connection ends (the stop's own path aborts it).
+        m_data.AbortAfterStop = true;
+        m_data.StopRequested = true;
+        Finish(Idle);
+        return;
+    }
+    m_host.CloseSerialPort();
+    EndRefusedConnect();
+    Finish(Idle);
+}
+
+void TSequencer::AbortAfterStop()
+{
+    if (m_refusal.empty())
+        m_host.AbortSequence();
+    else
+        EndRefusedConnect();
+}
+
+void TSequencer::EndRefusedConnect()
+{
+    const std::string text = m_refusal;
+    m_refusal.clear();
+    m_host.AbortSequence();
+    m_data.StatusText[0] = text;
+    m_view.UpdateStatusBarText();
+    m_view.ShowConnectRefused(text);
 }
 
 void TSequencer::ShowStatusTick()
