@@ -1,6 +1,7 @@
 #include "app/BoardSession.h"
 
 #include "app/StatusReply.h"
+#include "link/Frame.h"
 
 #include <utility>
 
@@ -81,6 +82,12 @@ void TBoardSession::OperatorStop()
     Pattern.Stop();
     Data.RequestedAction = Action::Stop;
     Data.StopRequested = true;
+}
+
+bool TBoardSession::WriteStopFrameNow()
+{
+    const TEncodedFrame frame = EncodeFrame(Protocol::Stop, nullptr, 0);
+    return m_serial.WriteNow(frame.Bytes, frame.Size);
 }
 
 void TBoardSession::ClearBoardState()

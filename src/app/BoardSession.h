@@ -64,6 +64,9 @@ public:
     // The operator's Stop: ends a running pattern, and is carried out even when another
     // command is under way.
     void OperatorStop();
+    // Writes the Stop frame to the port at once, outside the sequencer and without waiting
+    // (the program's last act after a second interrupt); true when it went out whole.
+    bool WriteStopFrameNow();
     // The port went away during the connection and is being waited for (see PortReturn).
     bool AwaitingPort() const { return PortReturn.Waiting(); }
     // Connected, and the board took a speed and no stop since, or a run is asked for or under

@@ -5,10 +5,21 @@
 #include "history/LinkHealth.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 // Longer than a stop that waits behind a set-speed, a download or a status poll.
 constexpr int64_t kStopLimitMs = 8000;
+
+// A line that asks for a stop, whatever else is wrong with it (no id, an id of the wrong
+// kind): a stop is never dropped for the form of its line.
+bool AsksForStop(const std::string& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    return document.isObject() && document.object().value("cmd") == QJsonValue("stop");
+}
 } // namespace
 
 std::optional<LinkResult> TJsonBoardSession::Outcome(Action action) const
@@ -73,10 +84,7 @@ void TJsonDispatcher::HandleLine(const std::string& line)
         return;
     }
     // A stop is never held back behind a wait.
-    QJsonValue id;
-    std::string error;
-    const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
-    if (request && request->Command == "stop")
+    if (AsksForStop(line))
         Dispatch(line);
     else
         m_heldLines.push_back(line);
@@ -96,6 +104,9 @@ void TJsonDispatcher::Dispatch(const std::string& line)
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
+        // The stop is carried out all the same; the line's fault is still reported below.
+        if (AsksForStop(line) && Session.Data.Connected)
+            Session.OperatorStop();
         if (id.isUndefined())
             Event("error",
                   {{"error", QString::fromStdString(error)}, {"line", QString::fromStdString(QuotedLine(line))}});
@@ -174,9 +185,15 @@ void TJsonDispatcher::FinishEnd()
     const std::optional<TOutcome> stopped = m_endStop ? m_endStop() : Done();
     if (!stopped && m_env.ClockMs() < m_endByMs)
         return;
-    if (!stopped || !stopped->Error.empty()) {
-        m_env.Inform("rotobench: the board did not acknowledge a stop: " +
-                     std::string(TBoardSession::MotorMayBeRunningText));
+    std::string failure;
+    if (!stopped || !stopped->Error.empty())
+        failure = "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText);
+    else if (!m_endStop && Session.Data.MotorMayBeRunning)
+        // The board went away with the motor running: there was nothing to send a stop to.
+        failure = "the connection to the board ended before a stop was acknowledged: " +
+                  std::string(TBoardSession::MotorMayBeRunningText);
+    if (!failure.empty()) {
+        m_env.Inform("rotobench: " + failure);
         m_exitCode = 1;
     } else if (m_endStop) {
         m_env.Inform("rotobench: the motor is stopped");
@@ -184,7 +201,7 @@ void TJsonDispatcher::FinishEnd()
     if (m_connectionShown)
         Event("link_health", LinkHealth());
     if (m_quitId)
-        Reply(*m_quitId, m_exitCode == 0 ? Done() : Failed("the motor may still be running"));
+        Reply(*m_quitId, failure.empty() ? Done() : Failed(failure));
     Abandon("the session ended before the command finished");
 }
 
@@ -278,7 +295,9 @@ void TJsonDispatcher::ShowStatusDisplay()
         m_statusRepliesShown = Session.StatusReplies();
         QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
         AddTelemetry(fields, shown);
-        Event("telemetry", fields);
+        // Telemetry may be dropped for a reader that lags; the events below may not.
+        const std::string line = EventLine("telemetry", fields);
+        (m_env.WriteTelemetry ? m_env.WriteTelemetry : m_env.WriteLine)(line);
     }
     if (shown.FaultBits != m_faultsShown) {
         m_faultsShown = shown.FaultBits;
@@ -331,6 +350,13 @@ void TJsonDispatcher::ShowBoardDescription()
         m_setupError = "the remembered setup could not be read: " + std::string(error.what());
         m_env.Inform("rotobench: " + m_setupError);
     }
+}
+
+void TJsonDispatcher::ShowConnectRefused(const std::string& text)
+{
+    // The connect command's reply carries it; a reconnect of a returning port has none.
+    if (std::none_of(m_pending.begin(), m_pending.end(), [](const TPending& p) { return p.Command == "connect"; }))
+        m_env.Inform("rotobench: " + text);
 }
 
 void TJsonDispatcher::StoreSetupAfterDownload()
