@@ -2,6 +2,8 @@
 // never with the motor left running unannounced.
 #pragma once
 
+#include "session/BoardSession.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -11,7 +13,6 @@
 #include <string>
 
 class QSocketNotifier;
-class TBoardSession;
 
 // A reader that goes away (`--telemetry | head`) only makes writes fail instead of ending the
 // program; the printers stop once their stream has failed. A file-size limit (`ulimit -f`)
@@ -56,9 +57,6 @@ public:
     bool Stopping() const { return m_timer.isActive(); }
     // A second signal ended the program without waiting for anything.
     bool EndedAtOnce() const { return m_atOnce; }
-
-    // Longer than a stop that waits behind a set-speed, a download or a status poll.
-    static constexpr int StopLimitMs = 8000;
 
 private:
     void Check();
