@@ -108,6 +108,8 @@ TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::f
 
 void TStopBeforeEnd::Begin(int signalNumber)
 {
+    if (m_ended)
+        return; // the program is ending already
     if (Stopping()) {
         // The event loop runs between ticks, so no frame of ours is being written now.
         m_atOnce = true;
@@ -123,7 +125,7 @@ void TStopBeforeEnd::Begin(int signalNumber)
 
 void TStopBeforeEnd::BeginFor(const std::string& why, int exitCode)
 {
-    if (Stopping())
+    if (m_ended || Stopping())
         return; // already ending; the first reason's exit code stands
     m_exitCode = exitCode;
     if (!m_session.HasMotorToStop()) {
@@ -154,6 +156,7 @@ void TStopBeforeEnd::Check()
 
 void TStopBeforeEnd::End()
 {
+    m_ended = true;
     m_timer.stop();
     if (m_session.Data.MotorMayBeRunning)
         m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText

@@ -70,4 +70,5 @@ private:
     QElapsedTimer m_clock;
     int m_exitCode = 0;
     bool m_atOnce = false;
+    bool m_ended = false;
 };

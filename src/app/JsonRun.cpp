@@ -99,6 +99,7 @@ int RunJsonSession(int argc, char** argv)
         dispatcher.Start();
     } catch (const std::exception& error) {
         std::cerr << "rotobench: the settings could not be read: " << error.what() << std::endl;
+        err.Flush(kFlushAtEndMs);
         return 1;
     }
 

@@ -98,21 +98,19 @@ void TOutputWriter::Write(const std::string& line, TKind kind)
 {
     if (m_failed)
         return; // the reader went away: nobody is left to read it
-    std::string text;
-    if (kind == TKind::Droppable) {
-        if (m_heldDroppable >= DroppableLines) {
-            ++m_dropped;
-            ++m_droppedTotal;
-            return;
-        }
-        text = m_dropped > 0 && m_markDropped ? m_markDropped(line, m_dropped) : line;
-        m_dropped = 0;
-        ++m_heldDroppable;
-    } else {
-        text = line;
-        m_heldKeptBytes += text.size() + 1;
+    if (kind == TKind::Droppable && m_heldDroppable >= DroppableLines) {
+        ++m_dropped;
+        ++m_droppedTotal;
+        return;
     }
+    // The first line taken after a drop, of either kind, tells the reader how many went.
+    std::string text = m_dropped > 0 && m_markDropped ? m_markDropped(line, m_dropped) : line;
+    m_dropped = 0;
     text += '\n';
+    if (kind == TKind::Droppable)
+        ++m_heldDroppable;
+    else
+        m_heldKeptBytes += text.size();
     m_heldBytes += text.size();
     m_held.push_back({std::move(text), kind});
     WriteHeld();

@@ -4,7 +4,7 @@
 //
 // Each stream keeps the lines its reader has not taken yet in two bounds. Lines that may be
 // dropped (telemetry, and everything on standard error) are held up to DroppableLines; past
-// that they are dropped and counted, and the next such line that is kept carries the count.
+// that they are dropped and counted, and the next line taken, of either kind, carries the count.
 // Lines that may not be dropped (replies, connection, fault and error events) are held up to
 // KeptBytes; a reader that lets that much pile up is gone for good, and OnOverflow is called
 // once. A reader that closed its end (`| head`) only ends the writing.
@@ -38,7 +38,7 @@ public:
     // What an end at once (a second signal) still gives standard error's reader.
     static constexpr int ShortFlushMs = 500;
 
-    // markDropped gives a kept line the count of the lines dropped before it.
+    // markDropped gives the next line taken the count of the lines dropped before it.
     TOutputWriter(int fd, std::function<std::string(const std::string& line, uint64_t dropped)> markDropped);
     ~TOutputWriter() override;
     TOutputWriter(const TOutputWriter&) = delete;

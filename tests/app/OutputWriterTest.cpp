@@ -69,25 +69,31 @@ TEST_F(OutputWriterTest, TelemetryIsDroppedAndCountedAndRepliesAreKept)
     constexpr int kLines = 400; // far more than the pipe and the held lines take
     for (int i = 0; i < kLines; ++i)
         writer.Write("t" + std::to_string(i) + padding, TOutputWriter::TKind::Droppable);
-    writer.Write("reply", TOutputWriter::TKind::Kept);
-    writer.Write("after", TOutputWriter::TKind::Droppable);
     const uint64_t dropped = writer.DroppedLines();
     EXPECT_GT(dropped, 0u);
-    EXPECT_LE(writer.HeldBytes(), TOutputWriter::DroppableLines * (padding.size() + 6) + 6);
+    // The next line taken carries their number, whatever its kind; the one after it does not.
+    writer.Write("reply", TOutputWriter::TKind::Kept);
+    writer.Write("next reply", TOutputWriter::TKind::Kept);
+    EXPECT_LE(writer.HeldBytes(), TOutputWriter::DroppableLines * (padding.size() + 6) + 64);
 
+    // The reader reads again: everything held goes out, the reply after the telemetry before it.
     std::vector<std::string> lines;
-    while (writer.HeldBytes() > 0) {
-        const std::vector<std::string> more = ReadLines();
-        lines.insert(lines.end(), more.begin(), more.end());
-        writer.Flush(100);
-    }
-    const std::vector<std::string> rest = ReadLines();
-    lines.insert(lines.end(), rest.begin(), rest.end());
-
+    const auto readAll = [&] {
+        while (writer.HeldBytes() > 0) {
+            const std::vector<std::string> more = ReadLines();
+            lines.insert(lines.end(), more.begin(), more.end());
+            writer.Flush(100);
+        }
+        const std::vector<std::string> rest = ReadLines();
+        lines.insert(lines.end(), rest.begin(), rest.end());
+    };
+    readAll();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kLines) - dropped + 2);
-    EXPECT_EQ(lines[lines.size() - 2], "reply");
-    // The first telemetry line kept after the drop carries their number.
-    EXPECT_EQ(lines.back(), "after dropped=" + std::to_string(dropped));
+    EXPECT_EQ(lines[lines.size() - 2], "reply dropped=" + std::to_string(dropped));
+    EXPECT_EQ(lines.back(), "next reply");
+    writer.Write("after", TOutputWriter::TKind::Droppable);
+    readAll();
+    EXPECT_EQ(lines.back(), "after");
 }
 
 TEST_F(OutputWriterTest, RepliesPastTheirCapCallForTheEndOnce)

@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -23,6 +25,10 @@
 #include <vector>
 
 namespace {
+
+// A pipe of 4096 bytes that holds this much takes no further line: a line goes in whole or
+// not at all.
+constexpr int kFullPipe = 4096 - 512;
 
 QJsonObject Parse(const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); }
 
@@ -215,10 +221,10 @@ TEST_F(JsonEndTest, SecondSignalWritesTheStopFrameAndEndsAtOnce)
     EXPECT_NE(run->Errors().find("a Stop frame was written to the port"), std::string::npos) << run->Errors();
     EXPECT_NE(run->Errors().find("The motor may still be running."), std::string::npos) << run->Errors();
     board->Resume();
-    // The sequencer's stop and the frame of the second signal, both whole.
-    EXPECT_TRUE(AwaitLog([stopsBefore](const std::vector<std::string>& r) {
-        return Count(r, "stop") >= stopsBefore + 2;
-    })) << Count(Requests(), "stop");
+    // The sequencer's own stop may still wait behind a poll the board never answered; the
+    // second signal's frame reached the board whole, after the last speed.
+    EXPECT_TRUE(AwaitLog([stopsBefore](const std::vector<std::string>& r) { return Count(r, "stop") > stopsBefore; }));
+    EXPECT_TRUE(StoppedAfterLastSpeed());
 }
 
 // A file-size limit is met as a full disk is: the output ends, the session goes on, and the
@@ -231,10 +237,25 @@ TEST_F(JsonEndTest, FileSizeLimitOnTheOutputLeavesTheSessionRunning)
         dup2(fd, STDOUT_FILENO);
         close(fd);
     });
+    // Each command once the one before has its reply in the file.
+    const auto replied = [&output](int id) {
+        const std::string reply = "\"id\":" + std::to_string(id) + ",\"ok\":true";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            std::ifstream file(output);
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (text.find(reply) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
     run->Send(R"({"id": 1, "cmd": "connect"})");
+    ASSERT_TRUE(replied(1));
     run->Send(R"({"id": 2, "cmd": "download"})");
+    ASSERT_TRUE(replied(2));
     run->Send(R"({"id": 3, "cmd": "run", "rpm": 1500})");
-    ASSERT_TRUE(AwaitLog([](const std::vector<std::string>& r) { return Count(r, "set-speed") >= 1; }));
+    ASSERT_TRUE(replied(3));
     // From now on (the settings and profile written) the output may grow by 1 KiB only;
     // the telemetry of every poll soon passes that.
     struct stat info {};
@@ -263,16 +284,16 @@ TEST_F(JsonEndTest, ReaderThatStopsReadingHoldsUpNeitherPollsNorAStop)
     for (int i = 0; i < kStatusCommands; ++i)
         run->Send(R"({"id": )" + std::to_string(100 + i) + R"(, "cmd": "status"})");
     const auto full = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (run->OutputWaiting() < 4096 && std::chrono::steady_clock::now() < full)
+    while (run->OutputWaiting() < kFullPipe && std::chrono::steady_clock::now() < full)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(run->OutputWaiting(), 4096);
+    ASSERT_GE(run->OutputWaiting(), kFullPipe);
     const int polls = Count(Requests(), "status");
     EXPECT_TRUE(AwaitLog([polls](const std::vector<std::string>& r) { return Count(r, "status") >= polls + 10; }))
         << "no polls while the output waits";
     run->Send(R"({"id": 5, "cmd": "stop"})");
     EXPECT_TRUE(AwaitLog([this](const std::vector<std::string>&) { return StoppedAfterLastSpeed(); }))
         << "the stop did not reach the board while the output waited";
-    EXPECT_GE(run->OutputWaiting(), 4096); // still unread
+    EXPECT_GE(run->OutputWaiting(), kFullPipe); // still unread
 
     int replies = 0;
     bool droppedCounted = false;
