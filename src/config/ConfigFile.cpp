@@ -87,9 +87,11 @@ void LoadFresh(CSimpleIniAdapter& ini, const std::string& path)
     if (!decoded)
         throw TConfigReadError("Unable to read " + path + ": broken UTF-16 text");
     ini.Form = decoded->Form;
-    data = CloseSectionHeaders(decoded->Text);
-    // The parser stops at a zero byte; as a line break, the sections after it survive.
+    data = std::move(decoded->Text);
+    // The parser stops at a zero byte; as a line break, the sections after it survive. Before
+    // headers are closed: a header that a zero byte ends must get its "]" on its own line.
     std::replace(data.begin(), data.end(), '\0', '\n');
+    data = CloseSectionHeaders(data);
     if (ini.LoadData(data) < 0)
         throw TConfigReadError("Unable to read " + path);
 }

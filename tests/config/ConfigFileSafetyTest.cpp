@@ -261,8 +261,9 @@ namespace {
 TEST_F(ConfigFileSafetyTest, HeaderWithoutItsBracketKeepsItsKeysAndTheFileStopsGrowing)
 {
     // Files edited on Windows end their lines with CR LF: the bracket then goes before the CR.
-    for (const std::string eol : {"\n", "\r\n"}) {
-        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+    // A zero byte reads as a line break, so a header it ends is closed on its own line.
+    for (const std::string eol : {std::string("\n"), std::string("\r\n"), std::string("\0\n", 2)}) {
+        SCOPED_TRACE(testing::PrintToString(eol));
         WriteText(path, "[System]" + eol + "Com Port=/dev/ttyUSB0" + eol + "[Restore" + eol + "Motor Speed=1200" + eol);
         std::uintmax_t size = 0;
         for (int write = 0; write < 5; ++write) {
@@ -320,6 +321,25 @@ TEST_F(ConfigFileSafetyTest, UnicodeFilesAreReadAndWrittenBackInTheirOwnForm)
         EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "/dev/ttyUSB0") << name;
         EXPECT_EQ(ini.ReadInteger("System", "Baud Rate", 9600), 9600) << name;
         EXPECT_EQ(ReadText(path), written) << name;
+    }
+}
+
+// A line without "=" is not kept; when the line after it begins with a mark's bytes, the
+// written file must not turn into a file of another form at the next read.
+TEST_F(ConfigFileSafetyTest, PlainFileStaysPlainWhenItsFirstLineGoes)
+{
+    for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        SCOPED_TRACE(testing::PrintToString(mark));
+        for (const std::string tail : {"", "x"}) { // an odd and an even length for UTF-16
+            WriteText(path, "no key here\n" + mark + "Strange" + tail + "=1\n");
+            TConfigFile ini;
+            ini.Open(path);
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1500"), "1500");
+            const std::string written = ReadText(path);
+            EXPECT_EQ(ini.ReadString("", mark + "Strange" + tail, "lost"), "1");
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1200"), "1500");
+            EXPECT_EQ(ReadText(path), written) << "a second read changes nothing";
+        }
     }
 }
 
