@@ -191,9 +191,13 @@ TEST_F(ProgramTest, TelemetryReaderThatStopsReadingHoldsUpNeitherPollsNorTheStop
     StartBoard({"--log", LogPath(), "--baud", "115200"});
     // A poll every few ticks at a fast rate: the pipe of 4096 bytes is full within seconds, and
     // the telemetry held for it soon after.
-    WriteFile("Rotobench.ini", QString("[System]\nCom Port=%1\nBaud Rate=115200\nAuto Connect=0\n"
-                                       "[Information Not Available]\nStatus Refresh Rate_X10mS=1\n")
-                                   .arg(QString::fromStdString(board->FirstLine())));
+    QFile settings(folder.filePath("Rotobench.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(settings.readAll());
+    settings.close();
+    WriteFile("Rotobench.ini", QString(text).replace("Auto Connect=0\n", "Baud Rate=115200\nAuto Connect=0\n"
+                                                                         "[Information Not Available]\n"
+                                                                         "Status Refresh Rate_X10mS=1\n"));
     TProgramRun run({"--telemetry", "--script", "connect; run 1500; wait 10; stop; wait 1; quit"}, folder.path(), false,
                     RotobenchProgram, [] { fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096); });
     ASSERT_TRUE(AwaitLog([](const QStringList& r) { return r.contains("set-speed"); }));
