@@ -316,6 +316,25 @@ TEST_F(JsonEndTest, ReaderThatStopsReadingHoldsUpNeitherPollsNorAStop)
     EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
 }
 
+// A reader gone for good: once more replies wait for it than the stated cap, the motor is
+// stopped and the program ends with exit code 1, saying why.
+TEST_F(JsonEndTest, ReaderGoneForGoodStopsTheMotorAndEndsNonZero)
+{
+    StartSession();
+    RunMotor(1500);
+    // Their replies pass the cap of 4 MiB kept for the reader, who reads no more.
+    std::string statusLines;
+    for (int i = 0; i < 20000; ++i)
+        statusLines += std::string(i ? "\n" : "") + R"({"id": 7, "cmd": "status"})";
+    // The program may end before it has read them all: its input then breaks, which is no fault here.
+    std::signal(SIGPIPE, SIG_IGN);
+    run->Send(statusLines);
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait(60000)), 1) << run->Errors();
+    EXPECT_NE(run->Errors().find("standard output is not being read"), std::string::npos) << run->Errors();
+    EXPECT_NE(run->Errors().find("the motor is stopped"), std::string::npos) << run->Errors();
+    EXPECT_TRUE(StoppedAfterLastSpeed());
+}
+
 // The first connect to a board kind adds its keys to the settings; a file that refuses the
 // write ends that connect once, with a reply that says why. The board is identified once: no
 // retry on every tick, and the program does not abort.
