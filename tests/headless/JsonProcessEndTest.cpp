@@ -26,9 +26,9 @@
 
 namespace {
 
-// A pipe of 4096 bytes that holds this much takes no further line: a line goes in whole or
-// not at all.
-constexpr int kFullPipe = 4096 - 512;
+// A pipe of 4096 bytes that holds this much is full: a line goes in whole or not at all, and
+// the longest (a status reply with the link's health) is well under 1.5 KiB.
+constexpr int kFullPipe = 4096 - 1536;
 
 QJsonObject Parse(const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); }
 

@@ -202,8 +202,8 @@ TEST_F(ProgramTest, TelemetryReaderThatStopsReadingHoldsUpNeitherPollsNorTheStop
                     RotobenchProgram, [] { fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096); });
     ASSERT_TRUE(AwaitLog([](const QStringList& r) { return r.contains("set-speed"); }));
     const auto full = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // Full: a line goes into the pipe whole or not at all.
-    constexpr int kFullPipe = 4096 - 512;
+    // Full: a line goes into the pipe whole or not at all, and none is near 1.5 KiB.
+    constexpr int kFullPipe = 4096 - 1536;
     while (run.OutputWaiting() < kFullPipe && std::chrono::steady_clock::now() < full)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_GE(run.OutputWaiting(), kFullPipe);
