@@ -66,7 +66,7 @@ std::string WithDroppedCount(const std::string& line, uint64_t dropped)
 
 } // namespace
 
-int RunJsonSession(int argc, char** argv)
+int RunJsonSession(int argc, char** argv, const std::string& recordFile)
 {
     IgnoreOutputSignals();
     // No window system: the session needs the event loop, the serial port and nothing more.
@@ -93,12 +93,13 @@ int RunJsonSession(int argc, char** argv)
     environment.WriteTelemetry = [&out](const std::string& line) { out.Write(line, TOutputWriter::TKind::Droppable); };
     environment.Inform = [](const std::string& text) { std::cerr << text << std::endl; };
     environment.AppDirectory = std::filesystem::current_path().string();
+    environment.RecordFile = recordFile;
 
     TJsonDispatcher dispatcher(environment);
     try {
         dispatcher.Start();
     } catch (const std::exception& error) {
-        std::cerr << "rotobench: the settings could not be read: " << error.what() << std::endl;
+        std::cerr << "rotobench: " << error.what() << std::endl;
         err.Flush(kFlushAtEndMs);
         return 1;
     }

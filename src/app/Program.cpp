@@ -4,6 +4,7 @@
 #include "app/Interrupt.h"
 #include "app/JsonRun.h"
 #include "app/OutputWriter.h"
+#include "config/ConfigFile.h"
 #include "history/History.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Script.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.Json)
-        return RunJsonSession(argc, argv);
+        return RunJsonSession(argc, argv, options.RecordFile);
 
     IgnoreOutputSignals();
     TApplication app(argc, argv);
@@ -223,6 +224,12 @@ int main(int argc, char** argv)
         if (const int signalNumber = signalWatcher.FirstSignal())
             exitCode = 128 + signalNumber;
         endedAtOnce = stopBeforeEnd.EndedAtOnce() || out.HeldBytes() > TOutputWriter::KeptBytes;
+    } catch (const TConfigReadError& error) {
+        // Settings that cannot be read (a FIFO, a file far too large) leave nothing to start
+        // with: every run that ends here failed, also an operator's after the box.
+        TApplication::ShowException(error.what());
+        FailUnattendedRun(options, error.what(), exitCode);
+        exitCode = 1;
     } catch (const std::exception& error) {
         TApplication::ShowException(error.what());
         FailUnattendedRun(options, error.what(), exitCode);
