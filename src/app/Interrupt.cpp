@@ -47,7 +47,11 @@ const char* SignalName(int signalNumber)
 
 } // namespace
 
-void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void IgnoreOutputSignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
 {
@@ -78,8 +82,20 @@ TSignalWatcher::~TSignalWatcher()
 void TSignalWatcher::ReadPipe()
 {
     char number = 0;
-    while (::read(g_signalPipe[0], &number, 1) == 1)
+    while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], &number, 1) == 1) {
+        if (m_first == 0)
+            m_first = number;
         emit received(number);
+    }
+}
+
+int TSignalWatcher::FirstSignal()
+{
+    // One that came while the program was already ending has not been delivered yet.
+    char number = 0;
+    while (m_first == 0 && g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], &number, 1) == 1)
+        m_first = number;
+    return m_first;
 }
 
 TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::function<void(int)> end)
@@ -92,19 +108,32 @@ TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::f
 
 void TStopBeforeEnd::Begin(int signalNumber)
 {
+    if (m_ended)
+        return; // the program is ending already
     if (Stopping()) {
-        m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop"
+        // The event loop runs between ticks, so no frame of ours is being written now.
+        m_atOnce = true;
+        const bool sent = m_session.WriteStopFrameNow();
+        m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop; "
+              << (sent ? "a Stop frame was written to the port" : "no Stop frame could be written to the port")
               << std::endl;
         End();
         return;
     }
-    m_exitCode = 128 + signalNumber;
+    BeginFor(SignalName(signalNumber), 128 + signalNumber);
+}
+
+void TStopBeforeEnd::BeginFor(const std::string& why, int exitCode)
+{
+    if (m_ended || Stopping())
+        return; // already ending; the first reason's exit code stands
+    m_exitCode = exitCode;
     if (!m_session.HasMotorToStop()) {
-        m_err << "rotobench: " << SignalName(signalNumber) << ": ending" << std::endl;
+        m_err << "rotobench: " << why << ": ending" << std::endl;
         End();
         return;
     }
-    m_err << "rotobench: " << SignalName(signalNumber) << ": stopping the motor before ending" << std::endl;
+    m_err << "rotobench: " << why << ": stopping the motor before ending" << std::endl;
     m_session.OperatorStop();
     m_clock.start();
     m_timer.start();
@@ -127,6 +156,7 @@ void TStopBeforeEnd::Check()
 
 void TStopBeforeEnd::End()
 {
+    m_ended = true;
     m_timer.stop();
     if (m_session.Data.MotorMayBeRunning)
         m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText

@@ -5,6 +5,19 @@
 #include "history/LinkHealth.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+// A line that asks for a stop, whatever else is wrong with it (no id, an id of the wrong
+// kind): a stop is never dropped for the form of its line.
+bool AsksForStop(const std::string& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    return document.isObject() && document.object().value("cmd") == QJsonValue("stop");
+}
+} // namespace
 
 #include <memory>
 #include <stdexcept>
@@ -90,11 +103,12 @@ void TJsonDispatcher::HandleLine(const std::string& line)
         return;
     }
     // A stop goes first (a pattern's stop too: the pattern_run it ends holds the queue), and
-    // what it would have been followed by is not carried out.
+    // what it would have been followed by is not carried out. A stop line without a usable id
+    // is a stop all the same.
     TJsonId id;
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
-    if (request && (request->Command == "stop" || request->Command == "pattern_stop")) {
+    if (AsksForStop(line) || (request && request->Command == "pattern_stop")) {
         CancelHeldMotion();
         Dispatch(line);
     } else {
@@ -144,6 +158,9 @@ void TJsonDispatcher::Dispatch(const std::string& line)
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
+        // The stop is carried out all the same; the line's fault is still reported below.
+        if (AsksForStop(line) && Session.Data.Connected)
+            Session.OperatorStop();
         if (!id.Present())
             Event("error", {{"error", QString::fromStdString(error)},
                             {"code", CommandErrorCode(CommandError::BadRequest)},
@@ -307,9 +324,15 @@ void TJsonDispatcher::FinishEnd()
     const std::optional<TOutcome> stopped = m_endStop ? m_endStop() : Done();
     if (!stopped && m_env.ClockMs() < m_endByMs)
         return;
-    if (!stopped || stopped->Code != CommandError::None) {
-        m_env.Inform("rotobench: the board did not acknowledge a stop: " +
-                     std::string(TBoardSession::MotorMayBeRunningText));
+    std::string failure;
+    if (!stopped || stopped->Code != CommandError::None)
+        failure = "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText);
+    else if (!m_endStop && Session.Data.MotorMayBeRunning)
+        // The board went away with the motor running: there was nothing to send a stop to.
+        failure = "the connection to the board ended before a stop was acknowledged: " +
+                  std::string(TBoardSession::MotorMayBeRunningText);
+    if (!failure.empty()) {
+        m_env.Inform("rotobench: " + failure);
         m_exitCode = 1;
     } else if (m_endStop) {
         m_env.Inform("rotobench: the motor is stopped");
@@ -324,11 +347,9 @@ void TJsonDispatcher::FinishEnd()
     if (m_recordingFailed)
         m_exitCode = 1;
     if (m_quitId)
-        Reply(*m_quitId,
-              m_exitCode == 0
-                  ? Done()
-                  : Failed(m_recordingFailed ? CommandError::WriteFailed : CommandError::NoResponse,
-                           m_recordingFailed ? "the recording is not whole" : "the motor may still be running"));
+        Reply(*m_quitId, m_exitCode == 0    ? Done()
+                         : !failure.empty() ? Failed(CommandError::NoResponse, failure)
+                                            : Failed(CommandError::WriteFailed, "the recording is not whole"));
     Abandon("the session ended before the command finished");
 }
 
@@ -468,7 +489,9 @@ void TJsonDispatcher::ShowStatusDisplay()
     m_telemetryKnown = true;
     QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
     AddTelemetry(fields, shown);
-    Event("telemetry", fields);
+    // Telemetry may be dropped for a reader that lags; the other events may not.
+    const std::string line = EventLine("telemetry", fields);
+    (m_env.WriteTelemetry ? m_env.WriteTelemetry : m_env.WriteLine)(line);
     if (m_history.AddSample(shown) && m_history.Recorder().IsRecording() && !m_recordingFailed &&
         !m_history.Recorder().LastError().empty())
         RecordingFailed();
@@ -545,6 +568,13 @@ void TJsonDispatcher::ShowBoardDescription()
         m_setupError = "the remembered setup could not be read: " + std::string(error.what());
         m_env.Inform("rotobench: " + m_setupError);
     }
+}
+
+void TJsonDispatcher::ShowConnectRefused(const std::string& text)
+{
+    // The connect command's reply carries it; a reconnect of a returning port has none.
+    if (std::none_of(m_pending.begin(), m_pending.end(), [](const TPending& p) { return p.Command == "connect"; }))
+        m_env.Inform("rotobench: " + text);
 }
 
 void TJsonDispatcher::StoreSetupAfterDownload()

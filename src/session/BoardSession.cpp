@@ -1,5 +1,6 @@
 #include "session/BoardSession.h"
 
+#include "link/Frame.h"
 #include "session/StatusReply.h"
 
 #include <utility>
@@ -88,6 +89,12 @@ void TBoardSession::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
         Data.StatusText[index] = text;
+}
+
+bool TBoardSession::WriteStopFrameNow()
+{
+    const TEncodedFrame frame = EncodeFrame(Protocol::Stop, nullptr, 0);
+    return m_serial.WriteNow(frame.Bytes, frame.Size);
 }
 
 void TBoardSession::ClearBoardState()

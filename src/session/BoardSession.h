@@ -144,6 +144,9 @@ public:
     // A command that moves the board is asked for or under way (the connect of Auto Connect too).
     bool CommandUnderWay() const { return m_command.has_value(); }
     bool Connecting() const { return m_command && m_command->State == Action::Identify; }
+    // Writes the Stop frame to the port at once, outside the sequencer and without waiting
+    // (the program's last act after a second interrupt); true when it went out whole.
+    bool WriteStopFrameNow();
     // The port went away during the connection and is being waited for (see PortReturn).
     bool AwaitingPort() const { return PortReturn.Waiting(); }
     // Connected, and the board took a speed and no stop since, or a run is asked for or under

@@ -67,6 +67,12 @@ public:
     {
         calls.push_back(matched ? "ShowDownloadCheck(true)" : "ShowDownloadCheck(false)");
     }
+    void ShowConnectRefused(const std::string& text) override
+    {
+        calls.push_back("ShowConnectRefused");
+        refusal = text;
+    }
+    std::string refusal; // the text of the last refused connect
 
     int Count(const std::string& call) const
     {
