@@ -4,6 +4,8 @@
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/HyperButton.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -121,9 +123,13 @@ TEST_F(DownloadTest, ProfileThatCannotBeReadAfterTheDownloadIsReportedOnce)
     Start();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(Settle());
-    // The profile turns into something that no read can take as INI text.
-    ASSERT_TRUE(QFile::remove(folder.filePath("13.ini")));
-    ASSERT_TRUE(QDir(folder.path()).mkdir("13.ini"));
+    // The profile grows past what any read takes as INI text, though it can still be locked.
+    {
+        QFile profile(folder.filePath("13.ini"));
+        ASSERT_TRUE(profile.open(QIODevice::Append));
+        ASSERT_EQ(profile.write(QByteArray(300 * 1024, ';')), 300 * 1024);
+    }
+    const qint64 grown = QFileInfo(folder.filePath("13.ini")).size();
     windows->frmSetup->SetControlsChanged(true);
     messages.clear();
     windows->frmSetup->DownloadButtonClick();
@@ -136,8 +142,8 @@ TEST_F(DownloadTest, ProfileThatCannotBeReadAfterTheDownloadIsReportedOnce)
     EXPECT_EQ(Main().Session.Data.StatusText[2],
               "Setup downloaded to the board, but not stored in the board profile: "
               "Unable to read " +
-                  Main().Session.BoardProfilePath() +
-                  ": it is a folder, not a settings, profile, setup or pattern file");
+                  Main().Session.BoardProfilePath() + ": the file is " + std::to_string(grown) +
+                  " bytes, more than the 256 KiB a settings, profile, setup or pattern file may have");
     EXPECT_TRUE(windows->frmSetup->ControlsChanged());
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "the board holds the setup";
 }
