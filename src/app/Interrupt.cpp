@@ -139,17 +139,13 @@ void TStopBeforeEnd::BeginFor(const std::string& why, int exitCode)
     m_timer.start();
 }
 
-bool TStopBeforeEnd::StopUnderWay() const
-{
-    const TSequencerData& data = m_session.Data;
-    return data.StopRequested || data.SequencerState == Action::Stop;
-}
+bool TStopBeforeEnd::StopUnderWay() const { return m_session.StopUnderWay(); }
 
 void TStopBeforeEnd::Check()
 {
     if (StopUnderWay() && m_clock.elapsed() < TBoardSession::StopLimitMs)
         return;
-    if (!m_session.Data.MotorMayBeRunning)
+    if (!m_session.MotorMayBeRunning())
         m_err << "rotobench: the motor is stopped" << std::endl;
     End();
 }
@@ -158,7 +154,7 @@ void TStopBeforeEnd::End()
 {
     m_ended = true;
     m_timer.stop();
-    if (m_session.Data.MotorMayBeRunning)
+    if (m_session.MotorMayBeRunning())
         m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText
               << std::endl;
     m_end(m_exitCode);

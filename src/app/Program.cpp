@@ -214,7 +214,7 @@ int main(int argc, char** argv)
         }
         // A run that leaves a motor that may run (the board went away while it ran, or its stop
         // was never acknowledged) did not end well.
-        if (options.Unattended() && frmMain.Session.Data.MotorMayBeRunning && signalWatcher.FirstSignal() == 0) {
+        if (options.Unattended() && frmMain.Session.MotorMayBeRunning() && signalWatcher.FirstSignal() == 0) {
             std::cerr << "rotobench: the run ends with no stop acknowledged: " << TBoardSession::MotorMayBeRunningText
                       << std::endl;
             if (exitCode == 0)

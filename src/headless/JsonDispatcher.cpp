@@ -159,7 +159,7 @@ void TJsonDispatcher::Dispatch(const std::string& line)
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
         // The stop is carried out all the same; the line's fault is still reported below.
-        if (AsksForStop(line) && Session.Data.Connected)
+        if (AsksForStop(line) && Session.Connected())
             Session.OperatorStop();
         if (!id.Present())
             Event("error", {{"error", QString::fromStdString(error)},
@@ -327,7 +327,7 @@ void TJsonDispatcher::FinishEnd()
     std::string failure;
     if (!stopped || stopped->Code != CommandError::None)
         failure = "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText);
-    else if (!m_endStop && Session.Data.MotorMayBeRunning)
+    else if (!m_endStop && Session.MotorMayBeRunning())
         // The board went away with the motor running: there was nothing to send a stop to.
         failure = "the connection to the board ended before a stop was acknowledged: " +
                   std::string(TBoardSession::MotorMayBeRunningText);
@@ -484,7 +484,7 @@ void TJsonDispatcher::ShowStatusDisplay()
     // disconnect are no report, neither of speed nor of faults.
     if (Session.StatusReplies() == m_statusRepliesShown)
         return;
-    const TTelemetryValues& shown = Session.Shown;
+    const TTelemetryValues& shown = Session.Readings();
     m_statusRepliesShown = Session.StatusReplies();
     m_telemetryKnown = true;
     QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};

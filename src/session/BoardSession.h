@@ -43,6 +43,15 @@ public:
 };
 
 class TBoardSession : public TSequencerHost, public TPatternSession, public TSetupSession {
+    // The session's state: only its commands and its sequencer change it. Tests reach it
+    // through this one seam.
+    friend class TSessionInside;
+    TSequencerData Data;
+    TTelemetryValues Shown;
+    TTelemetry Telemetry;
+    TBoardLink Link;
+    TSequencer Sequencer;
+
 public:
     // Shown beside "Not Connected" after a disconnect while the motor may still run.
     static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
@@ -141,6 +150,8 @@ public:
         return Data.RequestedAction == Action::Download || Data.SequencerState == Action::Download ||
                Data.VerifyingDownload;
     }
+    // A stop is asked for or under way.
+    bool StopUnderWay() const { return Data.StopRequested || Data.SequencerState == Action::Stop; }
     // A command that moves the board is asked for or under way (the connect of Auto Connect too).
     bool CommandUnderWay() const { return m_command.has_value(); }
     bool Connecting() const { return m_command && m_command->State == Action::Identify; }
@@ -153,10 +164,8 @@ public:
     // way: a Stop has a motor to stop.
     bool HasMotorToStop() const;
 
-    TSequencerData Data;
-    TTelemetryValues Shown;
-    TTelemetry Telemetry;
-    TBoardLink Link;
+    // The values the instruments show, as the last status reply left them.
+    const TTelemetryValues& Readings() const { return Shown; }
     // The board description in use, as the last LoadBoardProfile read it.
     const TBoardDescription& Board() const { return m_board; }
     // Status data replies taken since the session started.
@@ -179,7 +188,6 @@ public:
     // in AppDirectory(). The rigs that run the session without files give their own.
     std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous)>
         DescribeBoard;
-    TSequencer Sequencer;
     // Runs speed patterns through the sequencer's request slot, as the operator's controls do.
     TPatternRunner Pattern{*this};
 

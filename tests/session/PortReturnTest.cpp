@@ -1,6 +1,7 @@
 // A port that went away during a connection: its clock, and the session that waits for it,
 // opens it again and identifies the board, against a scripted link.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 #include "config/ConfigFile.h"
 #include "session/PortReturn.h"
@@ -249,14 +250,14 @@ TEST_F(PortReturnSession, FailedPollsAbortAsBeforeWhenThePortIsThereOrWaitingIsO
     } cases[] = {{"silent board", false, 60}, {"lost port, waiting off", true, 0}};
     for (const auto& c : cases) {
         FakeHost fresh;
-        fresh.Data.ComPortName = "/dev/rotobench";
-        Connected(fresh.Data, fresh);
-        fresh.Data.SequencerState = PollStatus;
+        Inside(fresh).Data.ComPortName = "/dev/rotobench";
+        Connected(Inside(fresh).Data, fresh);
+        Inside(fresh).Data.SequencerState = PollStatus;
         fresh.port.lost = c.lost;
         fresh.PortReturn.SetLimitSeconds(c.reconnectSeconds);
         fresh.results["PollStatus"] = {4, 4, 4, 4, 4, 4};
         for (int i = 0; i < 40 && fresh.Count("AbortSequence") == 0; ++i)
-            fresh.Sequencer.Timer1Timer();
+            Inside(fresh).Sequencer.Timer1Timer();
         EXPECT_EQ(fresh.Count("PollStatus"), 6) << c.name;
         EXPECT_EQ(fresh.Count("AbortSequence"), 1) << c.name;
         EXPECT_EQ(fresh.Count("ShowPortLost"), 0) << c.name;

@@ -8,6 +8,7 @@
 #include "link/SerialPort.h"
 #include "link/SetupBlock.h"
 #include "session/BoardSession.h"
+#include "support/SessionInside.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,7 @@ public:
     void RequestDownload(const TSetupBlockInput& input);
 
     // One 10 ms tick of Timer1.
-    void Tick() { Session.Sequencer.Timer1Timer(); }
+    void Tick() { Inside(Session).Sequencer.Timer1Timer(); }
 
     TRigCounters Counters;
 
@@ -79,10 +80,10 @@ private:
 
 public:
     TBoardSession Session;
-    TSequencerData& Data = Session.Data;
-    TTelemetryValues& Shown = Session.Shown;
-    TBoardLink& Link = Session.Link;
-    TTelemetry& Telemetry = Session.Telemetry;
+    TSequencerData& Data = Inside(Session).Data;
+    TTelemetryValues& Shown = Inside(Session).Shown;
+    TBoardLink& Link = Inside(Session).Link;
+    TTelemetry& Telemetry = Inside(Session).Telemetry;
 
 private:
     ISerialPort& m_port;
