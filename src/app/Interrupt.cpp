@@ -101,9 +101,6 @@ int TSignalWatcher::FirstSignal()
 TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::function<void(int)> end)
     : m_session(session), m_err(err), m_end(std::move(end))
 {
-    // Looks once a tick whether the stop has been acknowledged.
-    m_timer.setInterval(LinkTiming::TickMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
 }
 
 void TStopBeforeEnd::Begin(int signalNumber)
@@ -117,6 +114,10 @@ void TStopBeforeEnd::Begin(int signalNumber)
         m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop; "
               << (sent ? "a Stop frame was written to the port" : "no Stop frame could be written to the port")
               << std::endl;
+        // Nothing acknowledged that frame.
+        if (m_session.MotorMayBeRunning())
+            m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText
+                  << std::endl;
         End();
         return;
     }
@@ -128,34 +129,29 @@ void TStopBeforeEnd::BeginFor(const std::string& why, int exitCode)
     if (m_ended || Stopping())
         return; // already ending; the first reason's exit code stands
     m_exitCode = exitCode;
-    if (!m_session.HasMotorToStop()) {
-        m_err << "rotobench: " << why << ": ending" << std::endl;
-        End();
-        return;
-    }
-    m_err << "rotobench: " << why << ": stopping the motor before ending" << std::endl;
-    m_session.OperatorStop();
-    m_clock.start();
-    m_timer.start();
-}
-
-bool TStopBeforeEnd::StopUnderWay() const { return m_session.StopUnderWay(); }
-
-void TStopBeforeEnd::Check()
-{
-    if (StopUnderWay() && m_clock.elapsed() < TBoardSession::StopLimitMs)
-        return;
-    if (!m_session.MotorMayBeRunning())
-        m_err << "rotobench: the motor is stopped" << std::endl;
-    End();
+    m_err << "rotobench: " << why << (m_session.HasMotorToStop() ? ": stopping the motor before ending" : ": ending")
+          << std::endl;
+    m_stopping = true;
+    // The session's end: what became of the motor is its outcome, said either way.
+    m_session.Finish([this](const TCommandOutcome& outcome) {
+        if (m_ended)
+            return; // a second signal ended the program meanwhile
+        if (!outcome.Text.empty())
+            m_err << "rotobench: " << outcome.Text << std::endl;
+        // Told inside the session's tick: the program ends after it, from the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_ended)
+                    End();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TStopBeforeEnd::End()
 {
     m_ended = true;
-    m_timer.stop();
-    if (m_session.MotorMayBeRunning())
-        m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText
-              << std::endl;
+    m_stopping = false;
     m_end(m_exitCode);
 }

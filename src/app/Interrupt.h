@@ -4,9 +4,7 @@
 
 #include "session/BoardSession.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <ostream>
@@ -54,20 +52,17 @@ public:
     void Begin(int signalNumber);
     // The same end for another reason than a signal (why, for err), with its own exit code.
     void BeginFor(const std::string& why, int exitCode);
-    bool Stopping() const { return m_timer.isActive(); }
+    bool Stopping() const { return m_stopping; }
     // A second signal ended the program without waiting for anything.
     bool EndedAtOnce() const { return m_atOnce; }
 
 private:
-    void Check();
     void End();
-    bool StopUnderWay() const;
 
     TBoardSession& m_session;
     std::ostream& m_err;
     std::function<void(int)> m_end;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
+    bool m_stopping = false;
     int m_exitCode = 0;
     bool m_atOnce = false;
     bool m_ended = false;

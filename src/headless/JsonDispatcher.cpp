@@ -321,21 +321,14 @@ void TJsonDispatcher::RecordingFailed()
 
 void TJsonDispatcher::FinishEnd()
 {
-    const std::optional<TOutcome> stopped = m_endStop ? m_endStop() : Done();
-    if (!stopped && m_env.ClockMs() < m_endByMs)
+    if (!m_endOutcome)
         return;
-    std::string failure;
-    if (!stopped || stopped->Code != CommandError::None)
-        failure = "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText);
-    else if (!m_endStop && Session.MotorMayBeRunning())
-        // The board went away with the motor running: there was nothing to send a stop to.
-        failure = "the connection to the board ended before a stop was acknowledged: " +
-                  std::string(TBoardSession::MotorMayBeRunningText);
+    const std::string failure = m_endOutcome->Succeeded() ? std::string() : m_endOutcome->Text;
     if (!failure.empty()) {
         m_env.Inform("rotobench: " + failure);
         m_exitCode = 1;
-    } else if (m_endStop) {
-        m_env.Inform("rotobench: the motor is stopped");
+    } else if (!m_endOutcome->Text.empty()) {
+        m_env.Inform("rotobench: " + m_endOutcome->Text);
     }
     if (m_connectionShown)
         Event("link_health", LinkHealth());
@@ -348,7 +341,7 @@ void TJsonDispatcher::FinishEnd()
         m_exitCode = 1;
     if (m_quitId)
         Reply(*m_quitId, m_exitCode == 0    ? Done()
-                         : !failure.empty() ? Failed(CommandError::NoResponse, failure)
+                         : !failure.empty() ? Failed(m_endOutcome->Error, failure)
                                             : Failed(CommandError::WriteFailed, "the recording is not whole"));
     Abandon("the session ended before the command finished");
 }
@@ -376,11 +369,9 @@ void TJsonDispatcher::BeginEnd(const TJsonId& quitId)
     m_ending = true;
     if (quitId.Present())
         m_quitId = quitId;
-    if (Session.HasMotorToStop()) {
+    if (Session.HasMotorToStop())
         m_env.Inform("rotobench: stopping the motor before ending");
-        m_endStop = StopCheck();
-    }
-    m_endByMs = m_env.ClockMs() + TBoardSession::StopLimitMs;
+    Session.Finish([this](const TCommandOutcome& outcome) { m_endOutcome = outcome; });
 }
 
 void TJsonDispatcher::Abandon(const std::string& reason)

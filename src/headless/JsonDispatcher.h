@@ -182,9 +182,9 @@ private:
     // Ending: the stop asked for first, then the reply to quit (if it asked) and the end.
     bool m_inputEnded = false;
     bool m_ending = false;
-    int64_t m_endByMs = 0;
     std::optional<TJsonId> m_quitId;
-    std::function<std::optional<TOutcome>()> m_endStop;
+    // The session's end, once it has come.
+    std::optional<TCommandOutcome> m_endOutcome;
     bool m_ended = false;
     int m_exitCode = 0;
 };

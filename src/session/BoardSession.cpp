@@ -172,6 +172,10 @@ void TBoardSession::TickStarted()
 {
     if (PortReturn.Waiting())
         WatchPortReturn();
+    // An end does not wait longer than its limit for a stop that is retried or owed.
+    if (!m_finishWaiters.empty() && m_clockMs() >= m_finishByMs)
+        EndFinish({CommandEnd::Failed, CommandError::TimedOut,
+                   "the board did not acknowledge a stop: " + std::string(MotorMayBeRunningText)});
 }
 
 void TBoardSession::WatchPortReturn()

@@ -123,6 +123,12 @@ public:
     TCommandTaken StartPattern(const TSpeedPattern& pattern, const TSpeedBounds& bounds, TCommandDone done);
     // Ends a running pattern and stops the motor; done once that stop is over.
     TCommandTaken StopPattern(TCommandDone done);
+    // The end of the session, as every front end ends (quit, end of input or of a script, a
+    // signal, an unread output): a running pattern ends and a motor that may run is stopped
+    // first. Ends within StopLimitMs: done when no motor may run ("the motor is stopped" when a
+    // stop went out), failed with the reason and MotorMayBeRunningText when the board did not
+    // acknowledge the stop or went away with the motor running.
+    TCommandTaken Finish(TCommandDone done);
     // The operator's Stop without anyone waiting for its end.
     void OperatorStop() { Stop({}); }
     // rpm held to the speed limit and to 0 at the bottom: what a run of rpm sends.
@@ -292,6 +298,10 @@ private:
     std::vector<TCommandDone> m_disconnectWaiters;
     std::vector<TCommandDone> m_patternWaiters;
     std::vector<TCommandDone> m_patternStopWaiters;
+    // Whoever waits for the session's end, and when the stop it waits for is given up.
+    std::vector<TCommandDone> m_finishWaiters;
+    int64_t m_finishByMs = 0;
+    void EndFinish(const TCommandOutcome& outcome);
     bool m_patternWasActive = false;
     TPatternRequest m_patternRequest;
     // The direction the board acknowledged to the pattern, until a status reply reports one.

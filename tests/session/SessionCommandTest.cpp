@@ -159,8 +159,9 @@ TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
         EXPECT_EQ(taken.Refusal, c.refusal) << c.name << ": " << taken.Text;
         EXPECT_FALSE(taken.Text.empty()) << c.name;
         // A port that did not open ends the connect's attempt as an abort does (its display refresh).
-        if (c.refusal != CommandError::PortUnavailable)
+        if (c.refusal != CommandError::PortUnavailable) {
             EXPECT_EQ(Inside(host).Data.RequestedAction, slotBefore) << c.name;
+        }
         for (int i = 0; i < 40; ++i)
             Inside(host).Sequencer.Timer1Timer();
         EXPECT_EQ(told.Ends, 0) << c.name;
