@@ -1,6 +1,8 @@
 // One table of scenarios, each run through the window (by --script), --json and the session
 // alone against the simulated board with its request log: each front end must give the same
 // requests at the board (status polls and times left out) and the same outcome per command.
+#include "config/AppSettings.h"
+#include "config/BoardProfile.h"
 #include "headless/JsonProtocol.h"
 #include "link/Serial.h"
 #include "session/BoardSession.h"
@@ -15,7 +17,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,8 +32,12 @@
 
 namespace {
 
-// The steps a scenario is made of, each one command of every front end.
-enum class TStep { Connect, Download, Run1500, Speed1800, Reverse, Stop, RunThenStopAtOnce };
+// The steps a scenario is made of, each one command of every front end. BoardGone is no
+// command: the board ends there (its line closes), and the front end sees it go.
+enum class TStep { Connect, Download, Run1500, Speed1800, Reverse, Stop, RunThenStopAtOnce, BoardGone };
+
+// A file the front end writes can grow no larger than this: to the program the disk is full.
+constexpr rlim_t kFullDiskBytes = 256;
 
 struct TRow {
     const char* name;
@@ -38,6 +47,10 @@ struct TRow {
     std::vector<std::string> outcomes; // per command: "done", "failed" or "cancelled"
     bool scriptable = true;            // --script has a command for every step
     const char* skipped = nullptr;     // why the row cannot be made here
+    // The end (quit, the script's end, the session's Finish) when every step was taken:
+    // "done", or "failed" when a motor may still run. Empty: a step fails first.
+    std::string end = "done";
+    bool fullDisk = false; // the settings and the default profile exist; nothing more can be written
 };
 
 void PrintTo(const TRow& row, std::ostream* out) { *out << row.name; }
@@ -45,6 +58,7 @@ void PrintTo(const TRow& row, std::ostream* out) { *out << row.name; }
 // What a front end did with a row: the outcome of each command and the board's requests.
 struct TRun {
     std::vector<std::string> Outcomes;
+    std::string End;
     std::vector<std::string> Requests;
 };
 
@@ -88,11 +102,33 @@ protected:
         QFile settings(folder->filePath("Rotobench.ini"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write(("[System]\nCom Port=" + device + "\nAuto Connect=0\n" + row.settings).c_str());
+        settings.close();
+        if (row.fullDisk) {
+            // What every start reads is there in full, so that only the connect's first write
+            // to the board's own profile meets the full disk.
+            ReadSystemSettings(folder->filePath("Rotobench.ini").toStdString());
+            ReadBoardDescription(folder->path().toStdString(), 0, 0, {});
+        }
     }
+
+    // In the front end's process: the disk is full for it alone, not for the board.
+    static std::function<void()> InChild(const TRow& row)
+    {
+        if (!row.fullDisk)
+            return {};
+        return [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kFullDiskBytes, kFullDiskBytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+    }
+
+    // The board ends and its log is whole; the front end sees the line close.
+    void EndBoard() { board.reset(); }
 
     TRun Finish()
     {
-        board.reset(); // the log is whole once the board has ended
+        EndBoard();
         TRun run;
         run.Requests = BoardRequests(folder->filePath("board.log"));
         return run;
@@ -102,8 +138,9 @@ protected:
     {
         StartBoard(row);
         std::vector<std::string> outcomes;
+        std::string end;
         {
-            TProgramRun program({"--json"}, folder->path());
+            TProgramRun program({"--json"}, folder->path(), false, RotobenchProgram, InChild(row));
             int id = 0;
             const auto reply = [&](int wanted) {
                 for (int lines = 0; lines < 2000; ++lines) {
@@ -141,13 +178,26 @@ protected:
                     outcomes.push_back(reply(stop));
                     break;
                 }
+                case TStep::BoardGone:
+                    EndBoard();
+                    for (int lines = 0; lines < 2000; ++lines) {
+                        const QJsonObject message =
+                            QJsonDocument::fromJson(QByteArray::fromStdString(program.NextLine(20000))).object();
+                        if (message.isEmpty() ||
+                            (message.value("event") == "connection" && !message.value("connected").toBool()))
+                            break;
+                    }
+                    break;
                 }
             }
             program.Send(R"({"id": 999, "cmd": "quit"})");
+            end = reply(999);
             program.Wait();
         }
         TRun run = Finish();
         run.Outcomes = outcomes;
+        if (AllDone(outcomes, row))
+            run.End = end;
         return run;
     }
 
@@ -164,16 +214,19 @@ protected:
             case TStep::Reverse: script += "direction; "; break;
             case TStep::Stop: script += "stop; "; break;
             case TStep::RunThenStopAtOnce: break;
+            case TStep::BoardGone: script += "wait 5; "; break; // the board ends during the wait
             }
         }
         script += "quit";
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::string errors;
+        int exitCode = -1;
         {
-            TProgramRun program({"--script", script}, folder->path());
-            while (!program.NextLine(30000).empty()) {
-            }
-            program.Wait();
+            TProgramRun program({"--script", script}, folder->path(), false, RotobenchProgram, InChild(row));
+            for (std::string line = program.NextLine(30000); !line.empty(); line = program.NextLine(30000))
+                if (line.rfind("> wait", 0) == 0)
+                    EndBoard();
+            exitCode = TProgramRun::ExitCode(program.Wait());
             errors = program.Errors();
         }
         // The script stops at its first failure, which it names by its number.
@@ -182,10 +235,19 @@ protected:
         const size_t failedAt =
             failed == std::string::npos ? row.steps.size() + 1 : std::stoul(errors.substr(failed + 15)) - 1;
         for (size_t i = 0; i < row.steps.size() && i <= failedAt; ++i)
-            outcomes.push_back(i == failedAt ? "failed" : "done");
+            if (row.steps[i] != TStep::BoardGone)
+                outcomes.push_back(i == failedAt ? "failed" : "done");
         TRun run = Finish();
         run.Outcomes = outcomes;
+        if (AllDone(outcomes, row))
+            run.End = exitCode == 0 ? "done" : "failed";
         return run;
+    }
+
+    // Every step was taken as the row has it, so that the end is reached the same way.
+    static bool AllDone(const std::vector<std::string>& outcomes, const TRow& row)
+    {
+        return !row.end.empty() && outcomes == row.outcomes;
     }
 
     TRun ThroughSession(const TRow& row)
@@ -198,7 +260,31 @@ protected:
         if (!QCoreApplication::instance())
             app = std::make_unique<QCoreApplication>(argc, argv);
         std::vector<std::string> outcomes;
+        std::string end;
         {
+            // The disk is full for the session's own writes here; the board was started before.
+            struct TLimit {
+                rlimit previous{};
+                void (*handler)(int) = nullptr;
+                bool set = false;
+                explicit TLimit(bool full)
+                {
+                    if (!full)
+                        return;
+                    getrlimit(RLIMIT_FSIZE, &previous);
+                    handler = std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit = previous;
+                    limit.rlim_cur = kFullDiskBytes;
+                    set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                }
+                ~TLimit()
+                {
+                    if (!set)
+                        return;
+                    setrlimit(RLIMIT_FSIZE, &previous);
+                    std::signal(SIGXFSZ, handler);
+                }
+            } fullDisk(row.fullDisk);
             CSerial port;
             const auto start = std::chrono::steady_clock::now();
             const auto clock = [start] {
@@ -274,17 +360,23 @@ protected:
                     outcomes.push_back(stopTaken.Accepted() && *stop ? OutcomeWord(**stop) : "failed");
                     break;
                 }
+                case TStep::BoardGone:
+                    EndBoard();
+                    for (int i = 0; i < 1500 && session.Connected(); ++i)
+                        tick();
+                    break;
                 }
             }
-            // The end, as the other front ends end: a motor that may run is stopped first.
-            if (session.HasMotorToStop()) {
-                auto [taken, stopped] = follow([&](TCommandDone d) { return session.Stop(std::move(d)); });
-                for (int i = 0; taken.Accepted() && i < 1500 && !*stopped; ++i)
-                    tick();
-            }
+            // The end, as every front end ends.
+            auto [taken, ended] = follow([&](TCommandDone d) { return session.Finish(std::move(d)); });
+            for (int i = 0; taken.Accepted() && i < 1500 && !*ended; ++i)
+                tick();
+            end = taken.Accepted() && *ended ? OutcomeWord(**ended) : "failed";
         }
         TRun run = Finish();
         run.Outcomes = outcomes;
+        if (AllDone(outcomes, row))
+            run.End = end;
         return run;
     }
 
@@ -331,6 +423,7 @@ TEST_P(Conformance, EveryFrontEndGivesTheSameRequestsAndOutcomes)
     EXPECT_FALSE(runs["session"].Requests.empty());
     for (const auto& [frontEnd, run] : runs) {
         EXPECT_EQ(run.Outcomes, row.outcomes) << frontEnd;
+        EXPECT_EQ(run.End, row.end) << frontEnd << ": the end";
         EXPECT_EQ(run.Requests, runs["session"].Requests) << frontEnd << " differs from the session alone";
     }
 }
@@ -355,7 +448,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"--forget-downloads"},
              "[Download]\nVerify Download=1\n",
              {Connect, Download},
-             {"done", "failed"}},
+             {"done", "failed"},
+             true,
+             nullptr,
+             ""},
         TRow{"PortLostAndReturned",
              {},
              "",
@@ -377,21 +473,15 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              true,
              "waits for the one remembered setup owned by the session (another branch)"},
-        TRow{"WriteFailureDuringConnect",
-             {},
-             "",
-             {},
-             {},
-             true,
-             "waits for a refused write during connect to end the connect once (another branch); the full "
-             "tmpfs it needs is also not made here"},
+        TRow{"WriteFailureDuringConnect", {}, "", {Connect}, {"failed"}, true, nullptr, "", true},
         TRow{"QuitAfterTheBoardWasLost",
              {},
              "",
-             {},
-             {},
+             {Connect, Download, Run1500, BoardGone},
+             {"done", "done", "done"},
              true,
-             "waits for an ending with a motor that may run to be a failure in every front end (another branch)"}),
+             nullptr,
+             "failed"}),
     [](const ::testing::TestParamInfo<TRow>& info) { return std::string(info.param.name); });
 
 } // namespace
