@@ -249,8 +249,8 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
             const bool inUse =
                 row.Control == TSetupControl::EncoderPPREdit ? input.OpticalEncoder : Flag(e, EnabledKey(row));
             values.push_back({row.Key, row.Items ? index(row.Key) : number(row.Key), row.IsFloat(),
-                              inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt,
-                              RoomOf(row, brushless, r)});
+                              inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt, RoomOf(row, brushless, r),
+                              row.Follows ? row.Follows : ""});
         }
     } catch (const TConversionError& error) {
         return std::string("The setup was not downloaded: ") + error.what();

@@ -103,7 +103,7 @@ std::vector<TDownloadValue> TSetupWindowBase::DownloadValues() const
                                            : static_cast<double>(m_Values.*row.Float);
         values.push_back({row.Key, value, row.IsFloat(),
                           OwnEnabled(control) ? DownloadBoundsOf(row, reader, limits) : std::nullopt,
-                          RoomOf(row, CarriesVoltageBit8(), m_Ranges)});
+                          RoomOf(row, CarriesVoltageBit8(), m_Ranges), row.Follows ? row.Follows : ""});
     }
     return values;
 }
