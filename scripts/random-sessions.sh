@@ -9,7 +9,7 @@ dir=${1:-$root/build/test}
 first=${2:-1000}
 sessions=${3:-10}
 steps=${4:-1000}
-binary=$dir/tests/app/session_tests
+binary=$dir/tests/mainwindow/session_tests
 [[ -x $binary ]] || { echo "random-sessions.sh: $binary not built" >&2; exit 2; }
 for ((seed = first; seed < first + sessions; ++seed)); do
   echo "seed $seed, $steps steps"

@@ -1,7 +1,7 @@
 #include "app/Interrupt.h"
 
-#include "app/BoardSession.h"
 #include "history/LinkHealth.h"
+#include "session/BoardSession.h"
 
 #include <QSocketNotifier>
 
@@ -118,7 +118,7 @@ bool TStopBeforeEnd::StopUnderWay() const
 
 void TStopBeforeEnd::Check()
 {
-    if (StopUnderWay() && m_clock.elapsed() < StopLimitMs)
+    if (StopUnderWay() && m_clock.elapsed() < TBoardSession::StopLimitMs)
         return;
     if (!m_session.Data.MotorMayBeRunning)
         m_err << "rotobench: the motor is stopped" << std::endl;

@@ -2,6 +2,8 @@
 // never with the motor left running unannounced.
 #pragma once
 
+#include "session/BoardSession.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -10,7 +12,6 @@
 #include <ostream>
 
 class QSocketNotifier;
-class TBoardSession;
 
 // A reader that goes away (`--telemetry | head`) only makes writes fail instead of ending the
 // program; the printers stop once their stream has failed.
@@ -45,9 +46,6 @@ public:
 
     void Begin(int signalNumber);
     bool Stopping() const { return m_timer.isActive(); }
-
-    // Longer than a stop that waits behind a set-speed, a download or a status poll.
-    static constexpr int StopLimitMs = 8000;
 
 private:
     void Check();

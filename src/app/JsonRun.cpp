@@ -1,9 +1,9 @@
 #include "app/JsonRun.h"
 
 #include "app/Interrupt.h"
-#include "app/JsonDispatcher.h"
-#include "app/PortDiagnosis.h"
+#include "headless/JsonDispatcher.h"
 #include "link/Serial.h"
+#include "session/PortDiagnosis.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 #include "app/Identity.h"
 #include "app/Interrupt.h"
 #include "app/JsonRun.h"
-#include "app/Main.h"
-#include "app/Script.h"
-#include "app/Session.h"
-#include "app/Windows.h"
 #include "history/History.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/Script.h"
+#include "mainwindow/UnattendedRun.h"
+#include "mainwindow/Windows.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>

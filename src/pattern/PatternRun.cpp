@@ -1,6 +1,6 @@
 // The pattern window's controls: the repeat dialog, Confirm, Run/Stop, Load and Save, and
 // the status line and ball of a running pattern.
-#include "pattern/Pattern.h"
+#include "pattern/PatternWindow.h"
 
 #include "config/ConfigFile.h"
 #include "pattern/RepeatDialog.h"

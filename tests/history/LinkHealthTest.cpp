@@ -2,8 +2,8 @@
 // fastest rate checked against the real sequencer polling a board that answers at once.
 #include "history/LinkHealth.h"
 
-#include "app/Sequencer.h"
 #include "link/LinkTestSupport.h"
+#include "session/Sequencer.h"
 
 #include <gtest/gtest.h>
 

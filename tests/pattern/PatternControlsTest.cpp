@@ -1,6 +1,6 @@
 // The pattern window's controls, driven as the operator would: the repeat dialog, Confirm,
 // Run/Stop, Load and Save, the remembered pattern and the look of a running pattern.
-#include "pattern/Pattern.h"
+#include "pattern/PatternWindow.h"
 #include "pattern/RepeatDialog.h"
 #include "pattern/core/LastPattern.h"
 #include "widgets/Dialogs.h"

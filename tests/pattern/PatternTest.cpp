@@ -1,4 +1,4 @@
-#include "pattern/Pattern.h"
+#include "pattern/PatternWindow.h"
 
 #include <QComboBox>
 #include <QEvent>

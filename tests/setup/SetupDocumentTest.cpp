@@ -1,9 +1,9 @@
 // The remembered setup without a window: it must send what the setup window sends, refuse
 // what the window refuses, and change the profile all or nothing by the window's entry rules.
 #include "setup/SetupDocument.h"
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 
 #include <array>
 

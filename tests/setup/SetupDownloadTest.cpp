@@ -1,8 +1,8 @@
 // What the Download button lets through: stored values are held to their ranges and to what
 // their bytes carry, and a setup that was not read whole is never sent.
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/NumericEdit.h"
 
 #include <QComboBox>

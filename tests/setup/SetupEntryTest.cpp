@@ -1,8 +1,8 @@
 // Entry and range checking through the real windows: typed texts, clicks, Enter, pairs,
 // the feedback list and the PWM bars.
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/TrackBar.h"

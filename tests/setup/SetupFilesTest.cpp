@@ -1,7 +1,7 @@
 // Setup files: Save and Load with their questions and the control-type check.
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 

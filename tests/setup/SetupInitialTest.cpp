@@ -1,9 +1,9 @@
 // What a setup window shows before its first restore: the form's initial entries. Some differ
 // on purpose from the remembered setup's defaults (the speed limit shows 2500, not 7000), and
 // the ones a construction reads from the profile show the profile's values.
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/CheckLed.h"
 
 #include <QAbstractSlider>

@@ -1,8 +1,8 @@
 // Construction, activation, the refresh when shown, closing, the Default button and the
 // main window's meters.
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 

@@ -1,8 +1,8 @@
 // The remembered setup in "Restore" and the Download button.
 #include "link/SetupBlock.h"
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
 #include "setup/SetupTestSupport.h"
-#include "setup/Unit1.h"
-#include "setup/Unit2.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/TrackBar.h"

@@ -30,6 +30,8 @@ file(WRITE ${src}/board/Board.cpp "#include \"board/Board.h\"\n#include \"link/F
 file(WRITE ${src}/board/Board.h "#pragma once\n")
 file(WRITE ${src}/widgets/Dialogs.cpp "#include <QMessageBox>\n")
 file(WRITE ${src}/app/Main.cpp "#include \"link/Frame.h\"\n#include \"widgets/Dialogs.h\"\n#include <QWidget>\n")
+file(WRITE ${src}/mainwindow/Main.h "#pragma once\n#include \"session/Session.h\"\n#include <QWidget>\n")
+file(WRITE ${src}/session/Session.h "#pragma once\n#include \"link/Frame.h\"\n")
 set(plain "${src}/link/Frame.cpp|${src}/board/Board.cpp")
 run_check(CheckLayers.cmake FALSE output -DSOURCE_ROOT=${src} -DPLAIN_SOURCES=${plain})
 
@@ -38,6 +40,9 @@ file(WRITE ${src}/link/Upward.cpp "#include \"app/Main.h\"\n")
 file(WRITE ${src}/widgets/Knows.cpp "  #  include \"board/Board.h\"\n")
 file(WRITE ${src}/app/Box.cpp "#include <QFileDialog>\n")
 file(WRITE ${src}/extra/Loose.cpp "#include \"link/Frame.h\"\n")
+# The session reaching up into a front end, and a windowless front end reaching for Qt Widgets.
+file(WRITE ${src}/session/Reach.cpp "#include \"mainwindow/Main.h\"\n")
+file(WRITE ${src}/headless/Window.cpp "#include <QWidget>\n")
 # Qt reached through a plain header, not named in the plain source itself.
 file(APPEND ${src}/board/Board.h "#include \"link/Qtish.h\"\n")
 file(WRITE ${src}/link/Qtish.h "#include <QString>\n")
@@ -46,6 +51,8 @@ expect_named("${output}" "link/Upward.cpp: includes app/Main.h, but link may inc
 expect_named("${output}" "widgets/Knows.cpp: includes board/Board.h")
 expect_named("${output}" "app/Box.cpp: includes <QFileDialog>")
 expect_named("${output}" "extra/Loose.cpp: the folder extra is not in the layer table")
+expect_named("${output}" "session/Reach.cpp: includes mainwindow/Main.h, but session may include")
+expect_named("${output}" "headless/Window.cpp: includes <QWidget>, but headless runs without a window")
 expect_named("${output}" "link/Qtish.h: includes <QString>, but it is part of a plain C++ target")
 
 # Two names that differ only in case, in a folder and in a file.

@@ -4,10 +4,10 @@
 // (soak test, fuzzing, tick cost) and on a real pseudo-terminal (achieved poll rate).
 #pragma once
 
-#include "app/BoardSession.h"
 #include "history/LinkHealth.h"
 #include "link/SerialPort.h"
 #include "link/SetupBlock.h"
+#include "session/BoardSession.h"
 
 #include <cstdint>
 #include <functional>

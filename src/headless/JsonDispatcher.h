@@ -1,0 +1,174 @@
+// The commands of `rotobench --json` on the board session: each request line becomes a request
+// into the sequencer's single slot (or an answer from the session's values), and each command
+// gets one reply when it has finished. The dispatcher is also the session's view, so what the
+// window would show becomes events: telemetry per status reply, connection and fault changes.
+#pragma once
+
+#include "headless/JsonProtocol.h"
+#include "session/BoardSession.h"
+#include "setup/SetupDocument.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the dispatcher needs of the program around it.
+struct TJsonEnvironment {
+    ISerialPort* Port = nullptr;
+    // Opens the port by name and rate; the reason when it did not open.
+    std::function<std::optional<std::string>(const std::string& name, int baudRate)> OpenPort;
+    std::function<void()> ClosePort;
+    std::function<int64_t()> ClockMs;
+    std::function<void(const std::string& line)> WriteLine; // standard output
+    std::function<void(const std::string& text)> Inform;    // standard error, for a person
+    std::string AppDirectory;
+};
+
+// The session, noting the outcome of each command the sequencer runs for a request.
+class TJsonBoardSession : public TBoardSession {
+public:
+    using TBoardSession::TBoardSession;
+    LinkResult SendSpeedCommand(std::string& message) override
+    {
+        return Note(Action::SetSpeed, TBoardSession::SendSpeedCommand(message));
+    }
+    LinkResult SendStopCommand(std::string& message) override
+    {
+        return Note(Action::Stop, TBoardSession::SendStopCommand(message));
+    }
+    LinkResult SendDirectionCommand(std::string& message) override
+    {
+        return Note(Action::Direction, TBoardSession::SendDirectionCommand(message));
+    }
+    LinkResult SendSetupBlock(std::string& message) override
+    {
+        return Note(Action::Download, TBoardSession::SendSetupBlock(message));
+    }
+    // The last finished outcome of action's command, or nothing since Forget.
+    std::optional<LinkResult> Outcome(Action action) const;
+    void Forget(Action action) { m_outcomes.erase(action); }
+
+private:
+    LinkResult Note(Action action, LinkResult result);
+    std::map<Action, LinkResult> m_outcomes;
+};
+
+class TJsonDispatcher : public TSessionView {
+public:
+    explicit TJsonDispatcher(TJsonEnvironment environment);
+
+    // Reads the settings and the board profile, as the window does at start. Raises the
+    // configuration file's errors.
+    void Start();
+    // One line of standard input. Lines that come while a wait runs are held until it ends,
+    // except a stop.
+    void HandleLine(const std::string& line);
+    // A line longer than any request: skipped, and said so.
+    void HandleOverlongLine(const std::string& start);
+    // One 10 ms tick: the sequencer's step, then the commands that have finished.
+    void Tick();
+    // Standard input has ended: once the lines held before it have been taken, a motor that
+    // may run is stopped, then the session ends.
+    void EndOfInput();
+    // Ends at once (a signal): commands still pending are answered as not finished.
+    void Abandon(const std::string& reason);
+
+    bool Ended() const { return m_ended; }
+    // 0 for a session that ended with the motor stopped (or never run), else 1.
+    int ExitCode() const { return m_exitCode; }
+
+    TJsonBoardSession Session;
+
+    // --- TSessionView -------------------------------------------------------------------------
+    void SetRunModeCtrls() override { Session.Data.SetupEditable = false; }
+    void SetStopModeCtrls() override { Session.Data.SetupEditable = true; }
+    void ShowStatusDisplay() override;
+    void UpdateStatusBarText() override {}
+    void ShowSetupForm(bool) override {}
+    void ShowConnectedControls() override;
+    void StoreSetupAfterDownload() override;
+    std::string SpeedEditText() const override { return std::to_string(Session.Data.SpeedSetpoint); }
+    void SetSpeedEditText(const std::string&) override {}
+    std::string SetupMotorSpeedText() const override { return m_setup.Text("Motor Speed"); }
+    void ShowDisconnected() override {}
+    void ReopenSetupForm() override {}
+    void ConnectionEnded() override;
+    void ShowBoardDescription() override;
+
+private:
+    // A command's reply once it has finished: its results, or its error.
+    struct TOutcome {
+        QJsonObject Results;
+        std::string Error; // empty: done
+    };
+    static TOutcome Done(QJsonObject results = {}) { return {std::move(results), {}}; }
+    static TOutcome Failed(std::string error) { return {{}, std::move(error)}; }
+    // A command waiting for the sequencer (or the clock): Check says when it has finished.
+    struct TPending {
+        QJsonValue Id;
+        std::string Command;
+        std::function<std::optional<TOutcome>()> Check;
+        bool MovesBoard = true; // holds the sequencer's request slot
+    };
+    using THandler = void (TJsonDispatcher::*)(const TJsonRequest& request);
+    struct TCommand {
+        THandler Handler;
+        bool NeedsConnection = false;
+        bool UsesRequestSlot = false; // refused while another such command is pending
+    };
+    static const std::map<std::string, TCommand>& Commands();
+
+    void Dispatch(const std::string& line);
+    void Reply(const QJsonValue& id, const TOutcome& outcome);
+    void Fail(const QJsonValue& id, const std::string& error) { Reply(id, Failed(error)); }
+    void Pend(const TJsonRequest& request, std::function<std::optional<TOutcome>()> check, bool movesBoard = true);
+    void FinishPending();
+    void Event(const char* name, QJsonObject fields = {});
+    const TPending* SlotHolder() const;
+    std::string ProfilePath() const;
+    QJsonObject LinkHealth() const;
+    // Asks for a stop, as the operator's Stop does; the check says when it has been carried out.
+    std::function<std::optional<TOutcome>()> StopCheck();
+    void BeginEnd(const QJsonValue& quitId);
+    void FinishEnd();
+
+    // The commands (JsonCommands.cpp).
+    void Connect(const TJsonRequest& request);
+    void Disconnect(const TJsonRequest& request);
+    void Download(const TJsonRequest& request);
+    void Run(const TJsonRequest& request);
+    void Speed(const TJsonRequest& request);
+    void Stop(const TJsonRequest& request);
+    void Direction(const TJsonRequest& request);
+    void Status(const TJsonRequest& request);
+    void SetupGet(const TJsonRequest& request);
+    void SetupSet(const TJsonRequest& request);
+    void Wait(const TJsonRequest& request);
+    void Quit(const TJsonRequest& request);
+    void PatternRun(const TJsonRequest& request);
+    void PatternStop(const TJsonRequest& request);
+    void RequestSpeed(const TJsonRequest& request);
+
+    TJsonEnvironment m_env;
+    TSetupDocument m_setup;
+    std::string m_setupError; // why the remembered setup could not be read
+    std::vector<TPending> m_pending;
+    std::deque<std::string> m_heldLines;
+    int64_t m_waitUntilMs = -1; // a wait runs: lines are held until then
+    uint64_t m_statusRepliesShown = 0;
+    uint8_t m_faultsShown = 0;
+    bool m_storeFailed = false;
+    bool m_connectionShown = false;
+    std::string m_portName;
+    // Ending: the stop asked for first, then the reply to quit (if it asked) and the end.
+    bool m_inputEnded = false;
+    bool m_ending = false;
+    int64_t m_endByMs = 0;
+    std::optional<QJsonValue> m_quitId;
+    std::function<std::optional<TOutcome>()> m_endStop;
+    bool m_ended = false;
+    int m_exitCode = 0;
+};

@@ -1,0 +1,217 @@
+// The operator's controls: speed entry, Run, Stop, Direction, and the Setup and Pattern buttons.
+// None of them talks to the board: each writes a request the sequencer carries out.
+#include "mainwindow/Main.h"
+
+#include "about/About.h"
+#include "pattern/PatternWindow.h"
+#include "setup/SetupWindowBase.h"
+#include "widgets/Dialogs.h"
+#include "widgets/HyperButton.h"
+#include "widgets/NumericEdit.h"
+#include "widgets/PowerButton.h"
+#include "widgets/UpDown.h"
+
+#include <QLabel>
+
+#include <initializer_list>
+#include <limits>
+
+void TfrmMain::CommitSpeed(int32_t value)
+{
+    // A running pattern owns the speed: an entry would send a speed outside its profile. While
+    // the window closes nothing but a stop goes to the board.
+    if (Session.Pattern.Active() || CloseUnderWay())
+        return;
+    const TSetupWindowBase* setup = ActiveSetupWindow();
+    const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
+    if (value > limit)
+        value = limit;
+    if (value <= 0)
+        value = 0;
+    Session.Data.SpeedSetpoint = value;
+    SpeedEdit->setText(QString::number(value));
+    Session.Data.RequestedAction = Action::Run;
+    NoteCommand("run");
+}
+
+void TfrmMain::NoteCommand(const char* command) { emit operatorCommand(QString::fromLatin1(command)); }
+
+void TfrmMain::RequestDownload()
+{
+    if (CloseUnderWay())
+        return;
+    Session.Data.RequestedAction = Action::Download;
+    NoteCommand("download");
+}
+
+static int32_t BoxValue(const TNumericEdit* edit) { return TSequencer::TextToInt(edit->text().toStdString()); }
+
+void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit)); }
+void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit)); }
+void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit)); }
+void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1); }
+void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1); }
+
+void TfrmMain::SpeedEditKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        CommitSpeed(BoxValue(SpeedEdit));
+}
+
+void TfrmMain::SpeedEditClick()
+{
+    if (BoxValue(SpeedEdit) != Session.Data.SpeedSetpoint)
+        CommitSpeed(BoxValue(SpeedEdit));
+}
+
+void TfrmMain::SpeedEditChange()
+{
+    if (SpeedEdit->text().isEmpty())
+        SpeedEdit->setText("0");
+}
+
+void TfrmMain::OnCmdStop()
+{
+    RequestStop();
+    NoteCommand("stop");
+}
+
+void TfrmMain::RequestStop() { Session.OperatorStop(); }
+
+void TfrmMain::ChangeDirVrHyperButtonClick()
+{
+    // Each profile sets its own direction while the motor is stopped.
+    if (Session.Pattern.Active() || CloseUnderWay())
+        return;
+    Session.AskDirection(!Session.Shown.ForwardDirection);
+    NoteCommand("direction");
+}
+
+void TfrmMain::SetRunModeCtrls()
+{
+    RunVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(true);
+    ChangeDirVrHyperButton->setEnabled(true);
+    Session.Data.SetupEditable = false;
+    ShowPatternLock();
+}
+
+void TfrmMain::SetStopModeCtrls()
+{
+    RunVrHyperButton->setEnabled(true);
+    StopVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(true);
+    Session.Data.SetupEditable = true;
+    ShowPatternLock();
+}
+
+// While a pattern runs the speed entry, Run and Direction are locked and Stop stays
+// enabled, also while the motor idles between two profiles. When it has ended the controls
+// show the state the motor was left in.
+void TfrmMain::ShowPatternLock()
+{
+    const bool running = Session.Pattern.Active();
+    const bool ended = m_patternLocked && !running;
+    m_patternLocked = running;
+    for (QWidget* control : std::initializer_list<QWidget*>{SpeedEdit, SpeedVrUpDown, EnterSpeedLabel})
+        control->setEnabled(!running);
+    if (ended && Session.Data.Connected) {
+        const bool motorRuns = Session.Data.MotorMayBeRunning;
+        RunVrHyperButton->setEnabled(!motorRuns);
+        StopVrHyperButton->setEnabled(motorRuns);
+        ChangeDirVrHyperButton->setEnabled(true);
+        Session.Data.SetupEditable = !motorRuns;
+    }
+    if (!running)
+        return;
+    RunVrHyperButton->setEnabled(false);
+    ChangeDirVrHyperButton->setEnabled(false);
+    StopVrHyperButton->setEnabled(true);
+    Session.Data.SetupEditable = false;
+}
+
+void TfrmMain::ShowSetupForm(bool show)
+{
+    TSetupWindowBase* wanted = show ? ActiveSetupWindow() : nullptr;
+    // The window to close is the one that is open, which need not be the one the form type
+    // picks now: the abort reloads the profile before it closes and reopens the window.
+    for (TSetupWindowBase* setup : {m_frmSetup, m_frmSetup1})
+        if (setup && setup != wanted && setup->isVisible())
+            setup->close();
+    SetupVrPowerButton->setActive(show);
+    // No window opens while the program ends: its refresh would prompt as the program goes away.
+    if (!wanted || m_ending)
+        return;
+    wanted->show();
+    wanted->raise();
+}
+
+void TfrmMain::SetSetupButtonActive(bool active) { SetupVrPowerButton->setActive(active); }
+
+void TfrmMain::SetupVrPowerButtonClick() { ShowSetupForm(SetupVrPowerButton->isActive()); }
+
+void TfrmMain::PatternVrPowerButtonClick()
+{
+    if (!m_frmRepeat)
+        return;
+    if (PatternVrPowerButton->isActive()) {
+        m_frmRepeat->show();
+        m_frmRepeat->raise();
+    } else {
+        m_frmRepeat->hide();
+    }
+}
+
+void TfrmMain::HistoryVrPowerButtonClick()
+{
+    if (m_history)
+        m_history->setVisible(HistoryVrPowerButton->isActive());
+}
+
+void TfrmMain::RunVrHyperButtonMouseEnter() { setFocus(); }
+
+void TfrmMain::DispAboutBox()
+{
+    if (m_aboutBox)
+        m_aboutBox->exec();
+}
+
+std::string TfrmMain::SpeedEditText() const { return SpeedEdit->text().toStdString(); }
+
+void TfrmMain::SetSpeedEditText(const std::string& text) { SpeedEdit->setText(QString::fromStdString(text)); }
+
+void TfrmMain::SetSpeedEditText(const QString& text) { SpeedEdit->setText(text); }
+
+std::string TfrmMain::SetupMotorSpeedText() const
+{
+    const TSetupWindowBase* setup = ActiveSetupWindow();
+    return setup ? setup->MotorSpeedText().toStdString() : std::string("0");
+}
+
+void TfrmMain::StoreSetupAfterDownload()
+{
+    TSetupWindowBase* setup = ActiveSetupWindow();
+    if (!setup)
+        return;
+    setup->SetProfilePath(Session.BoardProfilePath());
+    if (setup->StoreSetup()) {
+        setup->SetControlsChanged(false);
+        return;
+    }
+    // The store has shown its error. The board holds the setup all the same: the status bar
+    // says that the profile does not, and the changes stay marked as unsaved.
+    Session.Data.StatusText[2] =
+        "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
+}
+
+void TfrmMain::ShowDownloadCheck(bool matched)
+{
+    if (!matched)
+        Dialogs::Message(this, {QStringLiteral("Download Error"),
+                                "The board was not seen to keep the setup that was sent, so the motor cannot be "
+                                "run. Download the setup again; if this comes back, the board's setup memory may "
+                                "have failed.",
+                                QString::fromStdString(Session.Data.StatusText[2]), Dialogs::Icon::Error,
+                                Dialogs::Buttons::Ok});
+    emit downloadChecked(matched);
+}

@@ -1,0 +1,329 @@
+#include "session/Sequencer.h"
+
+#include "config/ConfigFile.h"
+#include "session/DisplayText.h"
+
+using enum Action;
+
+namespace {
+// Start of the status bar's text for a stop the board did not acknowledge.
+const char* const kStopErrorPrefix = "Stop Error. ";
+} // namespace
+
+int32_t TSequencer::TextToInt(const std::string& text) { return ConfigText::ParseInteger(text); }
+
+void TSequencer::Timer1Timer()
+{
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    try {
+        Tick();
+    } catch (...) {
+        m_inTick = false;
+        throw;
+    }
+    m_inTick = false;
+}
+
+void TSequencer::Tick()
+{
+    m_host.TickStarted();
+    if (!m_host.FrameReceived() && m_host.ReceiveFrame())
+        m_host.MarkFrameReceived();
+
+    switch (m_data.SequencerState) {
+    case Idle: IdleTick(); break;
+    case Run: m_data.SequencerState = SetSpeed; break;
+    case SetSpeed: SetSpeedTick(); break;
+    case Stop: StopTick(); break;
+    case Direction: DirectionTick(); break;
+    case Identify: IdentifyTick(); break;
+    case ShowStatus: ShowStatusTick(); break;
+    case Download: DownloadTick(); break;
+    case PollStatus: PollStatusTick(); break;
+    default: m_data.SequencerState = Idle; break; // impossible: start afresh, never end the program
+    }
+}
+
+void TSequencer::Finish(Action next)
+{
+    m_data.SequencerState = next;
+    // A Stop pressed while this command was under way stays in the slot.
+    m_data.RequestedAction = m_data.StopRequested ? Stop : Idle;
+}
+
+void TSequencer::IdleTick()
+{
+    if (m_data.RefreshCounter + 1 > m_data.StatusRefreshRate) {
+        m_data.RefreshCounter = 0;
+        m_data.SequencerState = PollStatus;
+        return;
+    }
+    ++m_data.RefreshCounter;
+    // A Stop goes first, even when a later request has taken its place in the slot.
+    m_data.SequencerState = m_data.StopRequested ? Stop : m_data.RequestedAction;
+}
+
+void TSequencer::SetSpeedTick()
+{
+    if (!m_data.Connected || !m_data.SetupValid) {
+        Finish(Idle);
+        return;
+    }
+    TTelemetryValues& shown = m_host.Displayed();
+    if (m_data.DemoMode) {
+        shown.SpeedValue = TextToInt(m_view.SpeedEditText());
+        shown.TemperatureValue = 50;
+        shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 30;
+        m_data.MotorMayBeRunning = true;
+        m_view.SetRunModeCtrls();
+        m_data.SequencerState = ShowStatus;
+        return;
+    }
+    const LinkResult result = m_host.SendSpeedCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
+        return;
+    // Also without an acknowledge: the request may have reached the board and started the motor.
+    m_data.MotorMayBeRunning = true;
+    if (result == LinkResult::Done) {
+        m_view.SetRunModeCtrls();
+        m_data.RefreshCounter = 0;
+    }
+    // A failed set-speed is silent: the controls keep their state.
+    Finish(Idle);
+}
+
+void TSequencer::StopTick()
+{
+    if (!m_data.Connected) {
+        m_data.StopRequested = false;
+        Finish(Idle);
+        return;
+    }
+    if (m_data.DemoMode) {
+        TTelemetryValues& shown = m_host.Displayed();
+        shown.SpeedValue = 0;
+        shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 0;
+        m_data.StopRequested = false;
+        m_data.MotorMayBeRunning = false;
+        m_data.SequencerState = ShowStatus;
+        m_view.SetStopModeCtrls();
+        if (m_data.AbortAfterStop) {
+            m_host.AbortSequence();
+            m_data.AbortAfterStop = false;
+        }
+        return;
+    }
+    const LinkResult result = m_host.SendStopCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
+        return;
+    m_data.StopRequested = false;
+    m_data.SequencerState = Idle;
+    if (result == LinkResult::Done) {
+        m_data.MotorMayBeRunning = false;
+        m_view.SetStopModeCtrls();
+        m_data.RefreshCounter = 0;
+        m_data.RequestedAction = Idle;
+        if (m_data.StatusText[2].rfind(kStopErrorPrefix, 0) == 0) {
+            m_data.StatusText[2].clear();
+            m_view.UpdateStatusBarText();
+        }
+        // The flag stays set until the next identify clears it.
+        if (m_data.AbortAfterStop)
+            m_host.AbortSequence();
+        return;
+    }
+    // The operator asked to disconnect: the connection ends even though the stop failed.
+    if (m_data.AbortAfterStop) {
+        m_host.AbortSequence();
+        m_data.AbortAfterStop = false;
+    } else if (m_host.AwaitPortReturn(true)) {
+        return;
+    }
+    m_data.RequestedAction = Idle;
+    // A stop that got no acknowledge must not pass in silence: the motor may still run.
+    m_data.StatusText[2] = kStopErrorPrefix + m_data.CommandMessage;
+    m_view.UpdateStatusBarText();
+}
+
+void TSequencer::DirectionTick()
+{
+    if (!m_data.Connected) {
+        Finish(Idle);
+        return;
+    }
+    if (m_data.DemoMode) {
+        TTelemetryValues& shown = m_host.Displayed();
+        shown.ForwardDirection = !shown.ForwardDirection;
+        Finish(Idle);
+        return;
+    }
+    const LinkResult result = m_host.SendDirectionCommand(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
+        return;
+    // Success or failure alike: a failed direction command is not shown.
+    m_data.RefreshCounter = 0;
+    Finish(Idle);
+}
+
+void TSequencer::IdentifyTick()
+{
+    if (m_data.DemoMode) {
+        m_host.SetDemoIdentity();
+        if (m_data.SetupFormCreated) {
+            const std::string speed = m_view.SetupMotorSpeedText();
+            m_view.SetSpeedEditText(speed);
+            m_data.SpeedSetpoint = TextToInt(speed);
+        }
+        IdentifySucceeded();
+        return;
+    }
+    const LinkResult result = m_host.IdentifyBoard(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
+        return;
+    // After a download the connection stands either way; the polls judge the line.
+    if (m_data.VerifyingDownload) {
+        FinishDownloadCheck(result == LinkResult::Done);
+        return;
+    }
+    if (result == LinkResult::Done) {
+        IdentifySucceeded();
+        return;
+    }
+    if (m_host.AwaitPortReturn(false)) {
+        Finish(Idle);
+        return;
+    }
+    m_host.CloseSerialPort();
+    m_host.AbortSequence();
+    m_data.StatusText[0] = m_data.CommandMessage;
+    m_view.UpdateStatusBarText();
+    Finish(Idle);
+}
+
+void TSequencer::IdentifySucceeded()
+{
+    m_data.Connected = true;
+    m_data.AbortAfterStop = false;
+    // Each connection starts with a clean count of failed polls.
+    m_data.StatusRetryCount = 0;
+    m_host.LoadBoardProfile();
+    if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
+        m_data.SetupValid = true;
+        m_view.SetStopModeCtrls();
+    } else {
+        m_data.SetupValid = false;
+        m_data.SetupEditable = true;
+    }
+    m_host.ClearStatusHistory();
+    m_view.ShowConnectedControls();
+    m_data.StatusText[0] = "Connected to " + m_data.DeviceName + " on " + m_data.ComPortName + " at " +
+                           std::to_string(m_data.BaudRate) + "bps.";
+    const uint8_t firmware = m_host.FirmwareVersion();
+    m_data.StatusText[1] = "Firmware Version: " + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
+    m_view.ShowSetupForm(true);
+    m_view.UpdateStatusBarText();
+    m_data.RefreshCounter = 0;
+    Finish(ShowStatus);
+}
+
+void TSequencer::ShowStatusTick()
+{
+    m_view.ShowStatusDisplay();
+    if (m_host.Displayed().FaultBits != 0 && m_data.RequestedAction == Idle)
+        m_view.SetStopModeCtrls();
+    m_data.SequencerState = Idle;
+}
+
+void TSequencer::DownloadTick()
+{
+    if (!m_data.Connected) {
+        Finish(Idle);
+        return;
+    }
+    if (m_data.DemoMode) {
+        DownloadSucceeded();
+        return;
+    }
+    const LinkResult result = m_host.SendSetupBlock(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
+        return;
+    if (result == LinkResult::Done) {
+        DownloadSucceeded();
+        return;
+    }
+    m_data.StatusText[2] = "Download Error. " + m_data.CommandMessage;
+    m_view.UpdateStatusBarText();
+    Finish(Idle);
+}
+
+void TSequencer::DownloadSucceeded()
+{
+    m_data.StatusText[2].clear();
+    // The board has the setup: Download is over before the profile is written, so that no
+    // failure of the store can send the setup again.
+    Finish(Idle);
+    m_view.StoreSetupAfterDownload();
+    m_view.UpdateStatusBarText();
+    m_data.RefreshCounter = 0;
+    if (m_data.VerifyDownload && !m_data.DemoMode) {
+        // The motor may run only once the board reports the checksum of what was sent.
+        m_data.SetupValid = false;
+        m_data.VerifyingDownload = true;
+        m_data.SequencerState = Identify;
+        return;
+    }
+    m_data.SetupValid = true;
+    m_view.SetStopModeCtrls();
+}
+
+void TSequencer::FinishDownloadCheck(bool answered)
+{
+    m_data.VerifyingDownload = false;
+    const uint16_t boardChecksum = m_host.BoardChecksum();
+    const bool matched = answered && boardChecksum == m_data.DownloadedChecksum;
+    m_data.SetupValid = matched;
+    if (matched) {
+        m_view.SetStopModeCtrls();
+    } else if (answered) {
+        m_data.StatusText[2] = "Download Error. The board reports setup checksum " +
+                               DisplayText::ChecksumText(boardChecksum) + ", the setup sent has " +
+                               DisplayText::ChecksumText(m_data.DownloadedChecksum) + ".";
+    } else {
+        m_data.StatusText[2] = "Download Error. Not verified: " + m_data.CommandMessage;
+    }
+    m_data.RefreshCounter = 0;
+    Finish(Idle);
+    m_view.UpdateStatusBarText();
+    m_view.ShowDownloadCheck(matched);
+}
+
+void TSequencer::PollStatusTick()
+{
+    if (!m_data.Connected) {
+        m_data.SequencerState = Idle;
+        return;
+    }
+    if (m_data.DemoMode) {
+        m_data.StatusRetryCount = 0;
+        m_data.SequencerState = ShowStatus;
+        return;
+    }
+    const LinkResult result = m_host.PollStatus(m_data.CommandMessage);
+    if (result == LinkResult::Pending)
+        return;
+    if (result == LinkResult::Done) {
+        m_data.StatusRetryCount = 0;
+        m_data.SequencerState = ShowStatus;
+        return;
+    }
+    if (m_host.AwaitPortReturn(false)) {
+        m_data.SequencerState = Idle;
+        return;
+    }
+    ++m_data.StatusRetryCount;
+    if (m_data.StatusRetryCount > m_data.MaxStatusRetries)
+        m_host.AbortSequence();
+    // A new status request starts on the next tick; after an abort it finds Connected false.
+}
