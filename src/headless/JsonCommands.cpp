@@ -97,20 +97,15 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
         Fail(request.Id, "the setup cannot be downloaded while the motor runs; stop it first");
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, Session.SetupError());
         return;
     }
-    const TBlockTiming timing{Session.Link.OscillatorMHz(), Session.Board().PwmTimerPreScaler,
-                              Session.Board().VelocityPulseDecimation, Session.Board().Timer5PreScaler};
-    uint8_t block[SetupBlockLength];
     uint16_t checksum = 0;
-    if (const std::optional<std::string> refusal = m_setup.BuildBlock(timing, block, checksum)) {
+    if (const std::optional<std::string> refusal = Session.PrepareDownload(checksum)) {
         Fail(request.Id, *refusal);
         return;
     }
-    Session.SetTxPayload(block, SetupBlockLength);
-    data.DownloadedChecksum = checksum;
     data.StatusText[2] = "Downloading Setup Parameters...";
     Session.Forget(Action::Download);
     data.RequestedAction = Action::Download;
@@ -161,12 +156,12 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
         Fail(request.Id, "the field \"rpm\" must be a whole number from 0 to 99999");
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError + "; its speed limit is not known");
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, Session.SetupError() + "; its speed limit is not known");
         return;
     }
-    // As the speed box: held to the setup's speed limit.
-    const int32_t setpoint = std::min(static_cast<int32_t>(*rpm), static_cast<int32_t>(m_setup.SpeedLimit()));
+    // As the speed box: held to the smaller of the edited and the downloaded setup's speed limits.
+    const int32_t setpoint = std::min(static_cast<int32_t>(*rpm), static_cast<int32_t>(Session.SpeedLimit()));
     Session.Data.SpeedSetpoint = setpoint;
     Session.Forget(Action::SetSpeed);
     Session.Data.RequestedAction = Action::Run;
@@ -236,20 +231,20 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
 
 void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 {
-    if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, Session.SetupError());
         return;
     }
     QJsonObject values;
-    for (const auto& [key, text] : m_setup.Entries())
+    for (const auto& [key, text] : Session.Setup().Entries())
         values.insert(QString::fromStdString(key), QString::fromStdString(text));
-    Reply(request.Id, Done({{"values", values}, {"speed_limit", m_setup.SpeedLimit()}}));
+    Reply(request.Id, Done({{"values", values}, {"speed_limit", Session.Setup().SpeedLimit()}}));
 }
 
 void TJsonDispatcher::SetupSet(const TJsonRequest& request)
 {
-    if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, Session.SetupError());
         return;
     }
     if (!Session.Data.SetupEditable) {
@@ -271,20 +266,15 @@ void TJsonDispatcher::SetupSet(const TJsonRequest& request)
         }
         changes.emplace_back(it.key().toStdString(), *text);
     }
-    try {
-        if (const std::optional<std::string> refusal = m_setup.Change(changes, ProfilePath())) {
-            Fail(request.Id, *refusal);
-            return;
-        }
-    } catch (const std::exception& error) {
-        Fail(request.Id, std::string("the board profile was not changed: ") + error.what());
+    // Only the session's setup changes; the profile keeps the setup the board holds until a download.
+    if (const std::optional<std::string> refusal = Session.Setup().Change(changes)) {
+        Fail(request.Id, *refusal);
         return;
     }
-    // A changed setup is no longer the board's until it is downloaded.
     QJsonObject changed;
     for (const auto& [key, text] : changes)
-        changed.insert(QString::fromStdString(key), QString::fromStdString(m_setup.Text(key)));
-    Reply(request.Id, Done({{"values", changed}, {"speed_limit", m_setup.SpeedLimit()}}));
+        changed.insert(QString::fromStdString(key), QString::fromStdString(Session.Setup().Text(key)));
+    Reply(request.Id, Done({{"values", changed}, {"speed_limit", Session.Setup().SpeedLimit()}}));
 }
 
 void TJsonDispatcher::Wait(const TJsonRequest& request)
@@ -321,8 +311,8 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
         Fail(request.Id, error);
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, Session.SetupError());
         return;
     }
     TSpeedPattern pattern;
@@ -333,8 +323,9 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
         return;
     }
     // The same bounds as the pattern window's: the setup's speed limit and its rated speeds.
-    const TSpeedBounds bounds{m_setup.SpeedLimit(), static_cast<int>(m_setup.Ranges().MotorRatedSpeedMin),
-                              static_cast<int>(m_setup.Ranges().MotorRatedSpeedMax)};
+    const TSetupRanges& ranges = Session.Setup().Ranges();
+    const TSpeedBounds bounds{Session.SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
+                              static_cast<int>(ranges.MotorRatedSpeedMax)};
     if (const std::string refusal = Session.StartPattern(pattern, bounds); !refusal.empty()) {
         Fail(request.Id, "the pattern was not started: " + refusal);
         return;

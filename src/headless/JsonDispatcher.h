@@ -89,10 +89,10 @@ public:
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
     void ShowConnectedControls() override;
-    void StoreSetupAfterDownload() override;
+    void SetupStored(const std::string& failure) override;
     std::string SpeedEditText() const override { return std::to_string(Session.Data.SpeedSetpoint); }
     void SetSpeedEditText(const std::string&) override {}
-    std::string SetupMotorSpeedText() const override { return m_setup.Text("Motor Speed"); }
+    std::string SetupMotorSpeedText() const override;
     void ShowDisconnected() override {}
     void ReopenSetupForm() override {}
     void ConnectionEnded() override;
@@ -128,7 +128,6 @@ private:
     void FinishPending();
     void Event(const char* name, QJsonObject fields = {});
     const TPending* SlotHolder() const;
-    std::string ProfilePath() const;
     QJsonObject LinkHealth() const;
     // Asks for a stop, as the operator's Stop does; the check says when it has been carried out.
     std::function<std::optional<TOutcome>()> StopCheck();
@@ -153,8 +152,6 @@ private:
     void RequestSpeed(const TJsonRequest& request);
 
     TJsonEnvironment m_env;
-    TSetupDocument m_setup;
-    std::string m_setupError; // why the remembered setup could not be read
     std::vector<TPending> m_pending;
     std::deque<std::string> m_heldLines;
     int64_t m_waitUntilMs = -1; // a wait runs: lines are held until then

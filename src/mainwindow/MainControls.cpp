@@ -14,7 +14,6 @@
 #include <QLabel>
 
 #include <initializer_list>
-#include <limits>
 
 void TfrmMain::CommitSpeed(int32_t value)
 {
@@ -22,8 +21,8 @@ void TfrmMain::CommitSpeed(int32_t value)
     // the window closes nothing but a stop goes to the board.
     if (Session.Pattern.Active() || CloseUnderWay())
         return;
-    const TSetupWindowBase* setup = ActiveSetupWindow();
-    const int32_t limit = setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
+    // The smaller of the edited and the downloaded setup's limits.
+    const int32_t limit = Session.SpeedLimit();
     if (value > limit)
         value = limit;
     if (value <= 0)
@@ -188,20 +187,21 @@ std::string TfrmMain::SetupMotorSpeedText() const
     return setup ? setup->MotorSpeedText().toStdString() : std::string("0");
 }
 
-void TfrmMain::StoreSetupAfterDownload()
+void TfrmMain::SetupStored(const std::string& failure)
 {
     TSetupWindowBase* setup = ActiveSetupWindow();
-    if (!setup)
-        return;
-    setup->SetProfilePath(Session.BoardProfilePath());
-    if (setup->StoreSetup()) {
-        setup->SetControlsChanged(false);
+    if (failure.empty()) {
+        if (setup)
+            setup->SetControlsChanged(false);
         return;
     }
-    // The store has shown its error. The board holds the setup all the same: the status bar
-    // says that the profile does not, and the changes stay marked as unsaved.
-    Session.Data.StatusText[2] =
-        "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError();
+    // The board holds the setup all the same: the status bar says that the profile does not,
+    // and the changes stay marked as unsaved.
+    Dialogs::Message(this, {QStringLiteral("Write Error"),
+                            QString::fromStdString(failure),
+                            {},
+                            Dialogs::Icon::Error,
+                            Dialogs::Buttons::Ok});
 }
 
 void TfrmMain::ShowDownloadCheck(bool matched)

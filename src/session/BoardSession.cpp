@@ -61,8 +61,6 @@ void TBoardSession::ResetLinkHealth()
 
 std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(m_appDirectory, m_boardProfileName); }
 
-void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
-
 void TBoardSession::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
@@ -201,6 +199,7 @@ void TBoardSession::LoadBoardProfile()
 {
     m_board = DescribeBoard(Link.ControlTypeCode(), Link.DeviceTypeCode(), m_board);
     ApplyBoardDescription();
+    LoadSetup();
     m_view.ShowBoardDescription();
 }
 

@@ -14,6 +14,7 @@
 #include "pattern/core/PatternRunner.h"
 #include "session/PortReturn.h"
 #include "session/Sequencer.h"
+#include "setup/SetupDocument.h"
 #include "setup/SetupSession.h"
 
 #include <array>
@@ -138,12 +139,22 @@ public:
     void SetVelocityMode(int mode) override { Telemetry.VelocityMode = mode; }
     void SetMotorPoles(int poles) override { Telemetry.MotorPoles = poles; }
     void SetRpmFormulaType(int type) override { Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
-    uint8_t OscillatorMHz() const override { return Link.OscillatorMHz(); }
-    uint8_t PwmTimerPreScaler() const override { return m_board.PwmTimerPreScaler; }
-    uint8_t VelocityPulseDecimation() const override { return m_board.VelocityPulseDecimation; }
-    uint8_t Timer5PreScaler() const override { return m_board.Timer5PreScaler; }
-    void SetTxPayload(const uint8_t* block, int length) override;
-    void SetDownloadedChecksum(int16_t checksum) override { Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }
+    // The remembered setup of the board profile in use (BoardSessionSetup.cpp). Read from the
+    // profile when the profile or its configuration changes (its defaults, without files, when no
+    // application directory is set); every edit stays in memory until a download stores it.
+    TSetupDocument& Setup() override;
+    // The setup as it stands, without reading the profile again.
+    const TSetupDocument& Setup() const { return m_setup; }
+    std::optional<std::string> PrepareDownload(uint16_t& checksum) override;
+    // Why the remembered setup could not be read (its defaults are in use then); empty when it was.
+    const std::string& SetupError()
+    {
+        Setup();
+        return m_setupError;
+    }
+    // The speed limit a run's set-point is held to: the smaller of the edited setup's and the
+    // downloaded setup's, so that an edit never sent cannot raise what the board is asked to do.
+    int SpeedLimit();
     void SetStatusText(int index, const std::string& text) override;
 
     // --- TSequencerHost ----------------------------------------------------------------------
@@ -164,6 +175,7 @@ public:
     void ClearStatusHistory() override;
     bool AwaitPortReturn(bool stopUnsent) override;
     void TickStarted() override;
+    std::string StoreDownloadedSetup() override;
 
 private:
     // The pattern's latest request: waiting for a slot that a command under way will not
@@ -193,7 +205,23 @@ private:
     void BeginPortWait(bool stopUnsent);
     void WatchPortReturn();
 
+    // Reads the remembered setup again: the downloaded one always, the edited one when the
+    // profile or its configuration changed; then feeds the speed formula from the downloaded one.
+    void LoadSetup();
+    // The telemetry's speed formula from the setup the board holds, by the board's formula type
+    // when the setup ticks no feedback device.
+    void ApplyHeldSetup();
+
     TBoardDescription m_board;
+    // The setup as edited, as the board holds it (the profile's "Restore"), and as handed over
+    // for the download under way.
+    TSetupDocument m_setup;
+    TSetupDocument m_heldSetup;
+    std::optional<TSetupDocument> m_sentSetup;
+    bool m_setupLoaded = false;
+    std::string m_setupPath;
+    bool m_setupBrush = false;
+    std::string m_setupError;
     // Round trips of the status polls since the connection was made.
     TRoundTripMeter m_pollTimes;
     uint64_t m_statusReplies = 0;

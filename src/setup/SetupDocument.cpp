@@ -40,6 +40,13 @@ bool SecondOfPair(const TSetupEntries& entries, const std::string& first, const 
 // The rows the remembered setup reads back: the checksum and the unit labels are only written.
 bool IsRemembered(const TSetupRow& row) { return row.Kind != TRowKind::Checksum && row.Kind != TRowKind::UnitLabel; }
 
+// Rows whose value is a flag, written "-1" or "0" whatever form it was read in.
+bool IsFlag(const TSetupRow& row)
+{
+    return row.Kind == TRowKind::Enabled || row.Kind == TRowKind::Led || row.Kind == TRowKind::ListItem ||
+           row.Kind == TRowKind::Radio;
+}
+
 } // namespace
 
 void TSetupDocument::Load(const std::string& profilePath, bool brush)
@@ -62,7 +69,55 @@ void TSetupDocument::Load(const std::string& profilePath, bool brush)
     m_Limits = limits;
 }
 
+void TSetupDocument::LoadDefaults(bool brush)
+{
+    m_Configuration = brush ? TSetupConfiguration::Brush : TSetupConfiguration::Brushless;
+    m_Entries.clear();
+    for (const TSetupRow& row : Rows())
+        if (IsRemembered(row))
+            m_Entries.emplace_back(row.Key, row.RestoreDefault);
+    m_Limits = TSetupLimits{};
+}
+
+void TSetupDocument::Assign(const TSetupEntries& entries)
+{
+    for (auto& [key, text] : m_Entries)
+        for (const auto& [name, value] : entries)
+            if (name == key)
+                text = value;
+}
+
 const std::string& TSetupDocument::Text(const std::string& key) const { return TextOf(m_Entries, key); }
+
+TFeedbackChecks TSetupDocument::Feedback() const
+{
+    return {Flag(m_Entries, "Feedback Type None"), Flag(m_Entries, "Feedback Type Optical Encoder"),
+            Flag(m_Entries, "Feedback Type Hall Sensor")};
+}
+
+std::optional<int> TSetupDocument::EncoderPPR() const
+{
+    try {
+        return SetupText::ToInteger(TextOf(m_Entries, "Encoder PPR"));
+    } catch (const TConversionError&) {
+        return std::nullopt; // the formula keeps what it had, as after a window's failed load
+    }
+}
+
+int TSetupDocument::VelocityMode() const
+{
+    return SecondOfPair(m_Entries, "Velocity Mode X2", "Velocity Mode X4") ? 4 : 2;
+}
+
+std::optional<int> TSetupDocument::MotorPoles() const
+{
+    if (m_Configuration != TSetupConfiguration::Brushless)
+        return std::nullopt;
+    const int shown = ListIndex(m_Entries, "Motor Poles Selection Index");
+    if (shown < 0)
+        return std::nullopt;
+    return SetupText::ToInteger(SetupLists::MotorPoles[static_cast<size_t>(shown)]);
+}
 
 const std::vector<TSetupRow>& TSetupDocument::Rows() const { return SetupRowsOf(m_Configuration); }
 
@@ -114,7 +169,7 @@ std::optional<std::string> TSetupDocument::CheckEntry(const TSetupEntries& entri
     return std::nullopt;
 }
 
-std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, const std::string& profilePath)
+std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes)
 {
     TSetupEntries candidate = m_Entries;
     std::vector<std::string> changed;
@@ -134,7 +189,6 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
         changed.push_back(key);
     }
     const bool hasSpeedLimit = std::find(changed.begin(), changed.end(), "System Speed Limit") != changed.end();
-    const bool hasMotorSpeed = std::find(changed.begin(), changed.end(), "Motor Speed") != changed.end();
     for (const std::string& key : changed) {
         try {
             if (std::optional<std::string> violation = CheckEntry(candidate, key))
@@ -149,14 +203,6 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
             return "\"" + key + "\": " + error.what();
         }
     }
-    if (hasMotorSpeed && !hasSpeedLimit)
-        changed.push_back("System Speed Limit");
-    TConfigFile file;
-    file.Open(profilePath);
-    file.BeginUpdate();
-    for (const std::string& key : changed)
-        file.WriteString(RestoreSection, key, TextOf(candidate, key));
-    file.Commit();
     m_Entries = std::move(candidate);
     return std::nullopt;
 }
@@ -262,13 +308,20 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
     return std::nullopt;
 }
 
-void TSetupDocument::StoreDownload(const std::string& profilePath, const std::string& controlTypeName,
-                                   uint16_t checksum)
+void TSetupDocument::Store(const std::string& profilePath, const std::string& controlTypeName, uint16_t checksum) const
 {
     TConfigFile file;
     file.Open(profilePath);
     file.BeginUpdate();
     file.WriteString(RestoreSection, "Control Type", controlTypeName);
-    file.WriteString(RestoreSection, "Downloaded Value CheckSum", ChecksumText(checksum));
+    for (const TSetupRow& row : Rows()) {
+        const std::string key = row.StoreKey ? row.StoreKey : row.Key;
+        if (row.Kind == TRowKind::Checksum)
+            file.WriteString(RestoreSection, key, ChecksumText(checksum));
+        else if (IsFlag(row))
+            file.WriteString(RestoreSection, key, Flag(m_Entries, row.Key) ? "-1" : "0");
+        else if (IsRemembered(row))
+            file.WriteString(RestoreSection, key, TextOf(m_Entries, row.Key));
+    }
     file.Commit();
 }

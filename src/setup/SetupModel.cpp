@@ -125,7 +125,7 @@ std::optional<std::string> DownloadViolation(const TDownloadValue& value)
     }
     char message[320];
     std::string explanation;
-    if (!value.Follows.empty())
+    if (value.Fixed && !value.Follows.empty())
         explanation = " Its bounds follow \"" + value.Follows + "\".";
     if (value.IsFloat) {
         const auto v = static_cast<float>(value.Value);
@@ -145,8 +145,9 @@ std::optional<std::string> DownloadViolation(const TDownloadValue& value)
     std::snprintf(message, sizeof message, "The setup was not downloaded: \"%s\" is %d, outside its range of %d to %d.",
                   value.Key.c_str(), v, min, max);
     const int roomMin = SetupText::Truncate(value.Room.Min), roomMax = SetupText::Truncate(value.Room.Max);
-    // Where the range shown is narrower than the entry's own because of the block, say so.
-    if ((v < roomMin || v > roomMax) && (roomMin != min || roomMax != max))
+    // Where the entry's own bounds take the value and the block does not, say so.
+    if (value.Fixed && v >= SetupText::Truncate(value.Fixed->Min) && v <= SetupText::Truncate(value.Fixed->Max) &&
+        (v < roomMin || v > roomMax))
         explanation += " The block carries it from " + std::to_string(roomMin) + " to " + std::to_string(roomMax) + ".";
     return std::string(message) + explanation;
 }

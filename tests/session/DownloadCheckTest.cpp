@@ -36,7 +36,7 @@ TEST_F(SequencerFixture, VerifiedDownloadCountsOnlyWhenTheBoardReportsTheChecksu
         fresh.Data.SequencerState = Download;
         for (int i = 0; i < 4; ++i)
             fresh.Sequencer.Timer1Timer();
-        EXPECT_EQ(fresh.Count("StoreSetupAfterDownload"), 1) << c.name;
+        EXPECT_EQ(fresh.Count("SetupStored"), 1) << c.name;
         EXPECT_EQ(fresh.Count("IdentifyBoard"), c.verify ? 1 : 0) << c.name;
         EXPECT_EQ(fresh.Data.SetupValid, c.valid) << c.name;
         EXPECT_TRUE(fresh.Data.Connected) << c.name << ": the connection stands";

@@ -5,7 +5,7 @@
 void TNullSessionView::SetRunModeCtrls() { Session->Data.SetupEditable = false; }
 void TNullSessionView::SetStopModeCtrls() { Session->Data.SetupEditable = true; }
 
-void TNullSessionView::StoreSetupAfterDownload()
+void TNullSessionView::SetupStored(const std::string&)
 {
     ++m_counters.Downloads;
     ProfileChecksum = BlockChecksum;

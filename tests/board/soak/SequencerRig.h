@@ -38,7 +38,7 @@ public:
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
     void ShowConnectedControls() override { ++m_counters.Connects; }
-    void StoreSetupAfterDownload() override;
+    void SetupStored(const std::string& failure) override;
     std::string SpeedEditText() const override;
     void SetSpeedEditText(const std::string& text) override;
     std::string SetupMotorSpeedText() const override { return "1500"; }
