@@ -31,6 +31,15 @@ install(FILES ${RB_COMPRESSED_DIR}/changelog.gz ${RB_PACKAGING_DIR}/debian/copyr
 install(FILES ${RB_PACKAGING_DIR}/bash-completion/rotobench ${RB_PACKAGING_DIR}/bash-completion/rotobench-board
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 
+# The Python package for lab scripts, where Debian keeps Python modules for every Python 3, and
+# the examples that use it beside the user guide.
+set(ROTOBENCH_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Folder under the prefix where the Python package rotobench is installed")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/rotobench DESTINATION ${ROTOBENCH_PYTHON_DIR}
+        FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/liveplot.py ${PROJECT_SOURCE_DIR}/docs/examples/backup.py
+        DESTINATION ${RB_DOC_DIR}/examples)
+
 set(RB_METAINFO ${PROJECT_BINARY_DIR}/generated/com.halvora.Rotobench.metainfo.xml)
 configure_file(${RB_PACKAGING_DIR}/rotobench.metainfo.xml.in ${RB_METAINFO} @ONLY)
 install(FILES ${RB_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
@@ -52,7 +61,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The package also holds rotobench-board, a simulated board on a\n"
   "pseudo-terminal, so that the program can be tried without hardware, and a\n"
   "udev rule that gives the user at the computer access to a common USB serial\n"
-  "adapter.")
+  "adapter.\n"
+  "\n"
+  "The Python package rotobench drives the program from lab scripts.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -60,6 +71,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ROTOBENCH_HOMEPAGE})
+# The Python package runs under python3; its live plot example draws with matplotlib.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-matplotlib")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${RB_PACKAGING_DIR}/debian/postinst ${RB_PACKAGING_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 // The input under test when the corpus is replayed outside libFuzzer, named in a failure.
@@ -20,6 +23,44 @@ inline const char* FuzzInputName = nullptr;
             std::abort();                                                                                              \
         }                                                                                                              \
     } while (false)
+
+// The path of a scratch file named name, in a folder that holds only this process's files: a
+// write into a shared folder (/dev/shm) would list other programs' files there and change
+// what an input covers. The fixed pass of the test command names the folder
+// (ROTOBENCH_FUZZ_SCRATCH), so that every run sees the same paths; else a fresh folder of its
+// own, removed at the end.
+inline std::string FuzzScratchPath(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    struct TFolder {
+        fs::path Path;
+        bool Own = false;
+        TFolder()
+        {
+            if (const char* named = std::getenv("ROTOBENCH_FUZZ_SCRATCH"); named && *named) {
+                Path = named;
+                fs::create_directories(Path);
+                return;
+            }
+            const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+            std::string pattern = (base / "rotobench-fuzz-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) {
+                std::perror("rotobench fuzz scratch folder");
+                std::abort();
+            }
+            Path = pattern;
+            Own = true;
+        }
+        ~TFolder()
+        {
+            std::error_code ignored; // a scratch folder left behind is harmless
+            if (Own)
+                fs::remove_all(Path, ignored);
+        }
+    };
+    static const TFolder folder;
+    return (folder.Path / name).string();
+}
 
 // A frame as it came off the line.
 struct TDecodedFrame {

@@ -4,24 +4,13 @@
 #include "FuzzCheck.h"
 #include "board/BoardStateFile.h"
 
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
-
-namespace {
-std::string ScratchPath(const char* name)
-{
-    const std::filesystem::path dir =
-        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    return (dir / ("rotobench-fuzz-" + std::to_string(getpid()) + "-" + name)).string();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = ScratchPath("state");
-    static const std::string copy = ScratchPath("state-copy");
+    static const std::string path = FuzzScratchPath("state");
+    static const std::string copy = FuzzScratchPath("state-copy");
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

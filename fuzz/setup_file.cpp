@@ -11,11 +11,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,13 +106,6 @@ std::string Content(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::string ScratchPath()
-{
-    const std::filesystem::path dir =
-        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    return (dir / ("rotobench-fuzz-setup-" + std::to_string(getpid()) + ".rbs")).string();
-}
-
 // What the window makes of an entry's text when a setup is loaded: every entry becomes a
 // value, the speed limit and motor speed scale the speed meter, the current limit scales the
 // current meters. A text that is not a number stops the load with a conversion error, which
@@ -166,7 +157,7 @@ std::vector<std::string> ReadAll(TConfigFile& file, const std::vector<TKey>& key
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = ScratchPath();
+    static const std::string path = FuzzScratchPath("setup.rbs");
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

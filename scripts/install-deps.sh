@@ -9,6 +9,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian
+  python3 python3-matplotlib
 )
 
 missing=()

@@ -22,12 +22,20 @@ expected_files() {
   cat <<'LIST'
 usr/bin/rotobench
 usr/bin/rotobench-board
+usr/lib/python3/dist-packages/rotobench/__init__.py
+usr/lib/python3/dist-packages/rotobench/__main__.py
+usr/lib/python3/dist-packages/rotobench/bench.py
+usr/lib/python3/dist-packages/rotobench/console.py
+usr/lib/python3/dist-packages/rotobench/errors.py
+usr/lib/python3/dist-packages/rotobench/telemetry.py
 usr/lib/udev/rules.d/60-rotobench-serial.rules
 usr/share/applications/rotobench.desktop
 usr/share/bash-completion/completions/rotobench
 usr/share/bash-completion/completions/rotobench-board
 usr/share/doc/rotobench/changelog.gz
 usr/share/doc/rotobench/copyright
+usr/share/doc/rotobench/examples/backup.py
+usr/share/doc/rotobench/examples/liveplot.py
 usr/share/doc/rotobench/examples/sweep.py
 usr/share/doc/rotobench/user-guide.html
 usr/share/icons/hicolor/scalable/apps/rotobench.svg
@@ -62,6 +70,15 @@ board_help=$("$bin/rotobench-board" --help) || fail "the unpacked rotobench-boar
 changelog_top=$(zcat "$unpacked/usr/share/doc/rotobench/changelog.gz" | head -n 1)
 [[ $changelog_top == "rotobench ($version) "* ]] ||
   fail "the changelog's latest entry is not for version $version: $changelog_top"
+
+# The Python package imports from where the package puts it, and names the program's failures.
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$unpacked/usr/lib/python3/dist-packages" python3 -c '
+import rotobench, sys
+assert rotobench.__file__.startswith(sys.argv[1]), rotobench.__file__
+assert isinstance(rotobench.from_code("port_lost", "lost"), rotobench.LinkLost)
+' "$unpacked" || fail "the unpacked Python package rotobench does not import"
+suggests=$(dpkg-deb -f "$deb" Suggests)
+[[ $suggests == *python3-matplotlib* ]] || fail "Suggests lacks python3-matplotlib: $suggests"
 
 desktop-file-validate "$unpacked/usr/share/applications/rotobench.desktop"
 if command -v appstreamcli >/dev/null; then

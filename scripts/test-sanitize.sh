@@ -15,7 +15,7 @@ cd "$dir"
 status=0
 # The random operator sessions are left out: their invariants bound memory growth and follow
 # the line's timing, which the sanitizers' memory and slowness change; they run in the plain build.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j "$(nproc)" --repeat until-pass:2 \
+QT_QPA_PLATFORM=offscreen "$root/scripts/ctest-rerun.sh" "$dir" --output-on-failure --timeout 900 -j "$(nproc)" \
   -E '^session_tests$' -V >"$log" 2>&1 || status=$?
 # Keep the summary on the console; the verbose log holds every test's own output.
 sed -n '/tests passed\|tests failed/,$p' "$log"

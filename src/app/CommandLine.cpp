@@ -61,10 +61,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 fail("--script: " + error);
         }
     }
-    // The JSON session has no window to script, record or picture, and prints only its lines.
-    if (options.Json && (options.HasScript || options.Telemetry || options.QuitAfterMs >= 0 ||
-                         !options.RecordFile.empty() || !options.ScreenshotDir.empty()))
-        fail("--json takes no other option: the session is driven by its input lines");
+    // The JSON session has no window to script or picture, and prints only its lines; it records.
+    if (options.Json &&
+        (options.HasScript || options.Telemetry || options.QuitAfterMs >= 0 || !options.ScreenshotDir.empty()))
+        fail("--json takes no other option but --record: the session is driven by its input lines");
     return options;
 }
 
@@ -80,7 +80,8 @@ std::string CommandLineHelp(const std::string& programName)
            "                        events as JSON lines on standard output (see the user guide)\n"
            "  --telemetry           print one line of telemetry per status reply (and when a shown value\n"
            "                        changes), and the link's health\n"
-           "  --record FILE         record the telemetry to the CSV file FILE (History window: Record)\n"
+           "  --record FILE         record the telemetry to the CSV file FILE (History window: Record);\n"
+           "                        also with --json\n"
            "  --quit-after MS       end the program after MS milliseconds, answering every box\n"
            "  --screenshot DIR      save a PNG of every visible window into DIR when an unattended run ends\n"
            "  --version             print the version and exit\n"

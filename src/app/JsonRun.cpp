@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-int RunJsonSession(int argc, char** argv)
+int RunJsonSession(int argc, char** argv, const std::string& recordFile)
 {
     IgnoreBrokenPipe();
     // No window system: the session needs the event loop, the serial port and nothing more.
@@ -76,12 +76,13 @@ int RunJsonSession(int argc, char** argv)
     environment.WriteLine = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
     environment.Inform = [](const std::string& text) { std::cerr << text << std::endl; };
     environment.AppDirectory = std::filesystem::current_path().string();
+    environment.RecordFile = recordFile;
 
     TJsonDispatcher dispatcher(environment);
     try {
         dispatcher.Start();
     } catch (const std::exception& error) {
-        std::cerr << "rotobench: the settings could not be read: " << error.what() << std::endl;
+        std::cerr << "rotobench: " << error.what() << std::endl;
         return 1;
     }
 

@@ -3,6 +3,7 @@
 #include "app/Identity.h"
 #include "app/Interrupt.h"
 #include "app/JsonRun.h"
+#include "config/ConfigFile.h"
 #include "history/History.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Script.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.Json)
-        return RunJsonSession(argc, argv);
+        return RunJsonSession(argc, argv, options.RecordFile);
 
     IgnoreBrokenPipe();
     TApplication app(argc, argv);
@@ -189,6 +190,12 @@ int main(int argc, char** argv)
             if (exitCode == 0)
                 exitCode = 1;
         }
+    } catch (const TConfigReadError& error) {
+        // Settings that cannot be read (a FIFO, a file far too large) leave nothing to start
+        // with: every run that ends here failed, also an operator's after the box.
+        TApplication::ShowException(error.what());
+        FailUnattendedRun(options, error.what(), exitCode);
+        exitCode = 1;
     } catch (const std::exception& error) {
         TApplication::ShowException(error.what());
         FailUnattendedRun(options, error.what(), exitCode);

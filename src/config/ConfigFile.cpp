@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 
 #include "base/Invariant.h"
+#include "config/FileRead.h"
 #include "config/FileReplace.h"
 #include "config/FileText.h"
 
@@ -13,8 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -32,8 +31,6 @@ public:
 };
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A header that lost its "]" still names its section: the keys under it stay its own, and
 // the header is whole again once the file is written.
@@ -61,36 +58,26 @@ std::string CloseSectionHeaders(const std::string& text)
 }
 
 // A missing file reads as empty: defaults are then written back. A file that exists but
-// cannot be read is an error, never an empty file to overwrite.
+// cannot be read, or that is no INI file at all (too large, a FIFO), is an error, never an
+// empty file to overwrite.
 void LoadFresh(CSimpleIniAdapter& ini, const std::string& path)
 {
     ini.Reset();
     ini.Form = FileText::TForm::Bytes;
-    std::error_code ignored; // a file whose existence cannot be told is opened and judged below
-    const bool exists = fs::exists(path, ignored);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (exists)
-            throw TConfigReadError("Unable to read " + path);
+    std::optional<std::string> data = FileRead::ReadWhole(path);
+    if (!data)
         return;
-    }
-    std::string data;
-    try {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        throw TConfigReadError("Unable to read " + path);
-    }
-    if (in.bad())
-        throw TConfigReadError("Unable to read " + path);
     // Broken UTF-16 cannot be written back as it was: refused, never replaced by defaults.
-    std::optional<FileText::TDecoded> decoded = FileText::Decode(data);
+    std::optional<FileText::TDecoded> decoded = FileText::Decode(*data);
     if (!decoded)
         throw TConfigReadError("Unable to read " + path + ": broken UTF-16 text");
     ini.Form = decoded->Form;
-    data = CloseSectionHeaders(decoded->Text);
-    // The parser stops at a zero byte; as a line break, the sections after it survive.
-    std::replace(data.begin(), data.end(), '\0', '\n');
-    if (ini.LoadData(data) < 0)
+    std::string text = std::move(decoded->Text);
+    // The parser stops at a zero byte; as a line break, the sections after it survive. Before
+    // headers are closed: a header that a zero byte ends must get its "]" on its own line.
+    std::replace(text.begin(), text.end(), '\0', '\n');
+    text = CloseSectionHeaders(text);
+    if (ini.LoadData(text) < 0)
         throw TConfigReadError("Unable to read " + path);
 }
 
@@ -188,6 +175,7 @@ void TConfigFile::Open(const std::string& path)
     m_path = path;
     m_pending.clear();
     m_updating = false;
+    m_loaded = false;
 }
 
 namespace {
@@ -219,23 +207,30 @@ void SetFirst(CSimpleIniAdapter& ini, const std::string& section, const std::str
 }
 } // namespace
 
-void TConfigFile::Apply(const std::vector<TPendingWrite>& writes)
+void TConfigFile::Apply(const TPendingWrite& write)
 {
-    for (const TPendingWrite& write : writes)
-        if (!write.OnlyIfMissing || !KeyExists(*m_pINI, write.Section, write.Key))
-            SetFirst(*m_pINI, write.Section, write.Key, write.Value);
+    if (!write.OnlyIfMissing || !KeyExists(*m_pINI, write.Section, write.Key))
+        SetFirst(*m_pINI, write.Section, write.Key, write.Value);
 }
 
-// The file as it is now, with the writes held by an update on top.
+// The file is parsed at the first read of the operation, not at every read: a whole parse
+// per key made large files block the tick for seconds. Writes held since are on top.
 void TConfigFile::Load()
 {
     RB_INVARIANT(m_pINI);
+    if (m_loaded)
+        return;
     LoadFresh(*m_pINI, m_path);
-    Apply(m_pending);
+    for (const TPendingWrite& write : m_pending)
+        Apply(write);
+    m_loaded = true;
 }
 
 void TConfigFile::Hold(TPendingWrite write)
 {
+    // Reads of this operation see the write at once; Commit applies it to the file as it is then.
+    if (m_loaded)
+        Apply(write);
     m_pending.push_back(std::move(write));
     if (!m_updating)
         Commit();
@@ -256,18 +251,24 @@ void TConfigFile::Commit()
     if (pending.empty())
         return;
 
+    // Until the file is read again below, what this object holds may differ from the file.
+    m_loaded = false;
     FileReplace::TFileReplacement replacement(m_path);
     if (!replacement.Opened())
         throw TConfigWriteError("Unable to write to " + m_path);
     // Read again under the lock: what another writer stored meanwhile is kept.
     LoadFresh(*m_pINI, m_path);
     const std::string before = StoredText(*m_pINI, m_path);
-    Apply(pending);
+    for (const TPendingWrite& write : pending)
+        Apply(write);
     const std::string after = StoredText(*m_pINI, m_path);
-    if (after == before)
+    if (after == before) {
+        m_loaded = true;
         return;
+    }
     if (!replacement.Replace(after))
         throw TConfigWriteError("Unable to write to " + m_path);
+    m_loaded = true;
     if (ReplaceObserver())
         ReplaceObserver()(m_path);
 }

@@ -1,10 +1,13 @@
 // TConfigFile: INI file access where a read never leaves a key absent.
 //
 // A read of a missing section or key writes the caller's default into the file and
-// returns it, so files fill themselves with every key the program asks for. Every
-// read goes to the file; every write replaces the file atomically (a temporary file of
-// its own beside it, then rename) under the file's lock, keeping all other sections, keys
-// and comments, the file's mode and owner, and the file behind a symbolic link.
+// returns it, so files fill themselves with every key the program asks for. One object
+// serves one operation: the file is read afresh at its first read and parsed once for all
+// the operation's reads (a file that is not a regular file, or larger than
+// FileRead::MaximumBytes, is refused before it is read); every write replaces the file
+// atomically (a temporary file of its own beside it, then rename) under the file's lock,
+// reading it again there, keeping all other sections, keys and comments, the file's mode
+// and owner, and the file behind a symbolic link.
 //
 // An operation that writes many keys groups them: between BeginUpdate and Commit, writes
 // and written-back defaults are held (reads see them) and Commit puts them all into the
@@ -26,7 +29,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file that exists but could not be read: "Unable to read <path>". Reading it as empty
+// A file that exists but could not be read, or is refused (not a regular file, too large):
+// "Unable to read <path>", with the cause when known. Reading it as empty
 // would let the next write-back replace the whole file with one key.
 class TConfigReadError : public std::runtime_error {
 public:
@@ -73,13 +77,14 @@ private:
     };
 
     void Load();
-    void Apply(const std::vector<TPendingWrite>& writes);
+    void Apply(const TPendingWrite& write);
     void Hold(TPendingWrite write);
 
     std::unique_ptr<CSimpleIniAdapter> m_pINI;
     std::string m_path;
     std::vector<TPendingWrite> m_pending;
     bool m_updating = false;
+    bool m_loaded = false; // m_pINI holds the file as this operation read it, with its writes
 };
 
 // Text conversions of the INI files, shared with the callers that format values themselves.

@@ -115,7 +115,12 @@ std::optional<TDecoded> Decode(const std::string& stored)
 std::string Encode(const std::string& text, TForm form)
 {
     switch (form) {
-    case TForm::Bytes: return text;
+    case TForm::Bytes:
+        // Text whose first line the parser dropped may now begin with a mark's bytes, and would
+        // read back in another form; a blank line first keeps it bytes (the parser skips it).
+        return StartsWith(text, Utf8Mark) || StartsWith(text, Utf16LittleMark) || StartsWith(text, Utf16BigMark)
+                   ? "\n" + text
+                   : text;
     case TForm::Utf8WithMark: return Utf8Mark + text;
     case TForm::Utf16LittleEndian:
     case TForm::Utf16BigEndian: break;

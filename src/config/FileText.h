@@ -19,7 +19,8 @@ struct TDecoded {
 
 // Nothing when UTF-16 text is broken (an odd length or an unpaired surrogate).
 std::optional<TDecoded> Decode(const std::string& stored);
-// The stored form of text: with its byte order mark where the form has one.
+// The stored form of text: with its byte order mark where the form has one. Bytes that would
+// begin like a mark are stored after a line break, so that they read back as bytes.
 std::string Encode(const std::string& text, TForm form);
 
 } // namespace FileText

@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kMaxRpm = 99999;               // the speed box holds five digits
 constexpr double kMaxWaitSeconds = 24 * 3600.0; // a day: anything longer is a typing error
+// A stop's wait for rest: long enough for a motor to run down from its top speed.
+constexpr double kDefaultRestSeconds = 30;
+constexpr double kMaxRestSeconds = 3600;
 // The setup holds port names of at most this many characters; a longer one is refused rather
 // than cut, since a cut path would open another device.
 constexpr size_t kMaxPortNameLength = 19;
@@ -36,7 +39,7 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
 {
     TSequencerData& data = Session.Data;
     if (data.Connected) {
-        Fail(request.Id, "already connected to " + data.ComPortName);
+        Fail(request.Id, CommandError::Refused, "already connected to " + data.ComPortName);
         return;
     }
     std::string port = m_portName;
@@ -44,21 +47,23 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         std::string error;
         const std::optional<std::string> given = TextField(request.Fields, "port", error);
         if (!given) {
-            Fail(request.Id, error);
+            Fail(request.Id, CommandError::BadRequest, error);
             return;
         }
         port = *given;
     }
     if (port.size() > kMaxPortNameLength) {
-        Fail(request.Id, "the serial port name \"" + port + "\" is longer than " + std::to_string(kMaxPortNameLength) +
-                             " characters and cannot be used");
+        Fail(request.Id, CommandError::BadRequest,
+             "the serial port name \"" + port + "\" is longer than " + std::to_string(kMaxPortNameLength) +
+                 " characters and cannot be used");
         return;
     }
     data.ComPortName = port;
     m_env.ClosePort();
+    m_portLostAtClose = false;
     if (const std::optional<std::string> failure = m_env.OpenPort(port, data.BaudRate)) {
         Session.AbortSequence();
-        Fail(request.Id, *failure);
+        Fail(request.Id, CommandError::PortUnavailable, *failure);
         return;
     }
     const uint8_t sync = 0x55;
@@ -70,7 +75,7 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         if (d.RequestedAction == Action::Identify || d.SequencerState == Action::Identify)
             return std::nullopt;
         if (!d.Connected)
-            return Failed(d.StatusText[0]);
+            return Failed(LinkFailure(), d.StatusText[0]);
         return Done({{"port", QString::fromStdString(d.ComPortName)},
                      {"device", QString::fromStdString(d.DeviceName)},
                      {"firmware", QString::fromStdString(d.StatusText[1])},
@@ -82,7 +87,9 @@ void TJsonDispatcher::Disconnect(const TJsonRequest& request)
 {
     // As the window's Abort: the motor is stopped first, and the connection ends either way.
     Session.Data.AbortAfterStop = true;
+    m_disconnectAsked = true;
     Session.OperatorStop();
+    NoteCommand("stop");
     Pend(request, [this]() -> std::optional<TOutcome> {
         if (Session.Data.Connected)
             return std::nullopt;
@@ -94,31 +101,32 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
 {
     TSequencerData& data = Session.Data;
     if (!data.SetupEditable) {
-        Fail(request.Id, "the setup cannot be downloaded while the motor runs; stop it first");
+        Fail(request.Id, CommandError::Refused, "the setup cannot be downloaded while the motor runs; stop it first");
         return;
     }
     if (!Session.SetupError().empty()) {
-        Fail(request.Id, Session.SetupError());
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     uint16_t checksum = 0;
     if (const std::optional<std::string> refusal = Session.PrepareDownload(checksum)) {
-        Fail(request.Id, *refusal);
+        Fail(request.Id, CommandError::OutOfRange, *refusal);
         return;
     }
     data.StatusText[2] = "Downloading Setup Parameters...";
     Session.Forget(Action::Download);
     data.RequestedAction = Action::Download;
+    NoteCommand("download");
     Pend(request, [this, checksum]() -> std::optional<TOutcome> {
         const TSequencerData& d = Session.Data;
         const std::optional<LinkResult> result = Session.Outcome(Action::Download);
         if (!result) {
             if (d.RequestedAction == Action::Download || d.SequencerState == Action::Download)
                 return std::nullopt;
-            return Failed("the connection ended before the setup was sent");
+            return Failed(m_lastEnd, "the connection ended before the setup was sent");
         }
         if (*result != LinkResult::Done)
-            return Failed(d.StatusText[2]);
+            return Failed(LinkFailure(), d.StatusText[2]);
         QJsonObject results{{"checksum", ChecksumText(checksum).c_str()}, {"stored", !m_storeFailed}};
         if (m_storeFailed)
             results.insert("warning", QString::fromStdString(d.StatusText[2]));
@@ -129,7 +137,8 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
 void TJsonDispatcher::Run(const TJsonRequest& request)
 {
     if (!Session.Data.SetupValid) {
-        Fail(request.Id, "the board's setup is not the one remembered in the board profile; download it first");
+        Fail(request.Id, CommandError::Refused,
+             "the board's setup is not the one remembered in the board profile; download it first");
         return;
     }
     RequestSpeed(request);
@@ -138,7 +147,7 @@ void TJsonDispatcher::Run(const TJsonRequest& request)
 void TJsonDispatcher::Speed(const TJsonRequest& request)
 {
     if (Session.Data.SetupEditable && !Session.Data.MotorMayBeRunning) {
-        Fail(request.Id, "the motor is not running; start it with run");
+        Fail(request.Id, CommandError::Refused, "the motor is not running; start it with run");
         return;
     }
     RequestSpeed(request);
@@ -149,15 +158,15 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
     std::string error;
     const std::optional<double> rpm = NumberField(request.Fields, "rpm", error);
     if (!rpm) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*rpm != std::trunc(*rpm) || *rpm < 0 || *rpm > kMaxRpm) {
-        Fail(request.Id, "the field \"rpm\" must be a whole number from 0 to 99999");
+        Fail(request.Id, CommandError::OutOfRange, "the field \"rpm\" must be a whole number from 0 to 99999");
         return;
     }
     if (!Session.SetupError().empty()) {
-        Fail(request.Id, Session.SetupError() + "; its speed limit is not known");
+        Fail(request.Id, CommandError::Refused, Session.SetupError() + "; its speed limit is not known");
         return;
     }
     // As the speed box: held to the smaller of the edited and the downloaded setup's speed limits.
@@ -165,47 +174,80 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
     Session.Data.SpeedSetpoint = setpoint;
     Session.Forget(Action::SetSpeed);
     Session.Data.RequestedAction = Action::Run;
+    NoteCommand("run");
     Pend(request, [this, setpoint]() -> std::optional<TOutcome> {
         const TSequencerData& d = Session.Data;
         if (const std::optional<LinkResult> result = Session.Outcome(Action::SetSpeed)) {
             if (*result == LinkResult::Done)
                 return Done({{"rpm", setpoint}});
-            return Failed("the board did not take the speed: " + d.CommandMessage);
+            return Failed(LinkFailure(), "the board did not take the speed: " + d.CommandMessage);
         }
         if (d.RequestedAction == Action::Run || d.SequencerState == Action::Run || d.SequencerState == Action::SetSpeed)
             return std::nullopt;
-        return Failed(d.Connected ? "the speed was not sent: a stop came first"
-                                  : "the connection ended before the speed was sent");
+        if (d.Connected)
+            return Failed(CommandError::Cancelled, "the speed was not sent: a stop came first");
+        return Failed(m_lastEnd, "the connection ended before the speed was sent");
     });
 }
 
-void TJsonDispatcher::Stop(const TJsonRequest& request) { Pend(request, StopCheck(), false); }
+void TJsonDispatcher::Stop(const TJsonRequest& request)
+{
+    // Asked for with "until_rest": the reply waits for a status reply after the acknowledge that
+    // reports the motor at rest, for at most "timeout" seconds.
+    int64_t untilRestMs = -1;
+    if (request.Fields.contains("until_rest")) {
+        const QJsonValue untilRest = request.Fields.value("until_rest");
+        if (!untilRest.isBool()) {
+            Fail(request.Id, CommandError::BadRequest, "the field \"until_rest\" must be true or false");
+            return;
+        }
+        if (untilRest.toBool()) {
+            untilRestMs = static_cast<int64_t>(kDefaultRestSeconds * 1000);
+            if (request.Fields.contains("timeout")) {
+                std::string error;
+                const std::optional<double> seconds = NumberField(request.Fields, "timeout", error);
+                if (!seconds) {
+                    Fail(request.Id, CommandError::BadRequest, error);
+                    return;
+                }
+                if (*seconds < 0 || *seconds > kMaxRestSeconds) {
+                    Fail(request.Id, CommandError::OutOfRange, "the field \"timeout\" must be from 0 to 3600");
+                    return;
+                }
+                untilRestMs = std::llround(*seconds * 1000);
+            }
+        }
+    }
+    Pend(request, StopCheck(untilRestMs), false);
+}
 
 void TJsonDispatcher::Direction(const TJsonRequest& request)
 {
     std::string error;
     const std::optional<std::string> to = TextField(request.Fields, "to", error);
     if (!to) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*to != "forward" && *to != "reverse") {
-        Fail(request.Id, "the field \"to\" must be \"forward\" or \"reverse\"");
+        Fail(request.Id, CommandError::BadRequest, "the field \"to\" must be \"forward\" or \"reverse\"");
         return;
     }
     Session.Forget(Action::Direction);
     Session.AskDirection(*to == "forward");
+    NoteCommand("direction");
     Pend(request, [this, direction = *to]() -> std::optional<TOutcome> {
         const TSequencerData& d = Session.Data;
         if (const std::optional<LinkResult> result = Session.Outcome(Action::Direction)) {
             if (*result == LinkResult::Done)
                 return Done({{"direction", QString::fromStdString(direction)}});
-            return Failed("the board did not take the direction: " + d.CommandMessage);
+            return Failed(LinkFailure(), "the board did not take the direction: " + d.CommandMessage);
         }
         if (d.RequestedAction == Action::Direction || d.SequencerState == Action::Direction)
             return std::nullopt;
-        return Failed(d.Connected ? "the direction was not sent: a stop came first"
-                                  : "the connection ended before the direction was sent");
+        if (d.Connected)
+            return Failed(CommandError::Cancelled, "the direction was not sent: a stop came first");
+        return Failed(m_lastEnd, "the connection ended before the direction was sent");
     });
 }
 
@@ -224,6 +266,7 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
                                    QString::fromStdString(d.StatusText[2])}},
     };
     AddTelemetry(results, Session.Shown);
+    AddKnowledge(results);
     if (d.Connected)
         results.insert("link_health", LinkHealth());
     Reply(request.Id, Done(results));
@@ -232,7 +275,7 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
 void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 {
     if (!Session.SetupError().empty()) {
-        Fail(request.Id, Session.SetupError());
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     QJsonObject values;
@@ -244,16 +287,17 @@ void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 void TJsonDispatcher::SetupSet(const TJsonRequest& request)
 {
     if (!Session.SetupError().empty()) {
-        Fail(request.Id, Session.SetupError());
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     if (!Session.Data.SetupEditable) {
-        Fail(request.Id, "the setup cannot be changed while the motor runs; stop it first");
+        Fail(request.Id, CommandError::Refused, "the setup cannot be changed while the motor runs; stop it first");
         return;
     }
     const QJsonValue values = request.Fields.value("values");
     if (!values.isObject() || values.toObject().isEmpty()) {
-        Fail(request.Id, "the field \"values\" must be an object of setup keys and their values");
+        Fail(request.Id, CommandError::BadRequest,
+             "the field \"values\" must be an object of setup keys and their values");
         return;
     }
     TSetupEntries changes;
@@ -261,14 +305,15 @@ void TJsonDispatcher::SetupSet(const TJsonRequest& request)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::optional<std::string> text = ProfileText(it.value());
         if (!text) {
-            Fail(request.Id, "the value of \"" + it.key().toStdString() + "\" must be a number or a text");
+            Fail(request.Id, CommandError::BadRequest,
+                 "the value of \"" + it.key().toStdString() + "\" must be a number or a text");
             return;
         }
         changes.emplace_back(it.key().toStdString(), *text);
     }
     // Only the session's setup changes; the profile keeps the setup the board holds until a download.
     if (const std::optional<std::string> refusal = Session.Setup().Change(changes)) {
-        Fail(request.Id, *refusal);
+        Fail(request.Id, CommandError::OutOfRange, *refusal);
         return;
     }
     QJsonObject changed;
@@ -282,11 +327,11 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
     std::string error;
     const std::optional<double> seconds = NumberField(request.Fields, "seconds", error);
     if (!seconds) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (*seconds < 0 || *seconds > kMaxWaitSeconds) {
-        Fail(request.Id, "the field \"seconds\" must be from 0 to 86400");
+        Fail(request.Id, CommandError::OutOfRange, "the field \"seconds\" must be from 0 to 86400");
         return;
     }
     m_waitUntilMs = m_env.ClockMs() + static_cast<int64_t>(std::llround(*seconds * 1000));
@@ -301,6 +346,23 @@ void TJsonDispatcher::Wait(const TJsonRequest& request)
         false);
 }
 
+void TJsonDispatcher::Watchdog(const TJsonRequest& request)
+{
+    std::string error;
+    const std::optional<double> seconds = NumberField(request.Fields, "seconds", error);
+    if (!seconds) {
+        Fail(request.Id, CommandError::BadRequest, error);
+        return;
+    }
+    if (*seconds < 0 || *seconds > kMaxWaitSeconds) {
+        Fail(request.Id, CommandError::OutOfRange, "the field \"seconds\" must be from 0 (off) to 86400");
+        return;
+    }
+    m_watchdogMs = std::llround(*seconds * 1000);
+    m_watchdogFired = false;
+    Reply(request.Id, Done({{"seconds", *seconds}}));
+}
+
 void TJsonDispatcher::Quit(const TJsonRequest& request) { BeginEnd(request.Id); }
 
 void TJsonDispatcher::PatternRun(const TJsonRequest& request)
@@ -308,18 +370,18 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
     std::string error;
     const std::optional<std::string> file = TextField(request.Fields, "file", error);
     if (!file) {
-        Fail(request.Id, error);
+        Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
     if (!Session.SetupError().empty()) {
-        Fail(request.Id, Session.SetupError());
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     TSpeedPattern pattern;
     try {
         pattern = LoadPatternFile(*file);
     } catch (const TPatternFileError& failure) {
-        Fail(request.Id, failure.what());
+        Fail(request.Id, CommandError::Refused, failure.what());
         return;
     }
     // The same bounds as the pattern window's: the setup's speed limit and its rated speeds.
@@ -327,7 +389,7 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
     const TSpeedBounds bounds{Session.SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
                               static_cast<int>(ranges.MotorRatedSpeedMax)};
     if (const std::string refusal = Session.StartPattern(pattern, bounds); !refusal.empty()) {
-        Fail(request.Id, "the pattern was not started: " + refusal);
+        Fail(request.Id, CommandError::Refused, "the pattern was not started: " + refusal);
         return;
     }
     Pend(request, [this]() -> std::optional<TOutcome> {
@@ -335,7 +397,7 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
         if (runner.Active())
             return std::nullopt;
         if (runner.Ending().Kind != TPatternEnd::Completed)
-            return Failed("the pattern ended early: " + runner.Ending().Message);
+            return Failed(PatternEndCode(runner.Ending().Kind), "the pattern ended early: " + runner.Ending().Message);
         return Done({{"ending", "completed"}});
     });
 }

@@ -6,6 +6,20 @@
 
 #include <QJsonArray>
 
+#include <memory>
+#include <stdexcept>
+
+namespace {
+// Longer than a stop that waits behind a set-speed, a download or a status poll.
+constexpr int64_t kStopLimitMs = 8000;
+
+// The lines a stop cancels while they wait: those that would move the motor after it.
+bool IsMotionCommand(const std::string& command)
+{
+    return command == "run" || command == "speed" || command == "direction" || command == "pattern_run";
+}
+} // namespace
+
 std::optional<LinkResult> TJsonBoardSession::Outcome(Action action) const
 {
     const auto found = m_outcomes.find(action);
@@ -22,7 +36,15 @@ LinkResult TJsonBoardSession::Note(Action action, LinkResult result)
 }
 
 TJsonDispatcher::TJsonDispatcher(TJsonEnvironment environment)
-    : Session(*environment.Port, environment.ClockMs, environment.ClosePort, *this), m_env(std::move(environment))
+    : Session(
+          *environment.Port, environment.ClockMs,
+          [this] {
+              // Seen before the close, which forgets it: a connection that ends now ended by it.
+              m_portLostAtClose = m_portLostAtClose || m_env.Port->PortLost();
+              m_env.ClosePort();
+          },
+          *this),
+      m_env(std::move(environment))
 {
 }
 
@@ -41,6 +63,9 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
         {"setup_get", {&TJsonDispatcher::SetupGet}},
         {"setup_set", {&TJsonDispatcher::SetupSet}},
         {"wait", {&TJsonDispatcher::Wait}},
+        {"watchdog", {&TJsonDispatcher::Watchdog}},
+        {"setup_save", {&TJsonDispatcher::SetupSave}},
+        {"setup_load", {&TJsonDispatcher::SetupLoad}},
         {"quit", {&TJsonDispatcher::Quit}},
         {"pattern_run", {&TJsonDispatcher::PatternRun, true, true}},
         {"pattern_stop", {&TJsonDispatcher::PatternStop}},
@@ -49,6 +74,18 @@ const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Command
 }
 
 void TJsonDispatcher::Start()
+{
+    try {
+        ReadSettings();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("the settings could not be read: ") + error.what());
+    }
+    m_lastLineMs = m_env.ClockMs();
+    if (!m_env.RecordFile.empty() && !m_history.Recorder().Start(m_env.RecordFile))
+        throw std::runtime_error("--record: " + m_history.Recorder().LastError());
+}
+
+void TJsonDispatcher::ReadSettings()
 {
     Session.SetAppDirectory(m_env.AppDirectory);
     const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory()));
@@ -63,23 +100,56 @@ void TJsonDispatcher::Start()
 
 void TJsonDispatcher::HandleLine(const std::string& line)
 {
-    if (m_waitUntilMs < 0 && m_heldLines.empty()) {
+    m_lastLineMs = m_env.ClockMs();
+    m_watchdogFired = false;
+    if (!LinesWait()) {
         Dispatch(line);
         return;
     }
-    // A stop is never held back behind a wait.
-    QJsonValue id;
+    // A stop goes first (a pattern's stop too: the pattern_run it ends holds the queue), and
+    // what it would have been followed by is not carried out.
+    TJsonId id;
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
-    if (request && request->Command == "stop")
+    if (request && (request->Command == "stop" || request->Command == "pattern_stop")) {
+        CancelHeldMotion();
         Dispatch(line);
-    else
+    } else {
         m_heldLines.push_back(line);
+    }
+}
+
+bool TJsonDispatcher::LinesWait() const { return !m_pending.empty() || !m_heldLines.empty(); }
+
+void TJsonDispatcher::TakeHeldLines()
+{
+    while (!m_ending && m_pending.empty() && !m_heldLines.empty()) {
+        const std::string line = m_heldLines.front();
+        m_heldLines.pop_front();
+        Dispatch(line);
+    }
+}
+
+void TJsonDispatcher::CancelHeldMotion()
+{
+    std::deque<std::string> kept;
+    for (const std::string& line : m_heldLines) {
+        TJsonId id;
+        std::string error;
+        const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
+        if (request && IsMotionCommand(request->Command))
+            Fail(id, CommandError::Cancelled,
+                 "cancelled: a stop came before the " + request->Command + " was taken up");
+        else
+            kept.push_back(line);
+    }
+    m_heldLines.swap(kept);
 }
 
 void TJsonDispatcher::HandleOverlongLine(const std::string& start)
 {
     Event("error", {{"error", QString("a line longer than %1 bytes was skipped").arg(MaxJsonLineBytes)},
+                    {"code", CommandErrorCode(CommandError::BadRequest)},
                     {"line", QString::fromStdString(QuotedLine(start))}});
 }
 
@@ -87,19 +157,20 @@ void TJsonDispatcher::Dispatch(const std::string& line)
 {
     if (line.find_first_not_of(" \t\r") == std::string::npos)
         return; // blank lines separate nothing and ask nothing
-    QJsonValue id;
+    TJsonId id;
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
-        if (id.isUndefined())
-            Event("error",
-                  {{"error", QString::fromStdString(error)}, {"line", QString::fromStdString(QuotedLine(line))}});
+        if (!id.Present())
+            Event("error", {{"error", QString::fromStdString(error)},
+                            {"code", CommandErrorCode(CommandError::BadRequest)},
+                            {"line", QString::fromStdString(QuotedLine(line))}});
         else
-            Fail(id, error);
+            Fail(id, CommandError::BadRequest, error);
         return;
     }
     if (m_ending) {
-        Fail(request->Id, "the session is ending");
+        Fail(request->Id, CommandError::Ending, "the session is ending");
         return;
     }
     const auto found = Commands().find(request->Command);
@@ -107,17 +178,18 @@ void TJsonDispatcher::Dispatch(const std::string& line)
         std::string names;
         for (const auto& [name, command] : Commands())
             names += (names.empty() ? "" : ", ") + name;
-        Fail(request->Id, "unknown command \"" + request->Command + "\"; the commands are " + names);
+        Fail(request->Id, CommandError::BadRequest,
+             "unknown command \"" + request->Command + "\"; the commands are " + names);
         return;
     }
     const TCommand& command = found->second;
     if (command.NeedsConnection && !Session.Data.Connected) {
-        Fail(request->Id, "not connected");
+        Fail(request->Id, CommandError::NotConnected, "not connected");
         return;
     }
     if (command.UsesRequestSlot)
         if (const TPending* holder = SlotHolder()) {
-            Fail(request->Id, "refused: the " + holder->Command + " command is still under way");
+            Fail(request->Id, CommandError::Busy, "refused: the " + holder->Command + " command is still under way");
             return;
         }
     (this->*command.Handler)(*request);
@@ -131,9 +203,10 @@ const TJsonDispatcher::TPending* TJsonDispatcher::SlotHolder() const
     return nullptr;
 }
 
-void TJsonDispatcher::Reply(const QJsonValue& id, const TOutcome& outcome)
+void TJsonDispatcher::Reply(const TJsonId& id, const TOutcome& outcome)
 {
-    m_env.WriteLine(outcome.Error.empty() ? ReplyLine(id, outcome.Results) : ErrorReplyLine(id, outcome.Error));
+    m_env.WriteLine(outcome.Code == CommandError::None ? ReplyLine(id, outcome.Results)
+                                                       : ErrorReplyLine(id, outcome.Code, outcome.Error));
 }
 
 void TJsonDispatcher::Event(const char* name, QJsonObject fields)
@@ -152,16 +225,70 @@ void TJsonDispatcher::Tick()
         return;
     Session.Tick();
     FinishPending();
-    while (!m_ending && m_waitUntilMs < 0 && !m_heldLines.empty()) {
-        const std::string line = m_heldLines.front();
-        m_heldLines.pop_front();
-        Dispatch(line);
-    }
-    // The end of the input is taken up once the lines before it have been.
-    if (m_inputEnded && !m_ending && m_waitUntilMs < 0 && m_heldLines.empty())
-        BeginEnd(QJsonValue());
+    TakeHeldLines();
+    WatchLines();
+    FlushRecording();
+    // The end of the input is taken up once the lines before it have been carried out.
+    if (m_inputEnded && !m_ending && !LinesWait())
+        BeginEnd(TJsonId{});
     if (m_ending)
         FinishEnd();
+}
+
+void TJsonDispatcher::WatchLines()
+{
+    if (m_watchdogMs <= 0 || m_watchdogFired || m_env.ClockMs() - m_lastLineMs < m_watchdogMs)
+        return;
+    // Once per silence: the next line arms it again.
+    m_watchdogFired = true;
+    const bool stopping = Session.HasMotorToStop() || Session.Pattern.Active();
+    const QString seconds = QString::number(static_cast<double>(m_watchdogMs) / 1000.0);
+    if (stopping) {
+        CancelHeldMotion();
+        Session.OperatorStop();
+        NoteCommand("stop");
+    }
+    const QString text = "no line came for " + seconds + " s" + (stopping ? ": the motor is being stopped" : "");
+    Event("watchdog",
+          {{"seconds", static_cast<double>(m_watchdogMs) / 1000.0}, {"stopping", stopping}, {"error", text}});
+    m_env.Inform("rotobench: watchdog: " + text.toStdString());
+}
+
+void TJsonDispatcher::NoteCommand(const std::string& command) { m_history.AddCommand(command); }
+
+CommandError TJsonDispatcher::LinkFailure() const
+{
+    return m_portLostAtClose || m_env.Port->PortLost() ? CommandError::PortLost : CommandError::NoResponse;
+}
+
+CommandError TJsonDispatcher::PatternEndCode(TPatternEnd ending)
+{
+    switch (ending) {
+    case TPatternEnd::StopRequested: return CommandError::Cancelled;
+    case TPatternEnd::Fault: return CommandError::Fault;
+    case TPatternEnd::Disconnected: return CommandError::NotConnected;
+    case TPatternEnd::LinkFailure: return CommandError::NoResponse;
+    case TPatternEnd::SetupLost: return CommandError::Refused;
+    case TPatternEnd::None:
+    case TPatternEnd::Completed:
+    case TPatternEnd::Closed: break;
+    }
+    return CommandError::Ending;
+}
+
+void TJsonDispatcher::FlushRecording()
+{
+    if (!m_recordingFailed && m_history.Recorder().IsRecording() && !m_history.Recorder().FlushIfDue())
+        RecordingFailed();
+}
+
+void TJsonDispatcher::RecordingFailed()
+{
+    // The session goes on (the motor is not left for a full disk), and its end says it failed.
+    m_recordingFailed = true;
+    const std::string text = "the recording stopped: " + m_history.Recorder().LastError();
+    Event("error", {{"error", QString::fromStdString(text)}, {"code", CommandErrorCode(CommandError::WriteFailed)}});
+    m_env.Inform("rotobench: " + text);
 }
 
 void TJsonDispatcher::FinishEnd()
@@ -169,7 +296,7 @@ void TJsonDispatcher::FinishEnd()
     const std::optional<TOutcome> stopped = m_endStop ? m_endStop() : Done();
     if (!stopped && m_env.ClockMs() < m_endByMs)
         return;
-    if (!stopped || !stopped->Error.empty()) {
+    if (!stopped || stopped->Code != CommandError::None) {
         m_env.Inform("rotobench: the board did not acknowledge a stop: " +
                      std::string(TBoardSession::MotorMayBeRunningText));
         m_exitCode = 1;
@@ -178,8 +305,19 @@ void TJsonDispatcher::FinishEnd()
     }
     if (m_connectionShown)
         Event("link_health", LinkHealth());
+    if (m_history.Recorder().IsRecording()) {
+        m_history.Recorder().Stop();
+        if (!m_history.Recorder().LastError().empty() && !m_recordingFailed)
+            RecordingFailed();
+    }
+    if (m_recordingFailed)
+        m_exitCode = 1;
     if (m_quitId)
-        Reply(*m_quitId, m_exitCode == 0 ? Done() : Failed("the motor may still be running"));
+        Reply(*m_quitId,
+              m_exitCode == 0
+                  ? Done()
+                  : Failed(m_recordingFailed ? CommandError::WriteFailed : CommandError::NoResponse,
+                           m_recordingFailed ? "the recording is not whole" : "the motor may still be running"));
     Abandon("the session ended before the command finished");
 }
 
@@ -201,10 +339,10 @@ void TJsonDispatcher::FinishPending()
 
 void TJsonDispatcher::EndOfInput() { m_inputEnded = true; }
 
-void TJsonDispatcher::BeginEnd(const QJsonValue& quitId)
+void TJsonDispatcher::BeginEnd(const TJsonId& quitId)
 {
     m_ending = true;
-    if (!quitId.isUndefined() && !quitId.isNull())
+    if (quitId.Present())
         m_quitId = quitId;
     if (Session.HasMotorToStop()) {
         m_env.Inform("rotobench: stopping the motor before ending");
@@ -216,33 +354,62 @@ void TJsonDispatcher::BeginEnd(const QJsonValue& quitId)
 void TJsonDispatcher::Abandon(const std::string& reason)
 {
     for (const TPending& pending : m_pending)
-        Fail(pending.Id, reason);
+        Fail(pending.Id, CommandError::Ending, reason);
     m_pending.clear();
     // Lines held behind a wait or a quit are answered too: each request gets its reply.
     for (const std::string& line : m_heldLines) {
-        QJsonValue id;
+        TJsonId id;
         std::string error;
         if (ParseJsonRequest(line, id, error))
-            Fail(id, "the session ended before the command was taken up");
+            Fail(id, CommandError::Ending, "the session ended before the command was taken up");
     }
     m_heldLines.clear();
+    if (m_history.Recorder().IsRecording())
+        m_history.Recorder().Stop();
     m_ended = true;
 }
 
-std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopCheck()
+std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopCheck(int64_t untilRestMs)
 {
     Session.Forget(Action::Stop);
     Session.OperatorStop();
-    return [this]() -> std::optional<TOutcome> {
+    NoteCommand("stop");
+    // Once acknowledged: the status reply count then, and when the wait for rest gives up.
+    struct TRestWait {
+        bool Acknowledged = false;
+        uint64_t RepliesAtAcknowledge = 0;
+        int64_t GiveUpMs = 0;
+    };
+    auto rest = std::make_shared<TRestWait>();
+    return [this, untilRestMs, rest]() -> std::optional<TOutcome> {
         const TSequencerData& data = Session.Data;
-        if (data.StopRequested || data.SequencerState == Action::Stop)
-            return std::nullopt;
-        const std::optional<LinkResult> result = Session.Outcome(Action::Stop);
-        if (result == LinkResult::Done)
-            return Done();
-        if (!result)
-            return Failed("not connected: the stop was not sent");
-        return Failed("Stop Error. " + data.CommandMessage + " " + TBoardSession::MotorMayBeRunningText);
+        if (!rest->Acknowledged) {
+            if (data.StopRequested || data.SequencerState == Action::Stop)
+                return std::nullopt;
+            const std::optional<LinkResult> result = Session.Outcome(Action::Stop);
+            if (!result)
+                return Failed(CommandError::NotConnected, "not connected: the stop was not sent");
+            if (result != LinkResult::Done)
+                return Failed(CommandError::NoResponse,
+                              "Stop Error. " + data.CommandMessage + " " + TBoardSession::MotorMayBeRunningText);
+            if (untilRestMs < 0)
+                return Done();
+            rest->Acknowledged = true;
+            rest->RepliesAtAcknowledge = Session.StatusReplies();
+            rest->GiveUpMs = m_env.ClockMs() + untilRestMs;
+        }
+        // At rest as a status reply taken after the acknowledge shows it.
+        if (m_statusRepliesShown > rest->RepliesAtAcknowledge && m_atRest == true)
+            return Done({{"at_rest", true}});
+        if (!data.Connected)
+            return Failed(CommandError::NotConnected,
+                          "the stop was acknowledged, but the connection ended before the board reported the "
+                          "motor at rest");
+        if (m_env.ClockMs() >= rest->GiveUpMs)
+            return Failed(CommandError::TimedOut,
+                          "the stop was acknowledged, but the board did not report the motor at rest within " +
+                              QString::number(static_cast<double>(untilRestMs) / 1000.0).toStdString() + " s");
+        return std::nullopt;
     };
 }
 
@@ -261,30 +428,59 @@ QJsonObject TJsonDispatcher::LinkHealth() const
 
 // --- The session's view -------------------------------------------------------------------
 
+namespace {
+QJsonArray FaultNameList(uint8_t bits, const TBoardSession& session)
+{
+    QJsonArray names;
+    for (int bit = 0; bit < 8; ++bit)
+        if (bits & (1u << bit))
+            names.append(QString::fromStdString(session.FaultNames()[static_cast<size_t>(bit)]));
+    return names;
+}
+} // namespace
+
 void TJsonDispatcher::ShowStatusDisplay()
 {
+    // Only a status reply tells anything of the board: the reset values shown after a
+    // disconnect are no report, neither of speed nor of faults.
+    if (Session.StatusReplies() == m_statusRepliesShown)
+        return;
     const TTelemetryValues& shown = Session.Shown;
-    if (Session.StatusReplies() != m_statusRepliesShown) {
-        m_statusRepliesShown = Session.StatusReplies();
-        QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
-        AddTelemetry(fields, shown);
-        Event("telemetry", fields);
-    }
-    if (shown.FaultBits != m_faultsShown) {
-        m_faultsShown = shown.FaultBits;
-        QJsonArray names;
-        for (int bit = 0; bit < 8; ++bit)
-            if (shown.FaultBits & (1u << bit))
-                names.append(QString::fromStdString(Session.FaultNames()[static_cast<size_t>(bit)]));
-        Event("fault", {{"faults", shown.FaultBits}, {"names", names}});
-    }
+    m_statusRepliesShown = Session.StatusReplies();
+    m_telemetryKnown = true;
+    QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
+    AddTelemetry(fields, shown);
+    Event("telemetry", fields);
+    if (m_history.AddSample(shown) && m_history.Recorder().IsRecording() && !m_recordingFailed &&
+        !m_history.Recorder().LastError().empty())
+        RecordingFailed();
+    // A change from the last report of any board; a first report without faults changes nothing.
+    if (m_faultsKnown ? shown.FaultBits != m_lastFaults : shown.FaultBits != 0)
+        Event("fault", {{"faults", shown.FaultBits}, {"names", FaultNameList(shown.FaultBits, Session)}});
+    m_faultsKnown = true;
+    m_lastFaults = shown.FaultBits;
+    const bool atRest = shown.SpeedValue == 0;
+    if (atRest && m_atRest != true)
+        Event("at_rest", {{"t_ms", static_cast<qint64>(m_env.ClockMs())}});
+    m_atRest = atRest;
+}
+
+void TJsonDispatcher::AddKnowledge(QJsonObject& fields) const
+{
+    fields.insert("telemetry_known", Session.Data.Connected && m_telemetryKnown);
+    fields.insert("at_rest", m_atRest ? QJsonValue(*m_atRest) : QJsonValue());
+    fields.insert("last_faults", m_faultsKnown ? QJsonValue(m_lastFaults) : QJsonValue());
+    fields.insert("last_fault_names", FaultNameList(m_lastFaults, Session));
 }
 
 void TJsonDispatcher::ShowConnectedControls()
 {
     Session.ResetLinkHealth();
     m_connectionShown = true;
-    m_faultsShown = 0;
+    m_disconnectAsked = false;
+    m_portLostAtClose = false;
+    m_telemetryKnown = false;
+    m_history.ConnectionStarted();
     Event("connection", {{"connected", true},
                          {"port", QString::fromStdString(Session.Data.ComPortName)},
                          {"device", QString::fromStdString(Session.Data.DeviceName)},
@@ -296,13 +492,26 @@ void TJsonDispatcher::ShowConnectedControls()
 
 void TJsonDispatcher::ConnectionEnded()
 {
+    // Whatever ended, nothing is known of a board now.
+    m_telemetryKnown = false;
+    m_atRest.reset();
     // The abort also ends a connect that never succeeded: that changed no connection.
     if (!m_connectionShown)
         return;
     m_connectionShown = false;
+    m_history.ConnectionEnded();
+    const char* code = m_disconnectAsked   ? "requested"
+                       : m_portLostAtClose ? CommandErrorCode(CommandError::PortLost)
+                                           : CommandErrorCode(CommandError::NoResponse);
+    m_lastEnd = m_disconnectAsked   ? CommandError::NotConnected
+                : m_portLostAtClose ? CommandError::PortLost
+                                    : CommandError::NoResponse;
+    m_disconnectAsked = false;
+    m_portLostAtClose = false;
     Event("link_health", LinkHealth());
     Event("connection", {{"connected", false},
                          {"reason", QString::fromStdString(Session.Data.StatusText[0])},
+                         {"code", code},
                          {"motor_may_be_running", Session.Data.MotorMayBeRunning}});
     if (Session.Data.MotorMayBeRunning)
         m_env.Inform("rotobench: not connected, and no stop was acknowledged: " +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "headless/JsonProtocol.h"
+#include "history/TelemetryHistory.h"
 #include "session/BoardSession.h"
 #include "setup/SetupDocument.h"
 
@@ -25,6 +26,7 @@ struct TJsonEnvironment {
     std::function<void(const std::string& line)> WriteLine; // standard output
     std::function<void(const std::string& text)> Inform;    // standard error, for a person
     std::string AppDirectory;
+    std::string RecordFile; // the telemetry's CSV file; empty: none
 };
 
 // The session, noting the outcome of each command the sequencer runs for a request.
@@ -60,11 +62,11 @@ class TJsonDispatcher : public TSessionView {
 public:
     explicit TJsonDispatcher(TJsonEnvironment environment);
 
-    // Reads the settings and the board profile, as the window does at start. Raises the
-    // configuration file's errors.
+    // Reads the settings and the board profile, as the window does at start, and starts the
+    // recording. Raises the configuration file's errors and the recording's refusal.
     void Start();
-    // One line of standard input. Lines that come while a wait runs are held until it ends,
-    // except a stop.
+    // One line of standard input. Lines are taken in order: a line waits until the reply to the
+    // one before it is out. A stop goes first and cancels the motion lines still waiting.
     void HandleLine(const std::string& line);
     // A line longer than any request: skipped, and said so.
     void HandleOverlongLine(const std::string& start);
@@ -77,7 +79,8 @@ public:
     void Abandon(const std::string& reason);
 
     bool Ended() const { return m_ended; }
-    // 0 for a session that ended with the motor stopped (or never run), else 1.
+    // 0 for a session that ended with the motor stopped (or never run) and its recording whole,
+    // else 1.
     int ExitCode() const { return m_exitCode; }
 
     TJsonBoardSession Session;
@@ -102,13 +105,14 @@ private:
     // A command's reply once it has finished: its results, or its error.
     struct TOutcome {
         QJsonObject Results;
-        std::string Error; // empty: done
+        CommandError Code = CommandError::None; // None: done
+        std::string Error;
     };
-    static TOutcome Done(QJsonObject results = {}) { return {std::move(results), {}}; }
-    static TOutcome Failed(std::string error) { return {{}, std::move(error)}; }
+    static TOutcome Done(QJsonObject results = {}) { return {std::move(results), CommandError::None, {}}; }
+    static TOutcome Failed(CommandError code, std::string error) { return {{}, code, std::move(error)}; }
     // A command waiting for the sequencer (or the clock): Check says when it has finished.
     struct TPending {
-        QJsonValue Id;
+        TJsonId Id;
         std::string Command;
         std::function<std::optional<TOutcome>()> Check;
         bool MovesBoard = true; // holds the sequencer's request slot
@@ -121,18 +125,36 @@ private:
     };
     static const std::map<std::string, TCommand>& Commands();
 
+    void ReadSettings();
     void Dispatch(const std::string& line);
-    void Reply(const QJsonValue& id, const TOutcome& outcome);
-    void Fail(const QJsonValue& id, const std::string& error) { Reply(id, Failed(error)); }
+    // Whether a line now would have to wait behind a reply not yet out.
+    bool LinesWait() const;
+    void TakeHeldLines();
+    // A stop came: the motion lines still waiting are answered as cancelled.
+    void CancelHeldMotion();
+    void Reply(const TJsonId& id, const TOutcome& outcome);
+    void Fail(const TJsonId& id, CommandError code, const std::string& error) { Reply(id, Failed(code, error)); }
     void Pend(const TJsonRequest& request, std::function<std::optional<TOutcome>()> check, bool movesBoard = true);
     void FinishPending();
     void Event(const char* name, QJsonObject fields = {});
     const TPending* SlotHolder() const;
     QJsonObject LinkHealth() const;
-    // Asks for a stop, as the operator's Stop does; the check says when it has been carried out.
-    std::function<std::optional<TOutcome>()> StopCheck();
-    void BeginEnd(const QJsonValue& quitId);
+    // Asks for a stop, as the operator's Stop does; the check says when it has been carried out
+    // and, with untilRestMs >= 0, when a status reply after it reports the motor at rest.
+    std::function<std::optional<TOutcome>()> StopCheck(int64_t untilRestMs = -1);
+    void BeginEnd(const TJsonId& quitId);
     void FinishEnd();
+    // The watchdog's look at the time since the last line.
+    void WatchLines();
+    void NoteCommand(const std::string& command);
+    // The code of a command the link failed: the port went away, or the board did not answer.
+    CommandError LinkFailure() const;
+    static CommandError PatternEndCode(TPatternEnd ending);
+    void FlushRecording();
+    void RecordingFailed();
+    // The status reply's fields of what is known: while disconnected the values are the
+    // session's reset values, and these say so.
+    void AddKnowledge(QJsonObject& fields) const;
 
     // The commands (JsonCommands.cpp).
     void Connect(const TJsonRequest& request);
@@ -146,7 +168,10 @@ private:
     void SetupGet(const TJsonRequest& request);
     void SetupSet(const TJsonRequest& request);
     void Wait(const TJsonRequest& request);
+    void Watchdog(const TJsonRequest& request);
     void Quit(const TJsonRequest& request);
+    void SetupSave(const TJsonRequest& request);
+    void SetupLoad(const TJsonRequest& request);
     void PatternRun(const TJsonRequest& request);
     void PatternStop(const TJsonRequest& request);
     void RequestSpeed(const TJsonRequest& request);
@@ -154,17 +179,31 @@ private:
     TJsonEnvironment m_env;
     std::vector<TPending> m_pending;
     std::deque<std::string> m_heldLines;
-    int64_t m_waitUntilMs = -1; // a wait runs: lines are held until then
+    int64_t m_waitUntilMs = -1; // a wait runs until then
     uint64_t m_statusRepliesShown = 0;
-    uint8_t m_faultsShown = 0;
+    // The fault bits of the last status reply of any connection, kept until a board reports again.
+    uint8_t m_lastFaults = 0;
+    bool m_faultsKnown = false;
+    bool m_telemetryKnown = false; // a status reply has come in this connection
+    std::optional<bool> m_atRest;  // as the last status reply shows; unknown while disconnected
     bool m_storeFailed = false;
     bool m_connectionShown = false;
+    // Why the connection ends: asked for, or the port went away (seen as the session closes it).
+    bool m_disconnectAsked = false;
+    bool m_portLostAtClose = false;
+    CommandError m_lastEnd = CommandError::NotConnected; // how the last connection ended
     std::string m_portName;
+    // The watchdog: the motor is stopped when no line comes for m_watchdogMs (0: off).
+    int64_t m_watchdogMs = 0;
+    int64_t m_lastLineMs = 0;
+    bool m_watchdogFired = false;
+    TTelemetryHistory m_history;
+    bool m_recordingFailed = false;
     // Ending: the stop asked for first, then the reply to quit (if it asked) and the end.
     bool m_inputEnded = false;
     bool m_ending = false;
     int64_t m_endByMs = 0;
-    std::optional<QJsonValue> m_quitId;
+    std::optional<TJsonId> m_quitId;
     std::function<std::optional<TOutcome>()> m_endStop;
     bool m_ended = false;
     int m_exitCode = 0;

@@ -5,10 +5,11 @@
 #include <QJsonParseError>
 
 #include <cmath>
+#include <map>
 
-std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, QJsonValue& id, std::string& error)
+std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, TJsonId& id, std::string& error)
 {
-    id = QJsonValue(QJsonValue::Undefined);
+    id = TJsonId{};
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -23,12 +24,12 @@ std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, QJsonValue
     const QJsonObject object = document.object();
     const QJsonValue idValue = object.value("id");
     if (idValue.isDouble() || idValue.isString())
-        id = idValue;
+        id.Raw = RawMember(line, "id");
     if (idValue.isUndefined()) {
         error = "the field \"id\" is missing";
         return std::nullopt;
     }
-    if (!id.isDouble() && !id.isString()) {
+    if (!idValue.isDouble() && !idValue.isString()) {
         error = "the field \"id\" must be a number or a text";
         return std::nullopt;
     }
@@ -87,22 +88,130 @@ std::string QuotedLine(const std::string& line)
 }
 
 namespace {
+
 std::string Compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
-} // namespace
 
-std::string ReplyLine(const QJsonValue& id, QJsonObject results)
+// One JSON value of any kind as compact text.
+std::string CompactValue(const QJsonValue& value)
 {
-    results.insert("id", id);
-    results.insert("ok", true);
-    return Compact(results);
+    const std::string array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+    return array.substr(1, array.size() - 2);
 }
 
-std::string ErrorReplyLine(const QJsonValue& id, const std::string& error)
+// The object with the member "id" written as its raw text, the members in the order of the
+// other lines (by name).
+std::string CompactWithId(const QJsonObject& object, const TJsonId& id)
 {
-    return Compact({{"id", id}, {"ok", false}, {"error", QString::fromStdString(error)}});
+    std::map<QString, std::string> members;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        members[it.key()] = CompactValue(it.value());
+    members["id"] = id.Present() ? id.Raw : "null";
+    std::string text = "{";
+    for (const auto& [name, value] : members)
+        text += (text.size() > 1 ? "," : "") + CompactValue(name) + ":" + value;
+    return text + "}";
+}
+
+// Skips white space from at.
+size_t SkipBlank(const std::string& text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
+    return at;
+}
+
+// The end of the JSON string that starts at at (its opening quote); npos when it has none.
+size_t StringEnd(const std::string& text, size_t at)
+{
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
+// The end of the JSON value that starts at at; npos when it is cut short.
+size_t ValueEnd(const std::string& text, size_t at)
+{
+    if (at < text.size() && text[at] == '"')
+        return StringEnd(text, at);
+    int depth = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            i = StringEnd(text, i);
+            if (i == std::string::npos)
+                return i;
+            --i;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return i;
+            if (--depth == 0)
+                return i + 1;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+std::string RawMember(const std::string& objectText, const char* name)
+{
+    // The text has parsed as an object; this walks its top level only. The last member of
+    // the name wins, as in the parsed object.
+    std::string found;
+    size_t at = SkipBlank(objectText, 0);
+    if (at >= objectText.size() || objectText[at] != '{')
+        return found;
+    at = SkipBlank(objectText, at + 1);
+    while (at < objectText.size() && objectText[at] == '"') {
+        const size_t keyEnd = StringEnd(objectText, at);
+        if (keyEnd == std::string::npos)
+            break;
+        const std::string rawKey = objectText.substr(at, keyEnd - at);
+        // A name written with escapes is read as JSON reads it.
+        const QString key =
+            QJsonDocument::fromJson(QByteArray::fromStdString("[" + rawKey + "]")).array().at(0).toString();
+        at = SkipBlank(objectText, keyEnd);
+        if (at >= objectText.size() || objectText[at] != ':')
+            break;
+        at = SkipBlank(objectText, at + 1);
+        size_t end = ValueEnd(objectText, at);
+        if (end == std::string::npos)
+            break;
+        size_t last = end;
+        while (last > at && (objectText[last - 1] == ' ' || objectText[last - 1] == '\t' ||
+                             objectText[last - 1] == '\r' || objectText[last - 1] == '\n'))
+            --last;
+        if (key == QLatin1String(name))
+            found = objectText.substr(at, last - at);
+        at = SkipBlank(objectText, end);
+        if (at < objectText.size() && objectText[at] == ',')
+            at = SkipBlank(objectText, at + 1);
+    }
+    return found;
+}
+
+std::string ReplyLine(const TJsonId& id, const QJsonObject& results)
+{
+    QJsonObject fields = results;
+    fields.insert("ok", true);
+    return CompactWithId(fields, id);
+}
+
+std::string ErrorReplyLine(const TJsonId& id, CommandError code, const std::string& error)
+{
+    return CompactWithId({{"ok", false}, {"code", CommandErrorCode(code)}, {"error", QString::fromStdString(error)}},
+                         id);
 }
 
 std::string EventLine(const char* event, QJsonObject fields)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/TelemetryValues.h"
+#include "session/CommandResult.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,8 +37,16 @@ private:
 // A line as an error event quotes it: at most its first 200 characters.
 std::string QuotedLine(const std::string& line);
 
+// A request's id as its line wrote it: the raw JSON text of a number or a text, echoed in the
+// reply character for character, so that no id is rounded (12345678901234567890 stays so).
+struct TJsonId {
+    std::string Raw; // empty: the line has none
+
+    bool Present() const { return !Raw.empty(); }
+};
+
 struct TJsonRequest {
-    QJsonValue Id;       // a number or a text, echoed in the reply; undefined when absent
+    TJsonId Id;
     std::string Command; // "cmd"
     QJsonObject Fields;  // the whole object, for the command's own fields
 };
@@ -45,11 +54,15 @@ struct TJsonRequest {
 // One line into a request, or the reason it is none: not JSON, not an object, no usable
 // "id" or "cmd". The id of a line that has one is kept in id even when the line is refused,
 // so that its refusal can be a reply.
-std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, QJsonValue& id, std::string& error);
+std::optional<TJsonRequest> ParseJsonRequest(const std::string& line, TJsonId& id, std::string& error);
 
-// The reply and event lines, compact and without the line end.
-std::string ReplyLine(const QJsonValue& id, QJsonObject results = {});
-std::string ErrorReplyLine(const QJsonValue& id, const std::string& error);
+// The raw text of the top-level member name of a JSON object's text; empty when it has none.
+std::string RawMember(const std::string& objectText, const char* name);
+
+// The reply and event lines, compact and without the line end. A failure carries its machine
+// code ("code") beside its text ("error").
+std::string ReplyLine(const TJsonId& id, const QJsonObject& results = {});
+std::string ErrorReplyLine(const TJsonId& id, CommandError code, const std::string& error);
 std::string EventLine(const char* event, QJsonObject fields = {});
 
 // Adds the telemetry to fields as the "telemetry" event and the "status" reply carry it:

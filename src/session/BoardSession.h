@@ -117,6 +117,7 @@ public:
     bool MotorRunning() const override { return Data.MotorMayBeRunning; }
     bool ForwardDirection() const override;
     uint8_t FaultBits() const override { return Shown.FaultBits; }
+    uint64_t StatusPolls() const override { return m_statusPolls; }
     void RequestSpeed(int rpm) override;
     void RequestStop() override;
     void RequestDirection(bool forward) override;
@@ -225,6 +226,7 @@ private:
     // Round trips of the status polls since the connection was made.
     TRoundTripMeter m_pollTimes;
     uint64_t m_statusReplies = 0;
+    uint64_t m_statusPolls = 0; // polls that went on to be shown, demo mode's too
     uint8_t m_requestedDirection = 1;
     std::string m_appDirectory;
     std::string m_boardProfileName = "NoInfo.ini";

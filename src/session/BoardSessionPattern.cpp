@@ -7,7 +7,11 @@
 
 void TBoardSession::Tick()
 {
+    const bool polling = Data.SequencerState == Action::PollStatus;
     Sequencer.Timer1Timer();
+    // A poll answered (or, in demo mode, simulated) goes on to be shown.
+    if (polling && Data.SequencerState == Action::ShowStatus)
+        ++m_statusPolls;
     FollowPatternRequest();
     if (Pattern.Active())
         Pattern.Tick(m_clockMs());

@@ -15,6 +15,9 @@ const char* CommandErrorCode(CommandError error)
     case CommandError::Mismatch: return "verify_mismatch";
     case CommandError::Cancelled: return "cancelled";
     case CommandError::BadRequest: return "bad_request";
+    case CommandError::TimedOut: return "timeout";
+    case CommandError::Ending: return "ending";
+    case CommandError::PortUnavailable: return "port_unavailable";
     }
     return "internal"; // a value outside the enum: only a corrupted record can hold one
 }

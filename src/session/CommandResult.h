@@ -9,17 +9,20 @@
 // Why a command was refused, or why it failed or was cancelled.
 enum class CommandError : uint8_t {
     None = 0,
-    NotConnected, // no connection to the board
-    Busy,         // a command that excludes this one is under way
-    OutOfRange,   // a value outside what the setup or the command allows
-    Refused,      // the session's rules forbid it now (no valid setup, a fault latched, ...)
-    NoResponse,   // the board did not answer in time
-    PortLost,     // the port went away
-    Fault,        // the board reports a fault
-    WriteFailed,  // a settings or board profile file could not be written
-    Mismatch,     // the board holds another setup than the one sent
-    Cancelled,    // an operator's stop ended it
-    BadRequest,   // the request itself is malformed
+    NotConnected,    // no connection to the board
+    Busy,            // a command that excludes this one is under way
+    OutOfRange,      // a value outside what the setup or the command allows
+    Refused,         // the session's rules forbid it now (no valid setup, a fault latched, ...)
+    NoResponse,      // the board did not answer in time
+    PortLost,        // the port went away
+    Fault,           // the board reports a fault
+    WriteFailed,     // a settings or board profile file could not be written
+    Mismatch,        // the board holds another setup than the one sent
+    Cancelled,       // an operator's stop ended it
+    BadRequest,      // the request itself is malformed
+    TimedOut,        // what was awaited did not come within the time limit asked for
+    Ending,          // the session ends: nothing more is taken up
+    PortUnavailable, // the port could not be opened
 };
 
 // The stable machine code of an error, as "not_connected"; "" for None.

@@ -4,6 +4,7 @@
 #include "config/ConfigFile.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -37,6 +38,9 @@ bool SecondOfPair(const TSetupEntries& entries, const std::string& first, const 
     return Flag(entries, second) || !Flag(entries, first);
 }
 
+// A check of the feedback type list, which the operator sets freely.
+bool IsFeedbackType(const std::string& key) { return key.rfind("Feedback Type ", 0) == 0; }
+
 // The rows the remembered setup reads back: the checksum and the unit labels are only written.
 bool IsRemembered(const TSetupRow& row) { return row.Kind != TRowKind::Checksum && row.Kind != TRowKind::UnitLabel; }
 
@@ -60,13 +64,65 @@ void TSetupDocument::Load(const std::string& profilePath, bool brush)
         if (IsRemembered(row))
             entries.emplace_back(row.Key, file.ReadString(RestoreSection, row.Key, row.RestoreDefault));
     TSetupLimits limits;
-    for (const TRangeRow& row : RangeRowsOf(configuration))
-        ReadRange(file, row, limits.Ranges);
+    TSetupEntries labels;
+    for (const TRangeRow& row : RangeRowsOf(configuration)) {
+        if (row.Kind == TRangeKind::LabelText)
+            labels.emplace_back(row.Key, file.ReadString("Data Labels", row.Key, row.TextDefault));
+        else
+            ReadRange(file, row, limits.Ranges);
+    }
     ReadVoltageKinds(file, limits);
     file.Commit();
     m_Configuration = configuration;
     m_Entries = std::move(entries);
     m_Limits = limits;
+    m_UnitLabels = std::move(labels);
+}
+
+void TSetupDocument::SaveFile(const std::string& path, const std::string& controlTypeName, uint16_t checksum) const
+{
+    TConfigFile file;
+    file.Open(path);
+    // One replacement for the whole setup: a refused store leaves the file as it was.
+    file.BeginUpdate();
+    file.WriteString(RestoreSection, "Control Type", controlTypeName);
+    for (const TSetupRow& row : Rows()) {
+        const std::string key = row.StoreKey ? row.StoreKey : row.Key;
+        if (row.Kind == TRowKind::Checksum)
+            file.WriteString(RestoreSection, key, ConfigText::FormatInteger(checksum));
+        else if (row.Kind == TRowKind::UnitLabel)
+            file.WriteString("Data Labels", key, TextOf(m_UnitLabels, row.Key));
+        else
+            file.WriteString(RestoreSection, key, TextOf(m_Entries, row.Key));
+    }
+    file.Commit();
+}
+
+std::optional<std::string> TSetupDocument::LoadFile(const std::string& path, const std::string& controlTypeName)
+{
+    if (!std::ifstream(path, std::ios::binary).is_open())
+        return std::string("Could not open selected file.");
+    std::string fileType;
+    {
+        // Read without writing back: a refused file stays as it was.
+        TConfigFile probe;
+        probe.Open(path);
+        probe.BeginUpdate();
+        fileType = probe.ReadString(RestoreSection, "Control Type", "No Info");
+    }
+    if (fileType != controlTypeName)
+        return "File format mismatch error, Selected File Control type is '" + fileType +
+               "', Required Control type is '" + controlTypeName + "'";
+    TSetupEntries entries;
+    TConfigFile file;
+    file.Open(path);
+    file.BeginUpdate();
+    for (const TSetupRow& row : Rows())
+        if (IsRemembered(row))
+            entries.emplace_back(row.Key, file.ReadString(RestoreSection, row.Key, row.RestoreDefault));
+    file.Commit();
+    m_Entries = std::move(entries);
+    return std::nullopt;
 }
 
 void TSetupDocument::LoadDefaults(bool brush)
@@ -77,6 +133,10 @@ void TSetupDocument::LoadDefaults(bool brush)
         if (IsRemembered(row))
             m_Entries.emplace_back(row.Key, row.RestoreDefault);
     m_Limits = TSetupLimits{};
+    m_UnitLabels.clear();
+    for (const TRangeRow& row : RangeRowsOf(m_Configuration))
+        if (row.Kind == TRangeKind::LabelText)
+            m_UnitLabels.emplace_back(row.Key, row.TextDefault);
 }
 
 void TSetupDocument::Assign(const TSetupEntries& entries)
@@ -174,13 +234,24 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes)
     TSetupEntries candidate = m_Entries;
     std::vector<std::string> changed;
     for (const auto& [key, text] : changes) {
+        const std::string* present = Find(candidate, key);
+        if (present && *present == text)
+            continue; // as it is: nothing to check, nothing to write
+        if (present && IsFeedbackType(key)) {
+            // A check of the feedback list: on or off, written as the window writes a flag.
+            if (text != "0" && text != "1" && text != "-1")
+                return "\"" + key + "\" must be 0 (off) or -1 (on)";
+            *Find(candidate, key) = text == "0" ? "0" : "-1";
+            changed.push_back(key);
+            continue;
+        }
         const TSetupRow* entry = EntryRow(key);
         if (!entry) {
             if (!Find(candidate, key))
                 return "\"" + key + "\" is not a key of this setup";
             return "\"" + key +
-                   "\" is not a value that can be entered; the values are the numeric entries and the "
-                   "selection indices";
+                   "\" is not a value that can be entered; the values are the numeric entries, the "
+                   "selection indices and the feedback type";
         }
         const char* enabledKey = EnabledKey(*entry);
         if (!Flag(m_Entries, enabledKey))
@@ -190,6 +261,8 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes)
     }
     const bool hasSpeedLimit = std::find(changed.begin(), changed.end(), "System Speed Limit") != changed.end();
     for (const std::string& key : changed) {
+        if (!EntryRow(key))
+            continue; // a feedback type: no range
         try {
             if (std::optional<std::string> violation = CheckEntry(candidate, key))
                 return violation;

@@ -39,7 +39,9 @@ public:
     const std::string& Text(const std::string& key) const;
 
     // Takes all of changes or none: each key must be a value the setup window lets the operator
-    // enter, enabled, and within the bounds its entry is held to with the other changes in place.
+    // enter (an entry, a selection index, a feedback type), enabled, and within the bounds its
+    // entry is held to with the other changes in place. A key given its present text changes
+    // nothing and is taken whatever it is, so that Entries() can be given back whole.
     // A new motor speed brings its speed limit along unless the limit is among the changes.
     // Only the setup in memory changes: the profile keeps the setup last downloaded. Returns the
     // refusal.
@@ -69,6 +71,16 @@ public:
     int VelocityMode() const;
     std::optional<int> MotorPoles() const;
 
+    // Writes the remembered setup into a setup file as the setup window's Save does: "Control
+    // Type", every key in its order, the checksum of the last download, the unit labels. An
+    // existing file is updated in place, other keys kept. Raises the configuration file's errors.
+    void SaveFile(const std::string& path, const std::string& controlTypeName, uint16_t checksum) const;
+    // Takes a setup file into the remembered setup as the window's Load does: refused when the
+    // file cannot be read or was written for another control type; keys the file lacks are
+    // written into it with their defaults. The profile keeps the setup last downloaded. Returns
+    // the refusal. Raises the configuration file's errors.
+    std::optional<std::string> LoadFile(const std::string& path, const std::string& controlTypeName);
+
 private:
     const std::vector<TSetupRow>& Rows() const;
     // The row of a value the operator enters or picks, or nullptr.
@@ -83,4 +95,5 @@ private:
     TSetupConfiguration m_Configuration = TSetupConfiguration::Brushless;
     TSetupEntries m_Entries;
     TSetupLimits m_Limits;
+    TSetupEntries m_UnitLabels; // "Data Labels" texts a setup file carries
 };

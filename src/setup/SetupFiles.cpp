@@ -2,36 +2,39 @@
 // button brings such a file back after checking that it was written for the same control type.
 #include "setup/SetupWindowBase.h"
 
+#include "config/FileRead.h"
 #include "widgets/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace {
 const QString SetupFilter = QStringLiteral("Rotobench Setup files (*.rbs)");
 const QString SetupSuffix = QStringLiteral("rbs");
 
-bool OpensForReading(const std::string& path)
+// Whether Save would replace a file: asked before anything of it is opened, since opening a
+// FIFO to read it would wait for a writer.
+bool FileExists(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
+    std::error_code unknown; // a file whose existence cannot be told is not asked about
+    return std::filesystem::exists(path, unknown);
 }
 
-// The file's "Control Type", "No Info" where it has none, or nothing when the file cannot be
-// read. A refused file must stay as it was, and every read of a missing key writes it, so the
-// read runs on a private copy.
+// The file's "Control Type", "No Info" where it has none, or nothing when the file does not
+// exist. A refused file must stay as it was, and every read of a missing key writes it, so the
+// read runs on a private copy. A file too large or not a regular file raises TConfigReadError
+// before it is read.
 std::optional<std::string> ControlTypeOf(const std::string& path)
 {
-    std::ifstream original(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> content = FileRead::ReadWhole(path);
     QTemporaryFile copy;
-    if (!original || !copy.open() ||
-        copy.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()))
+    if (!content || !copy.open() ||
+        copy.write(content->data(), static_cast<qint64>(content->size())) != static_cast<qint64>(content->size()))
         return std::nullopt;
     copy.close();
     TConfigFile file;
@@ -82,7 +85,7 @@ void TSetupWindowBase::SaveButtonClick()
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QLatin1Char('.') + SetupSuffix;
     m_ProfilePath = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()).toStdString();
-    if (OpensForReading(m_ProfilePath) &&
+    if (FileExists(m_ProfilePath) &&
         !Dialogs::AskYesNo(this, QStringLiteral("File Save Error"), QStringLiteral("File exists, Overwrite (Y/N)?"),
                            Dialogs::Icon::Warning))
         return;

@@ -40,6 +40,9 @@ TEST(CommandLineTest, UnattendedOnlyWithAScriptOrATimeLimit)
     const TCommandLine json = Parse({"--json"});
     EXPECT_TRUE(json.Json);
     EXPECT_TRUE(json.Error.empty()) << json.Error;
+    const TCommandLine recorded = Parse({"--json", "--record", "run.csv"});
+    EXPECT_TRUE(recorded.Error.empty()) << recorded.Error;
+    EXPECT_EQ(recorded.RecordFile, "run.csv");
 }
 
 TEST(CommandLineTest, BadOptionValuesAreErrors)

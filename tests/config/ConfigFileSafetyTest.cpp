@@ -1,6 +1,7 @@
 // How INI files survive their writers: concurrent copies of the program, grouped writes,
 // the file's own protections and nature, and files that editors left in odd shapes.
 #include "config/ConfigFile.h"
+#include "config/FileRead.h"
 
 #include "config/IniTestSupport.h"
 
@@ -242,8 +243,9 @@ namespace {
 TEST_F(ConfigFileSafetyTest, HeaderWithoutItsBracketKeepsItsKeysAndTheFileStopsGrowing)
 {
     // Files edited on Windows end their lines with CR LF: the bracket then goes before the CR.
-    for (const std::string eol : {"\n", "\r\n"}) {
-        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+    // A zero byte reads as a line break, so a header it ends is closed on its own line.
+    for (const std::string eol : {std::string("\n"), std::string("\r\n"), std::string("\0\n", 2)}) {
+        SCOPED_TRACE(testing::PrintToString(eol));
         WriteText(path, "[System]" + eol + "Com Port=/dev/ttyUSB0" + eol + "[Restore" + eol + "Motor Speed=1200" + eol);
         std::uintmax_t size = 0;
         for (int write = 0; write < 5; ++write) {
@@ -304,6 +306,25 @@ TEST_F(ConfigFileSafetyTest, UnicodeFilesAreReadAndWrittenBackInTheirOwnForm)
     }
 }
 
+// A line without "=" is not kept; when the line after it begins with a mark's bytes, the
+// written file must not turn into a file of another form at the next read.
+TEST_F(ConfigFileSafetyTest, PlainFileStaysPlainWhenItsFirstLineGoes)
+{
+    for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        SCOPED_TRACE(testing::PrintToString(mark));
+        for (const std::string tail : {"", "x"}) { // an odd and an even length for UTF-16
+            WriteText(path, "no key here\n" + mark + "Strange" + tail + "=1\n");
+            TConfigFile ini;
+            ini.Open(path);
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1500"), "1500");
+            const std::string written = ReadText(path);
+            EXPECT_EQ(ini.ReadString("", mark + "Strange" + tail, "lost"), "1");
+            EXPECT_EQ(ini.ReadString("Restore", "Motor Speed", "1200"), "1500");
+            EXPECT_EQ(ReadText(path), written) << "a second read changes nothing";
+        }
+    }
+}
+
 TEST_F(ConfigFileSafetyTest, BrokenUtf16IsRefusedAndNeverOverwritten)
 {
     const std::string broken = Utf16("[System]\n", false) + std::string("\x00\xD8", 2) + Utf16("x", false).substr(2);
@@ -312,6 +333,62 @@ TEST_F(ConfigFileSafetyTest, BrokenUtf16IsRefusedAndNeverOverwritten)
     ini.Open(path);
     EXPECT_THROW(ini.ReadString("System", "Com Port", "COM1"), TConfigReadError);
     EXPECT_EQ(ReadText(path), broken);
+}
+
+// --- Files that are no INI file at all ------------------------------------------------------
+
+// A file far beyond any real one, or a FIFO, is refused at the first read, before it is
+// read whole or waited on, and stays as it was; a file just within the limit is read.
+TEST_F(ConfigFileSafetyTest, OversizedFilesAndFifosAreRefusedBeforeTheyAreRead)
+{
+    const std::string limitText = std::to_string(FileRead::MaximumBytes / 1024) + " KiB";
+    const std::string padding = "[System]\nCom Port=/dev/ttyS3\n;";
+    const std::string atLimit = padding + std::string(FileRead::MaximumBytes - padding.size() - 1, 'x') + "\n";
+    ASSERT_EQ(atLimit.size(), FileRead::MaximumBytes);
+    WriteText(path, atLimit);
+    {
+        TConfigFile ini;
+        ini.Open(path);
+        EXPECT_EQ(ini.ReadString("System", "Com Port", "COM1"), "/dev/ttyS3");
+    }
+
+    struct TCase {
+        const char* name;
+        std::function<void()> make;
+        std::string cause;
+    };
+    const TCase cases[] = {
+        {"one byte over the limit", [&] { WriteText(path, atLimit + "y"); },
+         "the file is " + std::to_string(FileRead::MaximumBytes + 1) + " bytes, more than the " + limitText},
+        {"60 MB", [&] { WriteText(path, std::string(60'000'000, 'x')); }, "the file is 60000000 bytes"},
+        {"a FIFO nobody writes",
+         [&] {
+             fs::remove(path);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         "it is a FIFO, not a settings, profile, setup or pattern file"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto before = fs::status(path).type();
+        const std::uintmax_t size = before == fs::file_type::regular ? fs::file_size(path) : 0;
+        TConfigFile ini;
+        ini.Open(path);
+        try {
+            ini.ReadString("System", "Com Port", "COM1");
+            ADD_FAILURE() << "read succeeded";
+        } catch (const TConfigReadError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Unable to read " + path + ": " + c.cause, 0), 0u)
+                << error.what();
+        }
+        if (before == fs::file_type::regular) {
+            EXPECT_THROW(ini.WriteString("System", "Com Port", "COM2"), TConfigReadError);
+            EXPECT_EQ(fs::file_size(path), size) << "never replaced";
+        }
+        EXPECT_EQ(fs::status(path).type(), before);
+        EXPECT_TRUE(replaced.empty());
+    }
 }
 
 } // namespace

@@ -146,13 +146,25 @@ TEST_F(ConfigFileTest, WriteKeepsOtherSectionsAndComments)
     EXPECT_EQ(SectionEntries(path, "C"), (TEntries{{"New", "yes"}}));
 }
 
-TEST_F(ConfigFileTest, EveryReadGoesToTheFile)
+TEST_F(ConfigFileTest, EachOperationReadsTheFileAfreshAndOnce)
 {
     TConfigFile ini;
     ini.Open(path);
     EXPECT_EQ(ini.ReadString("S", "K", "first"), "first");
-    WriteText(path, "[S]\nK=edited\n");
-    EXPECT_EQ(ini.ReadString("S", "K", "first"), "edited");
+    WriteText(path, "[S]\nK=edited\nL=added\n");
+    // One operation parses the file once: its later reads see what it read and wrote.
+    EXPECT_EQ(ini.ReadString("S", "K", "other"), "first");
+    // The next operation, and a new Open, read the file as it is now.
+    TConfigFile next;
+    next.Open(path);
+    EXPECT_EQ(next.ReadString("S", "K", "first"), "edited");
+    ini.Open(path);
+    EXPECT_EQ(ini.ReadString("S", "L", "none"), "added");
+    // A write reads the file again under its lock and keeps what another writer stored.
+    WriteText(path, "[S]\nK=edited\nL=added\nM=third\n");
+    ini.WriteString("S", "N", "4");
+    EXPECT_EQ(ini.ReadString("S", "M", "none"), "third");
+    EXPECT_EQ(ReadText(path), "[S]\nK=edited\nL=added\nM=third\nN=4\n");
 }
 
 TEST_F(ConfigFileTest, WritesLeaveNoTemporaryFileBehind)
@@ -222,7 +234,8 @@ TEST_F(ConfigFileTest, FileThatCannotBeReadIsAnErrorNotAnEmptyFile)
         ini.ReadInteger("S", "A", 1);
         FAIL() << "read succeeded";
     } catch (const TConfigReadError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to read " + path);
+        EXPECT_EQ(std::string(error.what()),
+                  "Unable to read " + path + ": it is a folder, not a settings, profile, setup or pattern file");
     }
 }
 

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +182,114 @@ TEST_F(JsonSessionTest, PatternRunsToItsEndAndPatternStopEndsOneEarly)
     EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
 }
 
+// The board's log of one pattern_run: its time in milliseconds and the request's name.
+std::vector<std::pair<long, std::string>> LoggedRequests(const std::string& path)
+{
+    std::vector<std::pair<long, std::string>> requests;
+    std::ifstream lines(path);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t blank = line.find(' ');
+        const std::size_t end = line.find(' ', blank + 1);
+        requests.emplace_back(std::stol(line.substr(0, blank)), line.substr(blank + 1, end - blank - 1));
+    }
+    return requests;
+}
+
+// A ten-second ramp leaves room for the status polls: the board is asked for its status
+// between any two set-speeds, and the reply that carries the fault raised at 4 s is followed
+// by the stop and no other set-speed.
+TEST_F(JsonSessionTest, PatternRampPollsBetweenStepsAndSendsNoSpeedAfterTheFaultedReply)
+{
+    const std::string log = folder.filePath("board.log").toStdString();
+    StartSession({"--log", log, "--fault-at", "4:0x02"});
+    QFile pattern(folder.filePath("ramp.rbp"));
+    ASSERT_TRUE(pattern.open(QIODevice::WriteOnly));
+    pattern.write("[Pattern]\nRepeat=1*P1\n[P1]\nStart Speed=500\nEnd Speed=3000\nAcceleration Time=10.0\n"
+                  "Deceleration Time=1.0\nRun Time=1.0\nIdle Time=0.5\nDirection=Clockwise\n");
+    pattern.close();
+    ConnectAndDownload();
+    const QJsonObject ended =
+        Command(QString(R"({"id": 40, "cmd": "pattern_run", "file": "%1"})").arg(pattern.fileName()).toStdString());
+    EXPECT_FALSE(ended.value("ok").toBool());
+    EXPECT_NE(ended.value("error").toString().indexOf("the board reported a fault (fault bits 0x02)"), -1)
+        << ended.value("error").toString().toStdString();
+    run->CloseInput();
+    run->Wait();
+
+    const std::vector<std::pair<long, std::string>> logged = LoggedRequests(log);
+    // The program stops the motor on the tick that shows it the fault: the request before the
+    // stop is the status request whose reply carried it, taken at 4000 ms or later.
+    const auto stop = std::find_if(logged.begin(), logged.end(), [](const auto& r) { return r.second == "stop"; });
+    ASSERT_NE(stop, logged.end()) << "the motor is stopped after the fault";
+    ASSERT_NE(stop, logged.begin());
+    EXPECT_EQ((stop - 1)->second, "status");
+    EXPECT_GE((stop - 1)->first, 4000);
+    // The board raises the fault in steps of its motor model, which may lag its log's clock
+    // while the machine is busy: a status request logged ten steps later surely got it.
+    const auto faulted = std::find_if(logged.begin(), logged.end(),
+                                      [](const auto& r) { return r.second == "status" && r.first >= 4000 + 100; });
+    int speeds = 0;
+    bool pollSince = true;
+    long lastSpeedMs = 0;
+    for (auto request = logged.begin(); request != logged.end(); ++request) {
+        if (request->second == "status")
+            pollSince = true;
+        if (request->second != "set-speed")
+            continue;
+        EXPECT_TRUE(request < faulted) << "a set-speed at " << request->first << " ms after a faulted reply";
+        EXPECT_TRUE(pollSince) << "no status request between the set-speeds at " << lastSpeedMs << " and "
+                               << request->first << " ms";
+        ++speeds;
+        lastSpeedMs = request->first;
+        pollSince = false;
+    }
+    EXPECT_GE(speeds, 5) << "the ramp was under way when the fault came";
+}
+
+// A pattern file far larger than any real one is refused before it is read, so the status
+// polls go on: telemetry follows the refusal, and the board keeps being asked for its status.
+TEST_F(JsonSessionTest, AHugePatternFileIsRefusedBeforeItIsReadAndPollsGoOn)
+{
+    const std::string log = folder.filePath("board.log").toStdString();
+    StartSession({"--log", log});
+    QFile big(folder.filePath("big.rbp"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(60'000'000));
+    big.close();
+    ConnectAndDownload();
+
+    run->Send(QString(R"({"id": 30, "cmd": "pattern_run", "file": "%1"})").arg(big.fileName()).toStdString());
+    int telemetryAfter = 0;
+    QJsonObject refused;
+    ReadUntil([&](const QJsonObject& m) {
+        if (m.contains("ok") && m.value("id").toInt() == 30)
+            refused = m;
+        else if (!refused.isEmpty() && m.value("event") == "telemetry")
+            ++telemetryAfter;
+        return telemetryAfter == 3;
+    });
+    ASSERT_FALSE(refused.isEmpty()) << "no reply to pattern_run";
+    EXPECT_FALSE(refused.value("ok").toBool());
+    const std::string error = refused.value("error").toString().toStdString();
+    EXPECT_NE(error.find("the file is 60000000 bytes, more than the 256 KiB"), std::string::npos) << error;
+    EXPECT_EQ(telemetryAfter, 3) << "the polls went on";
+
+    run->CloseInput();
+    EXPECT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+    std::ifstream lines(log);
+    std::vector<std::string> requests;
+    for (std::string line; std::getline(lines, line);)
+        requests.push_back(line.substr(line.find(' ') + 1));
+    const auto download = std::find_if(requests.begin(), requests.end(),
+                                       [](const std::string& r) { return r.rfind("download", 0) == 0; });
+    ASSERT_NE(download, requests.end());
+    EXPECT_GE(std::count(download, requests.end(), "status"), 3) << "the board kept being asked";
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string& r) { return r.rfind("set-speed", 0) == 0; }),
+              0)
+        << "nothing of the file reached the board";
+}
+
 TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
 {
     run->Send("connect please");
@@ -216,15 +326,45 @@ TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
     EXPECT_EQ(answers[4], "22: the field \"to\" must be \"forward\" or \"reverse\"");
 }
 
-TEST_F(JsonSessionTest, SecondMovingCommandWhileOneIsPendingIsRefused)
+// Lines written in one go are carried out one after the other, each once the reply to the one
+// before it is out; a stop goes first and cancels the motion lines still waiting.
+TEST_F(JsonSessionTest, LinesWrittenInOneGoAreTakenInOrder)
 {
-    ConnectAndDownload();
-    run->Send(R"({"id": 3, "cmd": "run", "rpm": 1000})"
+    run->Send(R"({"id": 1, "cmd": "connect"})"
+              "\n"
+              R"({"id": 2, "cmd": "download"})"
+              "\n"
+              R"({"id": 3, "cmd": "run", "rpm": 1000})"
               "\n"
               R"({"id": 4, "cmd": "direction", "to": "reverse"})");
-    const QJsonObject refused = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 4; });
-    EXPECT_EQ(refused.value("error").toString().toStdString(), "refused: the run command is still under way");
-    EXPECT_TRUE(ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 3; }).value("ok").toBool());
+    std::vector<int> order;
+    ReadUntil([&](const QJsonObject& m) {
+        if (m.contains("ok")) {
+            order.push_back(m.value("id").toInt());
+            EXPECT_TRUE(m.value("ok").toBool()) << QJsonDocument(m).toJson().toStdString();
+        }
+        return order.size() == 4;
+    });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+
+    run->Send(R"({"id": 5, "cmd": "wait", "seconds": 2})"
+              "\n"
+              R"({"id": 6, "cmd": "speed", "rpm": 1500})"
+              "\n"
+              R"({"id": 7, "cmd": "stop", "until_rest": true, "timeout": 60})");
+    const QJsonObject cancelled = ReadUntil([](const QJsonObject& m) { return m.value("id").toInt() == 6; });
+    EXPECT_EQ(cancelled.value("code").toString(), "cancelled");
+    QJsonObject atRest, stop;
+    ReadUntil([&](const QJsonObject& m) {
+        if (m.value("event") == "at_rest")
+            atRest = m;
+        if (m.value("id").toInt() == 7)
+            stop = m;
+        return !stop.isEmpty();
+    });
+    EXPECT_TRUE(stop.value("ok").toBool()) << stop.value("error").toString().toStdString();
+    EXPECT_TRUE(stop.value("at_rest").toBool());
+    EXPECT_FALSE(atRest.isEmpty()) << "the at_rest event comes before the stop's reply";
 }
 
 TEST_F(JsonSessionTest, EndOfInputWhileTheMotorRunsStopsItFirst)

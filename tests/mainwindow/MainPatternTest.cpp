@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -52,8 +53,9 @@ protected:
         return TickUntil([this] { return runner->Finished(); }, 60000);
     }
 
-    // The motor commands among the requests the board logged ("1520 set-speed DC 05 19").
-    std::vector<TLogged> BoardLog() const
+    // The motor commands among the requests the board logged ("1520 set-speed DC 05 19"),
+    // and with withPolls its status requests too ("status").
+    std::vector<TLogged> BoardLog(bool withPolls = false) const
     {
         std::vector<TLogged> logged;
         std::ifstream log(logPath);
@@ -68,7 +70,7 @@ protected:
                 data.push_back(byte);
             if (name == "set-speed" && data.size() >= 2)
                 logged.push_back({std::stol(match[1]), "speed", data[0] | data[1] << 8});
-            else if (name == "stop" || name == "direction")
+            else if (name == "stop" || name == "direction" || (withPolls && name == "status"))
                 logged.push_back({std::stol(match[1]), name, 0});
         }
         return logged;
@@ -143,6 +145,55 @@ TEST_F(MainPatternTest, AFaultEndsThePatternAndTheScriptFailsWithTheReason)
     const std::vector<TLogged> logged = BoardLog();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().Command, "stop");
+}
+
+// A long ramp leaves room for the status polls: the board is asked for its status between
+// any two set-speeds, and the first reply that carries the fault raised at 4 s is followed by
+// the stop and no other set-speed.
+TEST_F(MainPatternTest, APollComesBetweenTwoStepsAndNoSpeedFollowsTheFaultedReply)
+{
+    StartBoardWithLog({"--fault-at", "4:0x02"});
+    WriteFile("ramp.rbp", "[Pattern]\nRepeat=1*P1\n[P1]\nStart Speed=500\nEnd Speed=3000\n"
+                          "Acceleration Time=10.0\nDeceleration Time=1.0\nRun Time=1.0\nIdle Time=0.5\n"
+                          "Direction=Clockwise\n");
+    ASSERT_TRUE(RunScript("connect; download; pattern run ramp.rbp; quit"));
+    EXPECT_EQ(runner->ExitCode(), 1);
+    EXPECT_NE(err.str().find("the board reported a fault (fault bits 0x02)"), std::string::npos) << err.str();
+
+    const std::vector<TLogged> logged = BoardLog(true);
+    // The program stops the motor on the tick that shows it the fault: the request before the
+    // stop is the status request whose reply carried it, taken at 4000 ms or later.
+    const auto stop =
+        std::find_if(logged.begin(), logged.end(), [](const TLogged& entry) { return entry.Command == "stop"; });
+    ASSERT_NE(stop, logged.end()) << "the motor is stopped after the fault";
+    ASSERT_NE(stop, logged.begin());
+    EXPECT_EQ((stop - 1)->Command, "status");
+    EXPECT_GE((stop - 1)->AtMs, 4000);
+    // The board raises the fault in steps of its motor model, which may lag its log's clock
+    // while the machine is busy: a status request logged ten steps later surely got it.
+    const auto faulted = std::find_if(logged.begin(), logged.end(), [](const TLogged& entry) {
+        return entry.Command == "status" && entry.AtMs >= 4000 + 100;
+    });
+    const long faultedMs = faulted == logged.end() ? -1 : faulted->AtMs;
+    int speedsBefore = 0;
+    const TLogged* lastSpeed = nullptr;
+    bool pollSince = true;
+    for (auto entry = logged.begin(); entry != logged.end(); ++entry) {
+        if (entry->Command == "status") {
+            pollSince = true;
+            continue;
+        }
+        if (entry->Command != "speed")
+            continue;
+        EXPECT_TRUE(entry < faulted) << "a set-speed at " << entry->AtMs << " ms after the faulted reply to "
+                                     << faultedMs << " ms";
+        EXPECT_TRUE(pollSince) << "no status request between the set-speeds at " << (lastSpeed ? lastSpeed->AtMs : 0)
+                               << " and " << entry->AtMs << " ms";
+        ++speedsBefore;
+        lastSpeed = &*entry;
+        pollSince = false;
+    }
+    EXPECT_GE(speedsBefore, 5) << "the ramp was under way when the fault came";
 }
 
 TEST_F(MainPatternTest, OperatorControlsAreLockedWhileAPatternRunsAndStopEndsIt)

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -145,6 +146,39 @@ TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)
         EXPECT_EQ(ExitCode(status), 1) << c.name << "\n" << run.Errors();
         EXPECT_NE(run.Errors().find("Unable to write"), std::string::npos) << c.name << "\n" << run.Errors();
         EXPECT_NE(run.Errors().find("the script did not run"), std::string::npos) << c.name;
+    }
+}
+
+// A Rotobench.ini that is a FIFO nobody writes, or far larger than any settings file, is
+// refused at start: never waited on nor read whole, the run ends with exit 1 and says why.
+TEST_F(ProgramTest, SettingsThatAreNoSettingsFileEndTheStartNonZeroAtOnce)
+{
+    const struct {
+        const char* name;
+        bool fifo;
+        const char* cause;
+    } files[] = {{"FIFO", true, "it is a FIFO"}, {"60 MB", false, "the file is 60000000 bytes"}};
+    const std::vector<std::string> frontEnds[] = {{"--script", "quit"}, {"--json"}};
+    for (const auto& file : files) {
+        for (const std::vector<std::string>& arguments : frontEnds) {
+            const std::string name = std::string(file.name) + " " + arguments.front();
+            QTemporaryDir caseFolder;
+            ASSERT_TRUE(caseFolder.isValid());
+            const std::string settings = caseFolder.filePath("Rotobench.ini").toStdString();
+            if (file.fifo) {
+                ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+            } else {
+                QFile big(QString::fromStdString(settings));
+                ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(big.resize(60'000'000));
+            }
+            TProgramRun run(arguments, caseFolder.path());
+            const int status = run.Wait();
+            EXPECT_EQ(ExitCode(status), 1) << name << "\n" << run.Errors();
+            EXPECT_NE(run.Errors().find("Unable to read " + settings + ": " + file.cause), std::string::npos)
+                << name << "\n"
+                << run.Errors();
+        }
     }
 }
 

@@ -59,6 +59,8 @@ TEST(SessionAbort, EndsTheConnectionAndForgetsTheBoard)
     // on the same view counts the closes.
     TBoardSession counting(
         host.port, [] { return int64_t{0}; }, [&closes] { ++closes; }, host);
+    // The abort reloads the board description; this session has no files to read it from.
+    counting.DescribeBoard = [](uint8_t, uint8_t, const TBoardDescription& previous) { return previous; };
     for (TBoardSession* s : {&session, &counting}) {
         s->Data.Connected = true;
         s->Data.SetupValid = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +34,10 @@ public:
     {
         rig.Board.OnMotorCommand = [this](int64_t nowMs, uint8_t command, int value) {
             taken.push_back({nowMs, command, value});
+        };
+        rig.Board.OnRequest = [this](int64_t nowMs, const TReply& request) {
+            if (request.Command == Protocol::Status)
+                polls.push_back(nowMs);
         };
         rig.Rig.Session.Pattern.OnProfileStart = [this](const TPatternPosition& position) {
             profileStarts.push_back(ProfileName(position.Profile) + " " + std::to_string(position.Repetition));
@@ -93,8 +98,15 @@ public:
         return pattern;
     }
 
+    // Whether the board was asked for its status after the request at fromMs and before toMs.
+    bool PollBetween(int64_t fromMs, int64_t toMs) const
+    {
+        return std::any_of(polls.begin(), polls.end(), [&](int64_t atMs) { return atMs > fromMs && atMs < toMs; });
+    }
+
     TInProcessRig rig;
     std::vector<TTaken> taken;
+    std::vector<int64_t> polls; // when the board took each status request
     std::vector<std::string> profileStarts;
 };
 
@@ -115,16 +127,15 @@ TEST_F(SessionPattern, BenchPatternRampsInStepsStopsInEachIdleAndStaysInItsSpan)
         EXPECT_GE(speed.Value, 600);
         EXPECT_LE(speed.Value, 1200);
     }
-    // Stepped ramps: between the first speed and the stop of each cycle no two set-speeds
-    // are more than 200 ms apart while the speed changes.
+    // Stepped ramps, one step per status poll: the board is asked for its status between
+    // any two set-speeds.
     int rising = 0;
     for (size_t i = 1; i < speeds.size(); ++i) {
-        if (speeds[i].Value == speeds[i - 1].Value || speeds[i].AtMs - speeds[i - 1].AtMs > 1000)
-            continue;
-        EXPECT_LE(speeds[i].AtMs - speeds[i - 1].AtMs, 200) << "at " << speeds[i].AtMs;
-        rising += speeds[i].Value > speeds[i - 1].Value;
+        EXPECT_TRUE(PollBetween(speeds[i - 1].AtMs, speeds[i].AtMs))
+            << "no status request between the set-speeds at " << speeds[i - 1].AtMs << " and " << speeds[i].AtMs;
+        rising += speeds[i].Value > speeds[i - 1].Value && speeds[i].AtMs - speeds[i - 1].AtMs < 1000;
     }
-    EXPECT_GE(rising, 2 * 5);
+    EXPECT_GE(rising, 2 * 3);
     // A stop in each idle time, each after the ramp back to the start speed, no direction
     // command (the board already runs forward).
     const std::vector<TTaken> stops = Of(Protocol::Stop);
@@ -211,10 +222,25 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         {"fault", 1500, [](SessionPattern& t) { t.session().Shown.FaultBits = 0x02; }, TPatternEnd::Fault, true},
         // What the sequencer does after too many failed polls.
         {"disconnect", 1500, [](SessionPattern& t) { t.session().AbortSequence(); }, TPatternEnd::Disconnected, false},
-        // The board takes the commands but its answers are lost: the next set-speed fails.
-        {"lost answers", 300,
-         [](SessionPattern& t) { t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); }; },
+        // The board takes the commands but its answers are lost while a set-speed is under
+        // way: the set-speed fails.
+        {"lost answers to a set-speed", 300,
+         [](SessionPattern& t) {
+             while (t.session().Data.SequencerState != Action::SetSpeed)
+                 t.Tick();
+             t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); };
+         },
          TPatternEnd::LinkFailure, true},
+        // Lost while the runner waits for its poll: no step goes out until the failed polls
+        // give the board up.
+        {"lost answers to a poll", 300,
+         [](SessionPattern& t) {
+             while (t.session().Data.SequencerState != Action::PollStatus)
+                 t.Tick();
+             t.taken.clear();
+             t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); };
+         },
+         TPatternEnd::Disconnected, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,9 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"NotANumber", {{"Motor Speed", "fast"}}, "\"Motor Speed\": 'fast' is not a valid integer value"},
         ChangeCase{"UnknownKey", {{"Warp Factor", "9"}}, "\"Warp Factor\" is not a key of this setup"},
         ChangeCase{"ChoiceWithoutEntry",
-                   {{"Feedback Type None", "0"}},
-                   "\"Feedback Type None\" is not a value that can be entered; the values are the numeric entries "
-                   "and the selection indices"},
+                   {{"Velocity Mode X2", "1"}},
+                   "\"Velocity Mode X2\" is not a value that can be entered; the values are the numeric entries, "
+                   "the selection indices and the feedback type"},
+        ChangeCase{"AnyKeyAtItsPresentText", {{"Velocity Mode X2", "0"}, {"Speed Loop Kp", "0.5"}}, nullptr},
+        ChangeCase{
+            "FeedbackTypeAsAFlag", {{"Feedback Type None", "0"}, {"Feedback Type Optical Encoder", "-1"}}, nullptr},
+        ChangeCase{"FeedbackTypeNotAFlag",
+                   {{"Feedback Type Hall Sensor", "on"}},
+                   "\"Feedback Type Hall Sensor\" must be 0 (off) or -1 (on)"},
         ChangeCase{"DisabledEntry",
                    {{"Motor Current", "2"}},
                    "\"Motor Current\" cannot be changed: \"Motor Current Entry Enabled\" is off in this setup"},

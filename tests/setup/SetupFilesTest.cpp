@@ -1,6 +1,8 @@
 // Setup files: Save and Load with their questions and the control-type check.
+#include "config/FileRead.h"
 #include "setup/BrushSetupWindow.h"
 #include "setup/BrushlessSetupWindow.h"
+#include "setup/SetupDocument.h"
 #include "setup/SetupTestSupport.h"
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
@@ -55,6 +57,24 @@ TEST_F(SetupFilesTest, SaveThenLoadBringsTheSetupBackWithoutTouchingTheProfile)
     EXPECT_EQ(ReadFile(Host.ProfilePath), profileBefore);
 }
 
+// A setup saved without a window (setup_save of the JSON session) loads into the window as the
+// setup the window itself saves: its Save after that Load writes the window's own file again.
+TEST_F(SetupFilesTest, DocumentSavesAFileTheWindowLoadsAsItsOwn)
+{
+    ChosenFile = FilePath("window.rbs");
+    W().SaveButtonClick();
+    TSetupDocument document;
+    document.Load(Host.ProfilePath, false);
+    document.SaveFile(FilePath("document.rbs"), Host.ControlTypeName(), 0);
+    W().MotorVoltageEdit->setText("230");
+    ChosenFile = FilePath("document.rbs");
+    W().LoadButtonClick();
+    EXPECT_TRUE(Messages.empty());
+    ChosenFile = FilePath("again.rbs");
+    W().SaveButtonClick();
+    EXPECT_EQ(ReadFile(FilePath("again.rbs")), ReadFile(FilePath("window.rbs")));
+}
+
 struct ForeignFileCase {
     const char* content;
     const char* namedType;
@@ -92,6 +112,24 @@ TEST_F(SetupFilesTest, LoadOfAMissingFileSaysItCouldNotOpenIt)
     EXPECT_EQ(Messages[0].caption, "Open Error");
     EXPECT_EQ(Messages[0].text, "Could not open selected file.\n");
     EXPECT_FALSE(std::filesystem::exists(ChosenFile));
+}
+
+TEST_F(SetupFilesTest, LoadOfAFileFarLargerThanAnySetupIsRefusedBeforeItIsRead)
+{
+    const std::string file = FilePath("huge.rbs");
+    const std::string content = "[Restore]\nControl Type=Brushless Servo\n;" + std::string(FileRead::MaximumBytes, 'x');
+    WriteFile(file, content);
+    W().MotorVoltageEdit->setText("230");
+    ChosenFile = file;
+    W().LoadButtonClick();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].caption, "Read Error");
+    EXPECT_NE(Messages[0].text.toStdString().find("Unable to read " + file + ": the file is " +
+                                                  std::to_string(content.size()) + " bytes, more than the"),
+              std::string::npos)
+        << Messages[0].text.toStdString();
+    EXPECT_EQ(ReadFile(file), content);
+    EXPECT_EQ(W().MotorVoltageEdit->text(), "230");
 }
 
 TEST_F(SetupFilesTest, CancelledDialogsChangeNothing)

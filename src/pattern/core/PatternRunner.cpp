@@ -1,5 +1,6 @@
 #include "pattern/core/PatternRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <variant>
 
@@ -76,6 +77,11 @@ std::string TPatternRunner::Start(const TSpeedPattern& pattern, const TSpeedBoun
     m_state = TState::Running;
     m_ending = {};
     m_requestPending = false;
+    m_pollsAtRequestEnd.reset();
+    m_pollsSeen = m_session.StatusPolls();
+    m_lastPollMs.reset();
+    m_lastPeriodMs.reset();
+    m_stepLeadMs = 0;
     m_stopFirst = m_session.MotorRunning();
     m_position = TPatternPosition{0, 1, m_terms[0].Count, m_terms[0].Profile, TPatternPhase::Start};
     BeginProfile();
@@ -85,6 +91,7 @@ std::string TPatternRunner::Start(const TSpeedPattern& pattern, const TSpeedBoun
 
 void TPatternRunner::Tick(int64_t nowMs)
 {
+    WatchPolls(nowMs);
     if (m_state == TState::Stopping) {
         FollowFinalStop();
         return;
@@ -121,6 +128,31 @@ std::string TPatternRunner::StatusLine() const
     return "Ended at " + where + ": " + m_ending.Message;
 }
 
+// Times the answered polls: a step aims one poll period ahead. The shorter of the last two
+// periods serves, so that one poll held up (a retry, a busy machine) does not throw the next
+// step far ahead of the ramp.
+void TPatternRunner::WatchPolls(int64_t nowMs)
+{
+    const uint64_t polls = m_session.StatusPolls();
+    if (polls == m_pollsSeen)
+        return;
+    m_pollsSeen = polls;
+    if (m_lastPollMs) {
+        const int64_t period = nowMs - *m_lastPollMs;
+        m_stepLeadMs = m_lastPeriodMs ? std::min(period, *m_lastPeriodMs) : period;
+        m_lastPeriodMs = period;
+    }
+    m_lastPollMs = nowMs;
+}
+
+// A speed or direction goes out only once a status poll has been answered since our last
+// request ended, and its reply has been looked at (CheckBoard runs first on every tick).
+// A stop never waits.
+bool TPatternRunner::StepMayGo() const
+{
+    return !m_pollsAtRequestEnd || m_session.StatusPolls() > *m_pollsAtRequestEnd;
+}
+
 // Board state that ends the pattern, checked before anything else on every tick.
 bool TPatternRunner::CheckBoard()
 {
@@ -146,6 +178,7 @@ bool TPatternRunner::AwaitRequest()
     case TRequestOutcome::Done: break;
     }
     m_requestPending = false;
+    m_pollsAtRequestEnd = m_session.StatusPolls();
     return true;
 }
 
@@ -161,21 +194,25 @@ void TPatternRunner::Advance(int64_t nowMs)
 bool TPatternRunner::AdvancePhase(int64_t nowMs)
 {
     const TSpeedProfile& profile = Profile();
-    const int64_t elapsed = nowMs - m_phaseStartMs;
+    // Where the ramp will be when the next step can follow.
+    const int64_t aimed = nowMs - m_phaseStartMs + m_stepLeadMs;
     const int64_t duration = PhaseDurationMs();
     switch (m_position.Phase) {
     case TPatternPhase::Start: return StepStart(nowMs);
     case TPatternPhase::Acceleration:
         if (!m_lastSpeed) { // the motor runs at the start speed before any ramp
-            SendSpeed(profile.StartSpeed, nowMs, false);
+            SendSpeed(profile.StartSpeed);
             return false;
         }
-        return StepTimed(nowMs, TPatternPhase::Run, RampSpeed(profile.StartSpeed, profile.EndSpeed, elapsed, duration),
-                         true);
-    case TPatternPhase::Run: return StepTimed(nowMs, TPatternPhase::Deceleration, profile.EndSpeed, false);
+        return StepTimed(nowMs, TPatternPhase::Run, RampSpeed(profile.StartSpeed, profile.EndSpeed, aimed, duration));
+    case TPatternPhase::Run:
+        if (m_lastSpeed != profile.EndSpeed) { // reached even when the hold is shorter than a poll
+            SendSpeed(profile.EndSpeed);
+            return false;
+        }
+        return StepTimed(nowMs, TPatternPhase::Deceleration, profile.EndSpeed);
     case TPatternPhase::Deceleration:
-        return StepTimed(nowMs, TPatternPhase::Idle, RampSpeed(profile.EndSpeed, profile.StartSpeed, elapsed, duration),
-                         true);
+        return StepTimed(nowMs, TPatternPhase::Idle, RampSpeed(profile.EndSpeed, profile.StartSpeed, aimed, duration));
     case TPatternPhase::Idle: return StepIdle(nowMs);
     }
     return false;
@@ -183,14 +220,14 @@ bool TPatternRunner::AdvancePhase(int64_t nowMs)
 
 // A phase of fixed length: the speed of this moment until its time is up, then the next
 // phase, which begins where this one was planned to end.
-bool TPatternRunner::StepTimed(int64_t nowMs, TPatternPhase next, int rpm, bool rampStep)
+bool TPatternRunner::StepTimed(int64_t nowMs, TPatternPhase next, int rpm)
 {
     const int64_t duration = PhaseDurationMs();
     if (nowMs - m_phaseStartMs >= duration) {
         EnterPhase(next, m_phaseStartMs + duration);
         return true;
     }
-    SendSpeed(rpm, nowMs, rampStep);
+    SendSpeed(rpm);
     return false;
 }
 
@@ -203,13 +240,16 @@ bool TPatternRunner::StepStart(int64_t nowMs)
         return false;
     }
     if (!m_directionSet) {
-        m_directionSet = true;
         const bool forward = Profile().Rotation == TRotation::Clockwise;
         if (m_session.ForwardDirection() != forward) {
+            if (!StepMayGo())
+                return false;
+            m_directionSet = true;
             m_session.RequestDirection(forward);
             m_requestPending = true;
             return false;
         }
+        m_directionSet = true;
     }
     EnterPhase(TPatternPhase::Acceleration, nowMs);
     return true;
@@ -221,7 +261,7 @@ bool TPatternRunner::StepIdle(int64_t nowMs)
 {
     if (!m_stopSent) {
         if (m_lastSpeed != Profile().StartSpeed) {
-            SendSpeed(Profile().StartSpeed, nowMs, false);
+            SendSpeed(Profile().StartSpeed);
             return false;
         }
         m_stopSent = true;
@@ -270,17 +310,15 @@ void TPatternRunner::BeginProfile()
         OnProfileStart(m_position);
 }
 
-// Sends rpm unless it is the speed last sent; a ramp step also waits for its interval.
-void TPatternRunner::SendSpeed(int rpm, int64_t nowMs, bool rampStep)
+// Sends rpm unless it is the speed last sent, once a status poll has been answered since
+// our last request.
+void TPatternRunner::SendSpeed(int rpm)
 {
-    if (m_lastSpeed == rpm)
-        return;
-    if (rampStep && nowMs - m_lastSpeedMs < StepIntervalMs)
+    if (m_lastSpeed == rpm || !StepMayGo())
         return;
     m_session.RequestSpeed(rpm);
     m_requestPending = true;
     m_lastSpeed = rpm;
-    m_lastSpeedMs = nowMs;
 }
 
 void TPatternRunner::SendStop()

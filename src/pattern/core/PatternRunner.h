@@ -1,10 +1,17 @@
-// Runs a speed pattern on the board, one step per tick.
+// Runs a speed pattern on the board, one step per status poll.
 //
 // Each profile cycle: stop if the motor runs (first profile only), set the direction while
 // stopped (only when the board's differs), run at the start speed, ramp linearly to the end
 // speed, hold it, ramp back, stop and stay stopped for the idle time. Every speed sent while
 // a profile runs lies between its start and end speeds. A Stop, a fault, a disconnect, a
 // lost setup, a failed command or closing ends the pattern and stops the motor.
+//
+// Every command the board acknowledges restarts the sequencer's count to its next status
+// poll, so a runner that sent its steps back to back would starve the polls and see a fault
+// only after the ramp. Between two of its speed or direction commands the runner therefore
+// waits for a status poll to be answered, and the reply is looked at before the next step:
+// a fault ends the pattern before another speed goes out. A step aims where the ramp will be
+// when the next step can follow, one poll period ahead, so a ramp still ends on time.
 //
 // The runner owns no clock: Tick is given the time, so tests drive it tick by tick.
 #pragma once
@@ -48,10 +55,6 @@ std::string PatternPositionText(const TPatternPosition& position);
 
 class TPatternRunner {
 public:
-    // Ramp steps follow each other at this interval, well inside the 200 ms that the board
-    // may wait between two set-speed commands, leaving room for the command's own time.
-    static constexpr int64_t StepIntervalMs = 100;
-
     explicit TPatternRunner(TPatternSession& session);
 
     // Checks the board and the pattern and starts it. Returns why it cannot start, one
@@ -78,17 +81,19 @@ public:
 private:
     enum class TState { Idle, Running, Stopping, Ended };
 
+    void WatchPolls(int64_t nowMs);
+    bool StepMayGo() const;
     bool CheckBoard();
     bool AwaitRequest();
     void Advance(int64_t nowMs);
     bool AdvancePhase(int64_t nowMs);
     bool StepStart(int64_t nowMs);
-    bool StepTimed(int64_t nowMs, TPatternPhase next, int rpm, bool rampStep);
+    bool StepTimed(int64_t nowMs, TPatternPhase next, int rpm);
     bool StepIdle(int64_t nowMs);
     void EnterPhase(TPatternPhase phase, int64_t startMs);
     void NextProfile();
     void BeginProfile();
-    void SendSpeed(int rpm, int64_t nowMs, bool rampStep);
+    void SendSpeed(int rpm);
     void SendStop();
     void End(TPatternEnd kind, const std::string& message);
     void FollowFinalStop();
@@ -109,5 +114,10 @@ private:
     bool m_stopSent = false;              // the idle phase's stop has gone out
     std::optional<int64_t> m_stoppedAtMs; // when that stop completed
     std::optional<int> m_lastSpeed;       // the last speed sent in this profile
-    int64_t m_lastSpeedMs = 0;
+    // The status polls answered when our last request ended; none: no request yet.
+    std::optional<uint64_t> m_pollsAtRequestEnd;
+    uint64_t m_pollsSeen = 0;
+    std::optional<int64_t> m_lastPollMs;   // when the runner last saw a poll answered
+    std::optional<int64_t> m_lastPeriodMs; // the interval between the two polls before it
+    int64_t m_stepLeadMs = 0;              // how far ahead of the ramp a step aims
 };

@@ -21,6 +21,9 @@ public:
     virtual bool ForwardDirection() const = 0;
     // The board's fault bits as last reported; non-zero is a fault.
     virtual uint8_t FaultBits() const = 0;
+    // Status polls that have been answered and shown since the session began. The runner
+    // takes one between two of its steps, so that a fault or a lost link shows during a ramp.
+    virtual uint64_t StatusPolls() const = 0;
 
     // Runs the motor at rpm, starting it when stopped (one set-speed command).
     virtual void RequestSpeed(int rpm) = 0;

@@ -1,5 +1,7 @@
 // A board session for runner tests: every request takes a few ticks, then acts on the
 // board state (running, direction); every request is recorded with the time it was made.
+// While no request is under way a status poll is answered every few ticks, counted from the
+// end of the last request, as the sequencer polls; a fault may ride on a poll's reply.
 #pragma once
 
 #include "pattern/core/PatternRunner.h"
@@ -24,6 +26,7 @@ public:
     bool MotorRunning() const override { return running; }
     bool ForwardDirection() const override { return forward; }
     uint8_t FaultBits() const override { return faultBits; }
+    uint64_t StatusPolls() const override { return polls.size(); }
 
     void RequestSpeed(int rpm) override { Record({TSentRequest::Speed, nowMs, rpm, forward}); }
     void RequestStop() override { Record({TSentRequest::Stop, nowMs, 0, forward}); }
@@ -32,11 +35,22 @@ public:
     TRequestOutcome LastRequestOutcome() const override { return outcome; }
     std::string LastRequestFailure() const override { return failure; }
 
-    // The board's side of one 10 ms tick: a request under way may complete.
+    // The board's side of one 10 ms tick: a request under way may complete, or else a
+    // status poll may be answered.
     void Tick()
     {
-        if (outcome != TRequestOutcome::Pending || --ticksLeft > 0)
+        if (outcome != TRequestOutcome::Pending) {
+            if (pollsAnswered && ++ticksSinceExchange >= pollTicks) {
+                ticksSinceExchange = 0;
+                polls.push_back(nowMs);
+                faultBits |= faultOnNextPoll;
+                faultOnNextPoll = 0;
+            }
             return;
+        }
+        if (--ticksLeft > 0)
+            return;
+        ticksSinceExchange = 0;
         if (failNextRequests > 0) {
             --failNextRequests;
             outcome = TRequestOutcome::Failed;
@@ -63,6 +77,10 @@ public:
     bool forward = true;
     uint8_t faultBits = 0;
     int latencyTicks = 3; // a command's time on the line
+    int pollTicks = 15;   // from the end of an exchange to the next status reply
+    bool pollsAnswered = true;
+    uint8_t faultOnNextPoll = 0;
+    std::vector<int64_t> polls; // when each status reply came
     int failNextRequests = 0;
     int64_t nowMs = 0;
     std::vector<TSentRequest> sent;
@@ -87,6 +105,7 @@ private:
     TRequestOutcome outcome = TRequestOutcome::Done;
     std::string failure;
     int ticksLeft = 0;
+    int ticksSinceExchange = 0;
 };
 
 // The session and the runner on one 10 ms clock.

@@ -25,6 +25,22 @@ TSpeedPattern PatternOf(const std::string& repeat, const TSpeedProfile& p1)
 // 600 -> 1200 RPM: 1.0 s up, 2.0 s at speed, 1.0 s down, 0.5 s idle.
 const TSpeedProfile BenchProfile = MakeProfile(600, 1200, 10, 20, 10, 5);
 
+// Whether a status reply came after the request at fromMs was made and by toMs.
+bool PollBetween(const TFakePatternSession& session, int64_t fromMs, int64_t toMs)
+{
+    return std::any_of(session.polls.begin(), session.polls.end(),
+                       [&](int64_t atMs) { return atMs > fromMs && atMs <= toMs; });
+}
+
+// Every two consecutive speed requests have a status reply between them.
+void ExpectAPollBetweenEveryTwoSpeeds(const TFakePatternSession& session)
+{
+    const std::vector<TSentRequest> speeds = session.Speeds();
+    for (std::size_t i = 1; i < speeds.size(); ++i)
+        EXPECT_TRUE(PollBetween(session, speeds[i - 1].AtMs, speeds[i].AtMs))
+            << "no status reply between the speeds at " << speeds[i - 1].AtMs << " and " << speeds[i].AtMs << " ms";
+}
+
 // The speed requests between two times, in order.
 std::vector<TSentRequest> SpeedsBetween(const TFakePatternSession& session, int64_t fromMs, int64_t toMs)
 {
@@ -67,45 +83,90 @@ TEST(PatternRunnerTest, TwoBenchCyclesRampHoldStopAndIdleInAboutNineSeconds)
     EXPECT_GE(secondCycle.front().AtMs - stops[0].AtMs, 500) << "stopped for the idle time";
     EXPECT_EQ(secondCycle.front().Rpm, 600) << "each cycle begins at the start speed";
 
-    // Each cycle: up in steps to 1200 within about a second, then down in steps to 600.
+    // Each cycle: up in steps, one per status poll (about 180 ms here), to 1200 by the end
+    // of the acceleration time, held, then down in steps to 600.
+    ExpectAPollBetweenEveryTwoSpeeds(bench.session);
     for (const auto& [from, to] : {std::pair<int64_t, int64_t>{0, stops[0].AtMs}, {stops[0].AtMs, stops[1].AtMs}}) {
         const std::vector<TSentRequest> cycle = SpeedsBetween(bench.session, from, to);
         const auto top = std::find_if(cycle.begin(), cycle.end(), [](const TSentRequest& r) { return r.Rpm == 1200; });
         ASSERT_NE(top, cycle.end());
-        EXPECT_GE(top - cycle.begin(), 8) << "a stepped ramp, not a jump";
-        EXPECT_NEAR(static_cast<double>(top->AtMs - cycle.front().AtMs), 1000, 60);
+        EXPECT_GE(top - cycle.begin(), 4) << "a stepped ramp, not a jump";
+        EXPECT_LE(top->AtMs - cycle.front().AtMs, 1000) << "the end speed on time";
+        EXPECT_GE(top->AtMs - cycle.front().AtMs, 1000 - 250) << "and not long before";
         for (auto step = cycle.begin() + 1; step != cycle.end(); ++step) {
             const bool rising = step <= top;
             EXPECT_EQ(rising, step->Rpm > (step - 1)->Rpm) << "at " << step->AtMs << " ms";
-            if (step != top + 1) { // the hold lies between the two ramps
-                EXPECT_LE(step->AtMs - (step - 1)->AtMs, 200) << "at " << step->AtMs << " ms";
-            }
         }
-        EXPECT_NEAR(static_cast<double>((top + 1)->AtMs - top->AtMs), 2000, 60) << "held for the run time";
+        EXPECT_GE((top + 1)->AtMs - top->AtMs, 2000) << "held for the run time";
+        EXPECT_LE((top + 1)->AtMs - top->AtMs, 2000 + 250) << "held for the run time";
         EXPECT_EQ(cycle.back().Rpm, 600) << "the ramp back ends at the start speed";
     }
 }
 
-TEST(PatternRunnerTest, RampStepsFollowTheLineAtMost200MsApartWhateverTheCommandTime)
+TEST(PatternRunnerTest, RampStepsFollowTheLineOneStepPerStatusPollAndEndOnTime)
 {
     for (const int latencyTicks : {1, 3, 8, 15}) {
-        SCOPED_TRACE("command time " + std::to_string(latencyTicks * 10) + " ms");
-        TRunnerBench bench;
-        bench.session.latencyTicks = latencyTicks;
-        ASSERT_EQ(bench.Start(PatternOf("1*P1", MakeProfile(1000, 2000, 20, 10, 0, 0))), "");
-        bench.RunFor(2600);
-        const std::vector<TSentRequest> ramp = bench.session.Speeds();
-        ASSERT_GE(ramp.size(), 10u);
-        const int64_t begin = ramp.front().AtMs;
-        EXPECT_EQ(ramp.front().Rpm, 1000);
-        for (std::size_t i = 1; i < ramp.size() && ramp[i - 1].Rpm < 2000; ++i) {
-            EXPECT_LE(ramp[i].AtMs - ramp[i - 1].AtMs, 200);
-            const double onTheLine = 1000 + 1000.0 * static_cast<double>(ramp[i].AtMs - begin) / 2000;
-            EXPECT_NEAR(ramp[i].Rpm, std::min(onTheLine, 2000.0), 1.0) << "at " << ramp[i].AtMs << " ms";
+        for (const int pollTicks : {2, 15, 30}) {
+            SCOPED_TRACE("command time " + std::to_string(latencyTicks * 10) + " ms, a poll " +
+                         std::to_string(pollTicks * 10) + " ms after it");
+            TRunnerBench bench;
+            bench.session.latencyTicks = latencyTicks;
+            bench.session.pollTicks = pollTicks;
+            ASSERT_EQ(bench.Start(PatternOf("1*P1", MakeProfile(1000, 2000, 20, 10, 0, 0))), "");
+            bench.RunFor(2600);
+            const std::vector<TSentRequest> ramp = bench.session.Speeds();
+            ASSERT_GE(ramp.size(), 4u);
+            ExpectAPollBetweenEveryTwoSpeeds(bench.session);
+            const int64_t begin = ramp.front().AtMs;
+            const int64_t periodMs = (latencyTicks + pollTicks) * 10;
+            const auto line = [&](int64_t atMs) {
+                return std::min(1000 + 1000.0 * static_cast<double>(atMs - begin) / 2000, 2000.0);
+            };
+            EXPECT_EQ(ramp.front().Rpm, 1000);
+            for (std::size_t i = 1; i < ramp.size(); ++i) {
+                // At most one poll period ahead of the line, never behind it.
+                EXPECT_GE(ramp[i].Rpm, line(ramp[i].AtMs) - 1.0) << "at " << ramp[i].AtMs << " ms";
+                EXPECT_LE(ramp[i].Rpm, line(ramp[i].AtMs + periodMs) + 1.0) << "at " << ramp[i].AtMs << " ms";
+            }
+            EXPECT_EQ(ramp.back().Rpm, 2000);
+            EXPECT_LE(ramp.back().AtMs - begin, 2000) << "the end speed on time";
         }
-        EXPECT_EQ(ramp.back().Rpm, 2000);
-        EXPECT_LE(ramp.back().AtMs - begin, 2000 + latencyTicks * 10);
     }
+}
+
+// The poll between two steps is what shows a fault or a lost link during a ramp: a fault on
+// a poll's reply is followed by the stop and no other speed; with no replies no step goes out.
+TEST(PatternRunnerTest, AFaultOnAPollEndsTheRampAtOnceAndNoRepliesHaltIt)
+{
+    const TSpeedPattern longRamp = PatternOf("1*P1", MakeProfile(500, 3000, 100, 10, 10, 5));
+    TRunnerBench faulted;
+    ASSERT_EQ(faulted.Start(longRamp), "");
+    faulted.RunFor(4000);
+    const std::size_t pollsBefore = faulted.session.polls.size();
+    faulted.session.faultOnNextPoll = 0x02;
+    faulted.RunFor(1000);
+    ASSERT_GT(faulted.session.polls.size(), pollsBefore);
+    const int64_t faultedPoll = faulted.session.polls[pollsBefore];
+    EXPECT_GE(faulted.session.Speeds().size(), 10u) << "the ramp was under way";
+    for (const TSentRequest& request : faulted.session.sent)
+        EXPECT_TRUE(request.AtMs <= faultedPoll || request.Kind == TSentRequest::Stop)
+            << "a request at " << request.AtMs << " ms after the faulted reply at " << faultedPoll << " ms";
+    ASSERT_EQ(faulted.session.Stops().size(), 1u);
+    EXPECT_LE(faulted.session.Stops()[0].AtMs - faultedPoll, 10) << "stopped on the tick that saw it";
+    EXPECT_EQ(faulted.runner.Ending().Kind, TPatternEnd::Fault);
+    ExpectAPollBetweenEveryTwoSpeeds(faulted.session);
+
+    TRunnerBench silent;
+    ASSERT_EQ(silent.Start(longRamp), "");
+    silent.RunFor(4000);
+    const std::size_t speedsBefore = silent.session.Speeds().size();
+    silent.session.pollsAnswered = false;
+    silent.RunFor(2000);
+    EXPECT_EQ(silent.session.Speeds().size(), speedsBefore) << "no step without a reply";
+    EXPECT_TRUE(silent.runner.Active());
+    silent.session.connected = false; // the sequencer gives the board up after its failed polls
+    silent.RunFor(100);
+    EXPECT_EQ(silent.runner.Ending().Kind, TPatternEnd::Disconnected);
 }
 
 TEST(PatternRunnerTest, FallingProfileNeverLeavesItsSpanAndZeroRampTimesJump)

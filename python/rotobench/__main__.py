@@ -1,0 +1,7 @@
+"""`python3 -m rotobench --port PORT`: the interactive console."""
+
+import sys
+
+from .console import main
+
+sys.exit(main())
