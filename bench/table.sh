@@ -29,9 +29,9 @@ rotobench=$(realpath "$rotobench")
 board_program="$build/src/board/rotobench-board"
 
 work=$(mktemp -d)
-board_pid=""; app_pid=""
+board_pid=""
 cleanup() {
-  for pid in $app_pid $board_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in $board_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$work"
   true
 }
@@ -56,31 +56,17 @@ echo "Poll rate over a pseudo-terminal, ${seconds} s ..." >&2
 "$build/bench/poll_rate_bench" --seconds "$seconds" --board "$board_program" >"$work/poll.txt"
 
 echo "Running program, ${seconds} s idle and connected ..." >&2
+"$root/bench/idle_cpu.sh" "$rotobench" "$board_program" "$seconds" >"$work/idle.txt"
+cpu_percent=$(value idle_cpu_percent "$work/idle.txt")
+program_polls=$(value idle_polls_per_second "$work/idle.txt")
+
+# The start-up runs need a board to connect to.
 "$board_program" >"$work/board.out" &
 board_pid=$!
 for _ in $(seq 50); do [ -s "$work/board.out" ] && break; sleep 0.1; done
 port=$(head -1 "$work/board.out")
 mkdir -p "$work/app"
 printf '[System]\nCom Port=%s\nAuto Connect=1\n' "$port" >"$work/app/Rotobench.ini"
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-request_bytes() { awk '$1 == "rchar:" { print $2 }' "/proc/$1/io"; }
-(cd "$work/app" && exec env QT_QPA_PLATFORM=offscreen "$rotobench" --quit-after $(((seconds + 30) * 1000)) \
-  >"$work/app.out" 2>&1) &
-app_pid=$!
-sleep 3 # start-up, connect and the first polls
-if ! kill -0 "$app_pid" 2>/dev/null; then
-  echo "$rotobench ended at start-up:" >&2; cat "$work/app.out" >&2; exit 1
-fi
-cpu0=$(cpu_ticks "$app_pid"); rx0=$(request_bytes "$board_pid"); t0=$(date +%s%N)
-sleep "$seconds"
-cpu1=$(cpu_ticks "$app_pid"); rx1=$(request_bytes "$board_pid"); t1=$(date +%s%N)
-rss_kib=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$app_pid/status")
-kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
-elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e9 }')
-cpu_percent=$(awk -v c="$((cpu1 - cpu0))" -v hz="$hz" -v s="$elapsed" 'BEGIN { printf "%.2f", 100 * c / hz / s }')
-# Every status request is an 8-byte frame: what the board read tells that the program polled.
-program_polls=$(awk -v b="$((rx1 - rx0))" -v s="$elapsed" 'BEGIN { printf "%.2f", b / 8 / s }')
 
 echo "Start-up ..." >&2
 startup=()
@@ -101,7 +87,7 @@ poll_pct=$(value poll_rate_percent "$work/poll.txt")
 mean_ms=$(value tick_interval_mean_ms "$work/poll.txt")
 p99_ms=$(value tick_interval_p99_ms "$work/poll.txt")
 mean_dev=$(awk -v m="$mean_ms" 'BEGIN { d = m - 10; print (d < 0 ? -d : d) }')
-rss_mb=$(awk -v k="$rss_kib" 'BEGIN { printf "%.1f", k / 1024 }')
+rss_mb=$(value idle_rss_mb "$work/idle.txt")
 startup_s=$(awk -v m="$startup_ms" 'BEGIN { printf "%.3f", m / 1000 }')
 
 row() { printf '| %-46s | %-26s | %-30s | %-6s |\n' "$@"; }
@@ -117,7 +103,7 @@ row "Status polls per second over a pty" "$(value polls_per_second "$work/poll.t
 row "  the same per tick that came" "$(value poll_rate_per_tick_percent "$work/poll.txt") %" ">= 98 %" "$(verdict "$(value poll_rate_per_tick_percent "$work/poll.txt")" ">=" 98)"
 row "Tick interval, mean (10 ms PreciseTimer)" "${mean_ms} ms" "10 ms, within 0.5 ms" "$(verdict "$mean_dev" "<=" 0.5)"
 row "Tick interval, p99 (10 ms PreciseTimer)" "${p99_ms} ms" "10 ms, p99 <= 20 ms" "$(verdict "$p99_ms" "<=" 20)"
-row "Running program, idle connected CPU" "${cpu_percent} % (${seconds} s)" "< 2 %" "$(verdict "$cpu_percent" "<" 2)"
+row "Running program, idle connected CPU" "${cpu_percent} % (${seconds} s)" "< 1 %" "$(verdict "$cpu_percent" "<" 1)"
 row "  its status polls (board's reads / 8 B)" "${program_polls}/s" "the rate above" "-"
 row "Running program, resident memory" "${rss_mb} MB" "< 80 MB" "$(verdict "$rss_mb" "<" 80)"
 row "Start-up to first event loop (--quit-after 0)" "${startup_s} s" "< 0.5 s" "$(verdict "$startup_s" "<" 0.5)"

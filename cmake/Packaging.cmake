@@ -1,6 +1,7 @@
-# What makes Rotobench an installed desktop program beyond its binaries (manual pages, bash
-# completion, AppStream metadata, copyright and changelog), and the Debian package that
-# scripts/package.sh makes of the installed tree with CPack.
+# Every install rule of Rotobench (the two programs, the user guide and its example, the
+# desktop entry, icon and udev rule, manual pages, bash completion, AppStream metadata,
+# copyright and changelog), and the Debian package that scripts/package.sh makes of the
+# installed tree with CPack. Included after the targets it installs.
 include(GNUInstallDirs)
 
 set(ROTOBENCH_HOMEPAGE "https://rotobench.example.org" CACHE STRING
@@ -25,6 +26,21 @@ foreach(source man/rotobench.1 man/rotobench-board.1 debian/changelog)
 endforeach()
 add_custom_target(rb_compressed_docs ALL DEPENDS ${RB_COMPRESSED_FILES})
 
+install(TARGETS rotobench rotobench-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The user guide with its screenshots and the example of the JSON-lines session it describes.
+# The About box opens the guide at its place relative to the program.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.html DESTINATION ${RB_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${RB_DOC_DIR} FILES_MATCHING PATTERN "*.png")
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/sweep.py DESTINATION ${RB_DOC_DIR}/examples)
+file(RELATIVE_PATH RB_GUIDE_FROM_PROGRAM
+     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${RB_DOC_DIR}/user-guide.html)
+target_compile_definitions(rb_about PRIVATE ROTOBENCH_GUIDE_FROM_PROGRAM="${RB_GUIDE_FROM_PROGRAM}")
+
+install(FILES ${RB_PACKAGING_DIR}/rotobench.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${RB_PACKAGING_DIR}/rotobench.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+# udev reads /usr/lib/udev/rules.d, whatever the library folder of the architecture is.
+install(FILES ${RB_PACKAGING_DIR}/60-rotobench-serial.rules DESTINATION lib/udev/rules.d)
 install(FILES ${RB_COMPRESSED_DIR}/rotobench.1.gz ${RB_COMPRESSED_DIR}/rotobench-board.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${RB_COMPRESSED_DIR}/changelog.gz ${RB_PACKAGING_DIR}/debian/copyright DESTINATION ${RB_DOC_DIR})

@@ -18,7 +18,9 @@ ctest "$@" || status=$?
 [ -f "$failed_log" ] || exit "$status"
 
 mapfile -t failed < <(cut -d: -f2- "$failed_log")
-mapfile -t realtime < <(ctest -N -L '^realtime$' | sed -n 's/^ *Test *#[0-9]*: //p')
+# Only the labelled tests: not the fixtures ctest would add to them (the working folders' check
+# must never pass on a second try).
+mapfile -t realtime < <(ctest -N -L '^realtime$' -FA '.*' 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
 note()
 {
   echo "rerun: $*"

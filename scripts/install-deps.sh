@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-utils openbox
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian
   python3 python3-matplotlib

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # screenshots.sh [build-dir]: takes every picture of the README and the user guide anew, from
-# the real program under Xvfb driven by --script against the simulated board, and puts them
-# into docs/screenshots. The build folder (default build/release) is built first if it lacks
-# the programs. QT_SCALE_FACTOR, when set, is passed on.
+# the real program under Xvfb on a 1366x768 screen (SCREEN=WxH for another), with openbox
+# framing the windows where it is installed, driven by --script against the simulated board,
+# and puts them into docs/screenshots (SHOTS=DIR for another folder). The build folder
+# (default build/release) is built first if it lacks the programs. QT_SCALE_FACTOR, when set,
+# is passed on: SCREEN=2732x1536 QT_SCALE_FACTOR=2 SHOTS=/tmp/shots2x takes them at 2x.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -10,7 +12,8 @@ if [ ! -x "$build/src/app/rotobench" ] || [ ! -x "$build/src/board/rotobench-boa
   "$root/scripts/build.sh" "$build" Release -DROTOBENCH_TESTS=OFF
 fi
 bin="$(cd "$build" && pwd)/src"
-shots="$root/docs/screenshots"
+shots=${SHOTS:-$root/docs/screenshots}
+screen=${SCREEN:-1366x768}
 work=$(mktemp -d)
 # shellcheck source=scripts/board.sh
 . "$root/scripts/board.sh"
@@ -27,9 +30,21 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_board "$bin" "$work"
 printf '[System]\nCom Port=%s\nAuto Connect=0\n' "$board_port" > "$work/Rotobench.ini"
 
-# One unattended session; every failure of a command ends it with a non-zero exit code.
+# One unattended session; every failure of a command ends it with a non-zero exit code. The
+# window manager, where there is one, places and frames the windows as a desktop does.
 session() {
-  (cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/app/rotobench" --script "$1")
+  # shellcheck disable=SC2016
+  (cd "$work" && xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+    if command -v openbox >/dev/null; then
+      openbox --sm-disable & wm=$!
+      for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+      done
+    fi
+    "$0" --script "$1"; rc=$?
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+    exit $rc' "$bin/app/rotobench" "$1")
 }
 
 # The first configuration of the setup window ("Setup Form Type" 0), and every other window.

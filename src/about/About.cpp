@@ -1,6 +1,7 @@
 #include "about/About.h"
 
 #include "Version.h"
+#include "about/AboutPicture.h"
 #include "widgets/Dialogs.h"
 
 #include <QCoreApplication>
@@ -12,10 +13,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
-
-// The picture lives in a static library; its resources must be registered by hand.
-static void RegisterAboutResources() { Q_INIT_RESOURCE(about); }
 
 QUrl UserGuideUrlFor(const QString& programDirectory)
 {
@@ -30,13 +29,12 @@ QUrl UserGuideUrl() { return UserGuideUrlFor(QCoreApplication::applicationDirPat
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
-    RegisterAboutResources();
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About Rotobench"));
 
     ProgramIcon = new QLabel(this);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/about/about.jpg")));
+    ProgramIcon->setPixmap(AboutPicture(devicePixelRatioF()));
 
     ProductName = new QLabel(QStringLiteral("Halvora Rotobench"), this);
     ProductName->setObjectName(QStringLiteral("ProductName"));
@@ -86,6 +84,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     page->addLayout(text);
     page->addLayout(buttons);
     page->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    // Drawn again for the scale of the screen the box opens on.
+    ProgramIcon->setPixmap(AboutPicture(devicePixelRatioF()));
+    QDialog::showEvent(event);
 }
 
 void TAboutBox::UserGuideLabelClick()

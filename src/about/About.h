@@ -31,4 +31,7 @@ public:
 
     // Opens the user guide in the desktop's browser; tells the operator when it cannot.
     void UserGuideLabelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         windows.frmHistory->StopRecording();
         if (recordingFailed && options.Unattended() && exitCode == 0)
             exitCode = 1;
-        if (options.Telemetry && frmMain.Session.Data.Connected)
+        if (options.Telemetry && frmMain.Session.Connected())
             PrintLinkHealth(frmMain, std::cout);
         if (script && !script->Finished()) {
             std::cerr << "rotobench: the program ended before the script finished" << std::endl;

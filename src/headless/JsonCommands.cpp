@@ -8,6 +8,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -16,9 +17,6 @@ constexpr double kMaxWaitSeconds = 24 * 3600.0; // a day: anything longer is a t
 // A stop's wait for rest: long enough for a motor to run down from its top speed.
 constexpr double kDefaultRestSeconds = 30;
 constexpr double kMaxRestSeconds = 3600;
-// The setup holds port names of at most this many characters; a longer one is refused rather
-// than cut, since a cut path would open another device.
-constexpr size_t kMaxPortNameLength = 19;
 
 // A value of setup_set as the profile keeps it: a text as given, a number in decimal.
 std::optional<std::string> ProfileText(const QJsonValue& value)
@@ -37,9 +35,8 @@ std::optional<std::string> ProfileText(const QJsonValue& value)
 
 void TJsonDispatcher::Connect(const TJsonRequest& request)
 {
-    TSequencerData& data = Session.Data;
-    if (data.Connected) {
-        Fail(request.Id, CommandError::Refused, "already connected to " + data.ComPortName);
+    if (Session.Connected()) {
+        Fail(request.Id, CommandError::Refused, "already connected to " + Session.ComPortName());
         return;
     }
     std::string port = m_portName;
@@ -52,108 +49,64 @@ void TJsonDispatcher::Connect(const TJsonRequest& request)
         }
         port = *given;
     }
-    if (port.size() > kMaxPortNameLength) {
+    if (port.size() > TBoardSession::MaxPortNameLength) {
         Fail(request.Id, CommandError::BadRequest,
-             "the serial port name \"" + port + "\" is longer than " + std::to_string(kMaxPortNameLength) +
-                 " characters and cannot be used");
+             "the serial port name \"" + port + "\" is longer than " +
+                 std::to_string(TBoardSession::MaxPortNameLength) + " characters and cannot be used");
         return;
     }
-    data.ComPortName = port;
-    m_env.ClosePort();
+    Session.SetPort(port, Session.BaudRate());
     m_portLostAtClose = false;
-    if (const std::optional<std::string> failure = m_env.OpenPort(port, data.BaudRate)) {
-        Session.AbortSequence();
-        Fail(request.Id, CommandError::PortUnavailable, *failure);
-        return;
-    }
-    const uint8_t sync = 0x55;
-    // The sync byte's write result is not checked: a port that takes no data fails the identify.
-    m_env.Port->Write(&sync, 1);
-    data.RequestedAction = Action::Identify;
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        if (d.RequestedAction == Action::Identify || d.SequencerState == Action::Identify)
-            return std::nullopt;
-        if (!d.Connected)
-            return Failed(LinkFailure(), d.StatusText[0]);
-        return Done({{"port", QString::fromStdString(d.ComPortName)},
-                     {"device", QString::fromStdString(d.DeviceName)},
-                     {"firmware", QString::fromStdString(d.StatusText[1])},
-                     {"setup_valid", d.SetupValid}});
-    });
+    Take(
+        request, [this](TCommandDone done) { return Session.Connect(std::move(done)); },
+        [this](const TCommandOutcome& outcome) {
+            if (!outcome.Succeeded())
+                return Failed(outcome.Error, outcome.Text);
+            return Done({{"port", QString::fromStdString(Session.ComPortName())},
+                         {"device", QString::fromStdString(Session.DeviceName())},
+                         {"firmware", QString::fromStdString(Session.StatusText(1))},
+                         {"setup_valid", Session.SetupValid()}});
+        });
 }
 
 void TJsonDispatcher::Disconnect(const TJsonRequest& request)
 {
     // As the window's Abort: the motor is stopped first, and the connection ends either way.
-    Session.Data.AbortAfterStop = true;
     m_disconnectAsked = true;
-    Session.OperatorStop();
     NoteCommand("stop");
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        if (Session.Data.Connected)
-            return std::nullopt;
-        return Done({{"motor_may_be_running", Session.Data.MotorMayBeRunning}});
-    });
+    Take(
+        request, [this](TCommandDone done) { return Session.Disconnect(std::move(done)); },
+        [this](const TCommandOutcome&) {
+            return Done({{"motor_may_be_running", Session.MotorMayBeRunning()}});
+        });
 }
 
 void TJsonDispatcher::Download(const TJsonRequest& request)
 {
-    TSequencerData& data = Session.Data;
-    if (!data.SetupEditable) {
-        Fail(request.Id, CommandError::Refused, "the setup cannot be downloaded while the motor runs; stop it first");
-        return;
-    }
-    if (!Session.SetupError().empty()) {
-        Fail(request.Id, CommandError::Refused, Session.SetupError());
-        return;
-    }
-    uint16_t checksum = 0;
-    if (const std::optional<std::string> refusal = Session.PrepareDownload(checksum)) {
-        Fail(request.Id, CommandError::OutOfRange, *refusal);
-        return;
-    }
-    data.StatusText[2] = "Downloading Setup Parameters...";
-    Session.Forget(Action::Download);
-    data.RequestedAction = Action::Download;
     NoteCommand("download");
-    Pend(request, [this, checksum]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        const std::optional<LinkResult> result = Session.Outcome(Action::Download);
-        if (!result) {
-            if (d.RequestedAction == Action::Download || d.SequencerState == Action::Download)
-                return std::nullopt;
-            return Failed(m_lastEnd, "the connection ended before the setup was sent");
-        }
-        if (*result != LinkResult::Done)
-            return Failed(LinkFailure(), d.StatusText[2]);
-        QJsonObject results{{"checksum", ChecksumText(checksum).c_str()}, {"stored", !m_storeFailed}};
-        if (m_storeFailed)
-            results.insert("warning", QString::fromStdString(d.StatusText[2]));
-        return Done(results);
-    });
+    Take(
+        request, [this](TCommandDone done) { return Session.Download(std::move(done)); },
+        [this](const TCommandOutcome& outcome) {
+            if (!outcome.Succeeded()) {
+                if (outcome.Text.rfind("the connection ended", 0) == 0 ||
+                    outcome.Text.rfind("the port went away", 0) == 0)
+                    return Failed(outcome.Error, "the connection ended before the setup was sent");
+                // The status bar's text: "Download Error. ", then the link's or the check's reason.
+                return Failed(outcome.Error, Session.StatusText(2).empty() ? outcome.Text : Session.StatusText(2));
+            }
+            QJsonObject results{{"checksum", ChecksumText(Session.DownloadedChecksum()).c_str()},
+                                {"stored", !m_storeFailed}};
+            if (m_storeFailed)
+                results.insert("warning", QString::fromStdString(Session.StatusText(2)));
+            return Done(results);
+        });
 }
 
-void TJsonDispatcher::Run(const TJsonRequest& request)
-{
-    if (!Session.Data.SetupValid) {
-        Fail(request.Id, CommandError::Refused,
-             "the board's setup is not the one remembered in the board profile; download it first");
-        return;
-    }
-    RequestSpeed(request);
-}
+void TJsonDispatcher::Run(const TJsonRequest& request) { RequestSpeed(request, false); }
 
-void TJsonDispatcher::Speed(const TJsonRequest& request)
-{
-    if (Session.Data.SetupEditable && !Session.Data.MotorMayBeRunning) {
-        Fail(request.Id, CommandError::Refused, "the motor is not running; start it with run");
-        return;
-    }
-    RequestSpeed(request);
-}
+void TJsonDispatcher::Speed(const TJsonRequest& request) { RequestSpeed(request, true); }
 
-void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
+void TJsonDispatcher::RequestSpeed(const TJsonRequest& request, bool newSpeed)
 {
     std::string error;
     const std::optional<double> rpm = NumberField(request.Fields, "rpm", error);
@@ -169,25 +122,17 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request)
         Fail(request.Id, CommandError::Refused, Session.SetupError() + "; its speed limit is not known");
         return;
     }
-    // As the speed box: held to the smaller of the edited and the downloaded setup's speed limits.
-    const int32_t setpoint = std::min(static_cast<int32_t>(*rpm), static_cast<int32_t>(Session.SpeedLimit()));
-    Session.Data.SpeedSetpoint = setpoint;
-    Session.Forget(Action::SetSpeed);
-    Session.Data.RequestedAction = Action::Run;
+    const int32_t asked = static_cast<int32_t>(*rpm);
+    const int32_t setpoint = Session.HoldSpeed(asked);
     NoteCommand("run");
-    Pend(request, [this, setpoint]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        if (const std::optional<LinkResult> result = Session.Outcome(Action::SetSpeed)) {
-            if (*result == LinkResult::Done)
-                return Done({{"rpm", setpoint}});
-            return Failed(LinkFailure(), "the board did not take the speed: " + d.CommandMessage);
-        }
-        if (d.RequestedAction == Action::Run || d.SequencerState == Action::Run || d.SequencerState == Action::SetSpeed)
-            return std::nullopt;
-        if (d.Connected)
-            return Failed(CommandError::Cancelled, "the speed was not sent: a stop came first");
-        return Failed(m_lastEnd, "the connection ended before the speed was sent");
-    });
+    Take(
+        request,
+        [this, asked, newSpeed](TCommandDone done) {
+            return newSpeed ? Session.SetSpeed(asked, std::move(done)) : Session.Run(asked, std::move(done));
+        },
+        [setpoint](const TCommandOutcome& outcome) {
+            return outcome.Succeeded() ? Done({{"rpm", setpoint}}) : MotorFailure("speed", outcome);
+        });
 }
 
 void TJsonDispatcher::Stop(const TJsonRequest& request)
@@ -233,41 +178,33 @@ void TJsonDispatcher::Direction(const TJsonRequest& request)
         Fail(request.Id, CommandError::BadRequest, "the field \"to\" must be \"forward\" or \"reverse\"");
         return;
     }
-    Session.Forget(Action::Direction);
-    Session.AskDirection(*to == "forward");
+    const bool forward = *to == "forward";
     NoteCommand("direction");
-    Pend(request, [this, direction = *to]() -> std::optional<TOutcome> {
-        const TSequencerData& d = Session.Data;
-        if (const std::optional<LinkResult> result = Session.Outcome(Action::Direction)) {
-            if (*result == LinkResult::Done)
-                return Done({{"direction", QString::fromStdString(direction)}});
-            return Failed(LinkFailure(), "the board did not take the direction: " + d.CommandMessage);
-        }
-        if (d.RequestedAction == Action::Direction || d.SequencerState == Action::Direction)
-            return std::nullopt;
-        if (d.Connected)
-            return Failed(CommandError::Cancelled, "the direction was not sent: a stop came first");
-        return Failed(m_lastEnd, "the connection ended before the direction was sent");
-    });
+    Take(
+        request, [this, forward](TCommandDone done) { return Session.Direction(forward, std::move(done)); },
+        [direction = *to](const TCommandOutcome& outcome) {
+            return outcome.Succeeded() ? Done({{"direction", QString::fromStdString(direction)}})
+                                       : MotorFailure("direction", outcome);
+        });
 }
 
 void TJsonDispatcher::Status(const TJsonRequest& request)
 {
-    const TSequencerData& d = Session.Data;
+    const TBoardSession& s = Session;
     QJsonObject results{
-        {"connected", d.Connected},
-        {"port", QString::fromStdString(d.ComPortName)},
-        {"device", QString::fromStdString(d.DeviceName)},
-        {"setup_valid", d.SetupValid},
-        {"running", !d.SetupEditable},
-        {"motor_may_be_running", d.MotorMayBeRunning},
-        {"setpoint_rpm", d.SpeedSetpoint},
-        {"status_text", QJsonArray{QString::fromStdString(d.StatusText[0]), QString::fromStdString(d.StatusText[1]),
-                                   QString::fromStdString(d.StatusText[2])}},
+        {"connected", s.Connected()},
+        {"port", QString::fromStdString(s.ComPortName())},
+        {"device", QString::fromStdString(s.DeviceName())},
+        {"setup_valid", s.SetupValid()},
+        {"running", !s.SetupEditable()},
+        {"motor_may_be_running", s.MotorMayBeRunning()},
+        {"setpoint_rpm", s.SpeedSetpoint()},
+        {"status_text", QJsonArray{QString::fromStdString(s.StatusText(0)), QString::fromStdString(s.StatusText(1)),
+                                   QString::fromStdString(s.StatusText(2))}},
     };
     AddTelemetry(results, Session.Shown);
     AddKnowledge(results);
-    if (d.Connected)
+    if (s.Connected())
         results.insert("link_health", LinkHealth());
     Reply(request.Id, Done(results));
 }
@@ -290,7 +227,7 @@ void TJsonDispatcher::SetupSet(const TJsonRequest& request)
         Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
-    if (!Session.Data.SetupEditable) {
+    if (!Session.SetupEditable()) {
         Fail(request.Id, CommandError::Refused, "the setup cannot be changed while the motor runs; stop it first");
         return;
     }
@@ -388,18 +325,17 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
     const TSetupRanges& ranges = Session.Setup().Ranges();
     const TSpeedBounds bounds{Session.SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
                               static_cast<int>(ranges.MotorRatedSpeedMax)};
-    if (const std::string refusal = Session.StartPattern(pattern, bounds); !refusal.empty()) {
-        Fail(request.Id, CommandError::Refused, "the pattern was not started: " + refusal);
+    auto result = std::make_shared<std::optional<TOutcome>>();
+    const TCommandTaken taken = Session.StartPattern(pattern, bounds, [this, result](const TCommandOutcome& outcome) {
+        *result = outcome.Succeeded() ? Done({{"ending", "completed"}})
+                                      : Failed(PatternEndCode(Session.Pattern.Ending().Kind),
+                                               "the pattern ended early: " + outcome.Text);
+    });
+    if (!taken.Accepted()) {
+        Fail(request.Id, taken.Refusal, "the pattern was not started: " + taken.Text);
         return;
     }
-    Pend(request, [this]() -> std::optional<TOutcome> {
-        const TPatternRunner& runner = Session.Pattern;
-        if (runner.Active())
-            return std::nullopt;
-        if (runner.Ending().Kind != TPatternEnd::Completed)
-            return Failed(PatternEndCode(runner.Ending().Kind), "the pattern ended early: " + runner.Ending().Message);
-        return Done({{"ending", "completed"}});
-    });
+    Pend(request, [result] { return *result; });
 }
 
 void TJsonDispatcher::PatternStop(const TJsonRequest& request)
@@ -409,12 +345,9 @@ void TJsonDispatcher::PatternStop(const TJsonRequest& request)
         return;
     }
     // The runner stops the motor as it ends; the reply comes once that stop is carried out.
-    Session.Pattern.Stop();
-    Pend(
-        request,
-        [this]() -> std::optional<TOutcome> {
-            if (Session.Pattern.Active())
-                return std::nullopt;
+    Take(
+        request, [this](TCommandDone done) { return Session.StopPattern(std::move(done)); },
+        [](const TCommandOutcome&) {
             return Done({{"running", false}});
         },
         false);

@@ -20,21 +20,6 @@ bool IsMotionCommand(const std::string& command)
 }
 } // namespace
 
-std::optional<LinkResult> TJsonBoardSession::Outcome(Action action) const
-{
-    const auto found = m_outcomes.find(action);
-    if (found == m_outcomes.end())
-        return std::nullopt;
-    return found->second;
-}
-
-LinkResult TJsonBoardSession::Note(Action action, LinkResult result)
-{
-    if (result != LinkResult::Pending)
-        m_outcomes[action] = result;
-    return result;
-}
-
 TJsonDispatcher::TJsonDispatcher(TJsonEnvironment environment)
     : Session(
           *environment.Port, environment.ClockMs,
@@ -46,6 +31,7 @@ TJsonDispatcher::TJsonDispatcher(TJsonEnvironment environment)
           *this),
       m_env(std::move(environment))
 {
+    Session.OpenPort = m_env.OpenPort;
 }
 
 const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Commands()
@@ -88,13 +74,8 @@ void TJsonDispatcher::Start()
 void TJsonDispatcher::ReadSettings()
 {
     Session.SetAppDirectory(m_env.AppDirectory);
-    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(Session.AppDirectory()));
-    m_portName = settings.ComPortName;
-    Session.Data.ComPortName = settings.ComPortName;
-    Session.Data.BaudRate = settings.BaudRate;
-    Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
-    Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
-    Session.Data.StatusRefreshRate = 10;
+    // The session applies its settings itself, as for every front end.
+    m_portName = Session.LoadSettings().ComPortName;
     Session.LoadBoardProfile();
 }
 
@@ -183,7 +164,9 @@ void TJsonDispatcher::Dispatch(const std::string& line)
         return;
     }
     const TCommand& command = found->second;
-    if (command.NeedsConnection && !Session.Data.Connected) {
+    // While a lost port is awaited the session decides: a stop is owed to it, a disconnect ends
+    // the wait, and what moves the motor is refused.
+    if (command.NeedsConnection && !Session.Connected() && !Session.AwaitingPort()) {
         Fail(request->Id, CommandError::NotConnected, "not connected");
         return;
     }
@@ -256,9 +239,35 @@ void TJsonDispatcher::WatchLines()
 
 void TJsonDispatcher::NoteCommand(const std::string& command) { m_history.AddCommand(command); }
 
-CommandError TJsonDispatcher::LinkFailure() const
+void TJsonDispatcher::Take(const TJsonRequest& request, const std::function<TCommandTaken(TCommandDone)>& command,
+                           std::function<TOutcome(const TCommandOutcome&)> reply, bool movesBoard)
 {
-    return m_portLostAtClose || m_env.Port->PortLost() ? CommandError::PortLost : CommandError::NoResponse;
+    // Filled when the session tells the outcome, which may be before the command returns.
+    auto result = std::make_shared<std::optional<TOutcome>>();
+    const TCommandTaken taken =
+        command([result, reply = std::move(reply)](const TCommandOutcome& outcome) { *result = reply(outcome); });
+    if (!taken.Accepted()) {
+        Fail(request.Id, taken.Refusal, taken.Text);
+        return;
+    }
+    Pend(
+        request, [result] { return *result; }, movesBoard);
+}
+
+TJsonDispatcher::TOutcome TJsonDispatcher::MotorFailure(const char* what, const TCommandOutcome& outcome)
+{
+    const std::string subject = what;
+    switch (outcome.Error) {
+    case CommandError::Cancelled: return Failed(outcome.Error, "the " + subject + " was not sent: a stop came first");
+    case CommandError::NotConnected:
+    case CommandError::PortLost:
+        if (outcome.End != CommandEnd::Failed || outcome.Text.rfind("the connection ended", 0) == 0 ||
+            outcome.Text.rfind("the port went away", 0) == 0)
+            return Failed(outcome.Error, "the connection ended before the " + subject + " was sent");
+        break;
+    default: break;
+    }
+    return Failed(outcome.Error, "the board did not take the " + subject + ": " + outcome.Text);
 }
 
 CommandError TJsonDispatcher::PatternEndCode(TPatternEnd ending)
@@ -371,27 +380,29 @@ void TJsonDispatcher::Abandon(const std::string& reason)
 
 std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopCheck(int64_t untilRestMs)
 {
-    Session.Forget(Action::Stop);
-    Session.OperatorStop();
-    NoteCommand("stop");
     // Once acknowledged: the status reply count then, and when the wait for rest gives up.
     struct TRestWait {
+        std::optional<TCommandOutcome> Stopped; // the session's outcome of the stop
         bool Acknowledged = false;
         uint64_t RepliesAtAcknowledge = 0;
         int64_t GiveUpMs = 0;
     };
     auto rest = std::make_shared<TRestWait>();
+    const TCommandTaken taken = Session.Stop([rest](const TCommandOutcome& outcome) { rest->Stopped = outcome; });
+    if (!taken.Accepted())
+        rest->Stopped = TCommandOutcome{CommandEnd::Failed, taken.Refusal, "not connected: the stop was not sent"};
+    NoteCommand("stop");
     return [this, untilRestMs, rest]() -> std::optional<TOutcome> {
-        const TSequencerData& data = Session.Data;
         if (!rest->Acknowledged) {
-            if (data.StopRequested || data.SequencerState == Action::Stop)
+            if (!rest->Stopped)
                 return std::nullopt;
-            const std::optional<LinkResult> result = Session.Outcome(Action::Stop);
-            if (!result)
-                return Failed(CommandError::NotConnected, "not connected: the stop was not sent");
-            if (result != LinkResult::Done)
-                return Failed(CommandError::NoResponse,
-                              "Stop Error. " + data.CommandMessage + " " + TBoardSession::MotorMayBeRunningText);
+            const TCommandOutcome& stopped = *rest->Stopped;
+            if (!stopped.Succeeded() &&
+                (stopped.Error == CommandError::NotConnected || stopped.Error == CommandError::PortLost))
+                return Failed(stopped.Error, stopped.Text);
+            if (!stopped.Succeeded())
+                return Failed(stopped.Error,
+                              "Stop Error. " + stopped.Text + " " + TBoardSession::MotorMayBeRunningText);
             if (untilRestMs < 0)
                 return Done();
             rest->Acknowledged = true;
@@ -401,7 +412,7 @@ std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopC
         // At rest as a status reply taken after the acknowledge shows it.
         if (m_statusRepliesShown > rest->RepliesAtAcknowledge && m_atRest == true)
             return Done({{"at_rest", true}});
-        if (!data.Connected)
+        if (!Session.Connected())
             return Failed(CommandError::NotConnected,
                           "the stop was acknowledged, but the connection ended before the board reported the "
                           "motor at rest");
@@ -467,7 +478,7 @@ void TJsonDispatcher::ShowStatusDisplay()
 
 void TJsonDispatcher::AddKnowledge(QJsonObject& fields) const
 {
-    fields.insert("telemetry_known", Session.Data.Connected && m_telemetryKnown);
+    fields.insert("telemetry_known", Session.Connected() && m_telemetryKnown);
     fields.insert("at_rest", m_atRest ? QJsonValue(*m_atRest) : QJsonValue());
     fields.insert("last_faults", m_faultsKnown ? QJsonValue(m_lastFaults) : QJsonValue());
     fields.insert("last_fault_names", FaultNameList(m_lastFaults, Session));
@@ -482,10 +493,10 @@ void TJsonDispatcher::ShowConnectedControls()
     m_telemetryKnown = false;
     m_history.ConnectionStarted();
     Event("connection", {{"connected", true},
-                         {"port", QString::fromStdString(Session.Data.ComPortName)},
-                         {"device", QString::fromStdString(Session.Data.DeviceName)},
-                         {"setup_valid", Session.Data.SetupValid}});
-    if (!Session.Data.SetupValid)
+                         {"port", QString::fromStdString(Session.ComPortName())},
+                         {"device", QString::fromStdString(Session.DeviceName())},
+                         {"setup_valid", Session.SetupValid()}});
+    if (!Session.SetupValid())
         m_env.Inform("rotobench: the board's setup is not the one remembered in the board profile; "
                      "download the setup before running the motor");
 }
@@ -503,17 +514,14 @@ void TJsonDispatcher::ConnectionEnded()
     const char* code = m_disconnectAsked   ? "requested"
                        : m_portLostAtClose ? CommandErrorCode(CommandError::PortLost)
                                            : CommandErrorCode(CommandError::NoResponse);
-    m_lastEnd = m_disconnectAsked   ? CommandError::NotConnected
-                : m_portLostAtClose ? CommandError::PortLost
-                                    : CommandError::NoResponse;
     m_disconnectAsked = false;
     m_portLostAtClose = false;
     Event("link_health", LinkHealth());
     Event("connection", {{"connected", false},
-                         {"reason", QString::fromStdString(Session.Data.StatusText[0])},
+                         {"reason", QString::fromStdString(Session.StatusText(0))},
                          {"code", code},
-                         {"motor_may_be_running", Session.Data.MotorMayBeRunning}});
-    if (Session.Data.MotorMayBeRunning)
+                         {"motor_may_be_running", Session.MotorMayBeRunning()}});
+    if (Session.MotorMayBeRunning())
         m_env.Inform("rotobench: not connected, and no stop was acknowledged: " +
                      std::string(TBoardSession::MotorMayBeRunningText));
 }
@@ -532,7 +540,7 @@ void TJsonDispatcher::SetupStored(const std::string& failure)
     // The board holds the setup all the same; the download's reply says the profile does not.
     m_storeFailed = !failure.empty();
     if (m_storeFailed)
-        m_env.Inform("rotobench: " + Session.Data.StatusText[2]);
+        m_env.Inform("rotobench: " + Session.StatusText(2));
 }
 
 std::string TJsonDispatcher::SetupMotorSpeedText() const

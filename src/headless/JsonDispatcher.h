@@ -29,35 +29,6 @@ struct TJsonEnvironment {
     std::string RecordFile; // the telemetry's CSV file; empty: none
 };
 
-// The session, noting the outcome of each command the sequencer runs for a request.
-class TJsonBoardSession : public TBoardSession {
-public:
-    using TBoardSession::TBoardSession;
-    LinkResult SendSpeedCommand(std::string& message) override
-    {
-        return Note(Action::SetSpeed, TBoardSession::SendSpeedCommand(message));
-    }
-    LinkResult SendStopCommand(std::string& message) override
-    {
-        return Note(Action::Stop, TBoardSession::SendStopCommand(message));
-    }
-    LinkResult SendDirectionCommand(std::string& message) override
-    {
-        return Note(Action::Direction, TBoardSession::SendDirectionCommand(message));
-    }
-    LinkResult SendSetupBlock(std::string& message) override
-    {
-        return Note(Action::Download, TBoardSession::SendSetupBlock(message));
-    }
-    // The last finished outcome of action's command, or nothing since Forget.
-    std::optional<LinkResult> Outcome(Action action) const;
-    void Forget(Action action) { m_outcomes.erase(action); }
-
-private:
-    LinkResult Note(Action action, LinkResult result);
-    std::map<Action, LinkResult> m_outcomes;
-};
-
 class TJsonDispatcher : public TSessionView {
 public:
     explicit TJsonDispatcher(TJsonEnvironment environment);
@@ -83,17 +54,17 @@ public:
     // else 1.
     int ExitCode() const { return m_exitCode; }
 
-    TJsonBoardSession Session;
+    TBoardSession Session;
 
     // --- TSessionView -------------------------------------------------------------------------
-    void SetRunModeCtrls() override { Session.Data.SetupEditable = false; }
-    void SetStopModeCtrls() override { Session.Data.SetupEditable = true; }
+    void SetRunModeCtrls() override {}
+    void SetStopModeCtrls() override {}
     void ShowStatusDisplay() override;
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
     void ShowConnectedControls() override;
     void SetupStored(const std::string& failure) override;
-    std::string SpeedEditText() const override { return std::to_string(Session.Data.SpeedSetpoint); }
+    std::string SpeedEditText() const override { return std::to_string(Session.SpeedSetpoint()); }
     void SetSpeedEditText(const std::string&) override {}
     std::string SetupMotorSpeedText() const override;
     void ShowDisconnected() override {}
@@ -110,7 +81,7 @@ private:
     };
     static TOutcome Done(QJsonObject results = {}) { return {std::move(results), CommandError::None, {}}; }
     static TOutcome Failed(CommandError code, std::string error) { return {{}, code, std::move(error)}; }
-    // A command waiting for the sequencer (or the clock): Check says when it has finished.
+    // A command waiting for the session (or the clock): Check says when it has finished.
     struct TPending {
         TJsonId Id;
         std::string Command;
@@ -135,6 +106,12 @@ private:
     void Reply(const TJsonId& id, const TOutcome& outcome);
     void Fail(const TJsonId& id, CommandError code, const std::string& error) { Reply(id, Failed(code, error)); }
     void Pend(const TJsonRequest& request, std::function<std::optional<TOutcome>()> check, bool movesBoard = true);
+    // Gives a session command to the session: its refusal is the reply at once, else reply
+    // turns its outcome into the reply once the session tells it.
+    void Take(const TJsonRequest& request, const std::function<TCommandTaken(TCommandDone)>& command,
+              std::function<TOutcome(const TCommandOutcome&)> reply, bool movesBoard = true);
+    // The reply to a motor command that did not end done: what was not sent, or why it failed.
+    static TOutcome MotorFailure(const char* what, const TCommandOutcome& outcome);
     void FinishPending();
     void Event(const char* name, QJsonObject fields = {});
     const TPending* SlotHolder() const;
@@ -147,8 +124,6 @@ private:
     // The watchdog's look at the time since the last line.
     void WatchLines();
     void NoteCommand(const std::string& command);
-    // The code of a command the link failed: the port went away, or the board did not answer.
-    CommandError LinkFailure() const;
     static CommandError PatternEndCode(TPatternEnd ending);
     void FlushRecording();
     void RecordingFailed();
@@ -174,7 +149,7 @@ private:
     void SetupLoad(const TJsonRequest& request);
     void PatternRun(const TJsonRequest& request);
     void PatternStop(const TJsonRequest& request);
-    void RequestSpeed(const TJsonRequest& request);
+    void RequestSpeed(const TJsonRequest& request, bool newSpeed);
 
     TJsonEnvironment m_env;
     std::vector<TPending> m_pending;
@@ -191,7 +166,6 @@ private:
     // Why the connection ends: asked for, or the port went away (seen as the session closes it).
     bool m_disconnectAsked = false;
     bool m_portLostAtClose = false;
-    CommandError m_lastEnd = CommandError::NotConnected; // how the last connection ended
     std::string m_portName;
     // The watchdog: the motor is stopped when no line comes for m_watchdogMs (0: off).
     int64_t m_watchdogMs = 0;

@@ -43,7 +43,7 @@ void TJsonDispatcher::SetupSave(const TJsonRequest& request)
         return;
     }
     try {
-        Session.Setup().SaveFile(path, Session.Board().ControlTypeName, Session.Data.DownloadedChecksum);
+        Session.Setup().SaveFile(path, Session.Board().ControlTypeName, Session.DownloadedChecksum());
     } catch (const std::exception& failure) {
         Fail(request.Id, CommandError::WriteFailed, std::string("the setup was not saved: ") + failure.what());
         return;
@@ -63,7 +63,7 @@ void TJsonDispatcher::SetupLoad(const TJsonRequest& request)
         Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
-    if (!Session.Data.SetupEditable) {
+    if (!Session.SetupEditable()) {
         Fail(request.Id, CommandError::Refused, "the setup cannot be changed while the motor runs; stop it first");
         return;
     }

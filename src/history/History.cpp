@@ -85,6 +85,8 @@ void TfrmHistory::BuildControls()
     body->addWidget(TrendChart, 1);
     body->addWidget(BuildSidePanel());
     root->addLayout(body, 1);
+    // Never smaller than the side panel's rows need: at its smallest they would be cut off.
+    setMinimumSize(minimumSize().expandedTo(root->totalMinimumSize()));
 }
 
 QWidget* TfrmHistory::BuildToolBar()

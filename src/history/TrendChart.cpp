@@ -14,10 +14,14 @@ namespace {
 
 constexpr qreal LeftMargin = 62.0; // value labels
 constexpr qreal RightMargin = 14.0;
-constexpr qreal TopStrip = 22.0;    // marker labels and the LIVE / PAUSED state
+constexpr qreal MarkerRowHeight = 16.0;
+constexpr int MaxMarkerRows = 4;    // beyond them a label shares the row that ends first
 constexpr qreal BottomStrip = 24.0; // time labels
 constexpr qreal PaneGap = 10.0;
 constexpr qreal PanePadding = 6.0; // between a pane's edge and its highest or lowest value
+// Room above the highest value in view, as a share of the span: a steady speed never lies on
+// the pane's top edge.
+constexpr double Headroom = 0.08;
 // A longer silence between samples (failed polls) breaks the line instead of bridging it.
 constexpr double GapMs = 3000.0;
 
@@ -61,6 +65,14 @@ const std::vector<TPaneKind>& PaneKinds()
 
 } // namespace
 
+struct TTrendChart::TMarkerLabel {
+    TTrendMarker Marker;
+    qreal X;
+    qreal Left;
+    qreal Width;
+    int Row;
+};
+
 struct TTrendChart::TPane {
     QRectF Rect;
     QString Title;
@@ -70,6 +82,16 @@ struct TTrendChart::TPane {
     double EmptyLow = 0.0, EmptyHigh = 1.0;
     double Weight = 1.0;
 };
+
+namespace {
+QFont TitleFont() { return PaintKit::InstrumentFont(12, true); }
+} // namespace
+
+QRectF TTrendChart::DataArea(const TPane& pane)
+{
+    const qreal titleBand = QFontMetricsF(TitleFont()).height() + 4;
+    return pane.Rect.adjusted(0, titleBand + PanePadding, 0, -PanePadding);
+}
 
 TTrendChart::TTrendChart(const TTrendBuffer& buffer, QWidget* parent) : QWidget(parent), m_buffer(buffer)
 {
@@ -139,7 +161,7 @@ bool TTrendChart::IsSeriesShown(TTrendSeries series) const { return m_shown[stat
 
 QRectF TTrendChart::PlotArea() const
 {
-    return QRectF(rect()).adjusted(LeftMargin, TopStrip, -RightMargin, -BottomStrip);
+    return QRectF(rect()).adjusted(LeftMargin, m_topStrip, -RightMargin, -BottomStrip);
 }
 
 std::vector<TTrendChart::TPane> TTrendChart::VisiblePanes(const QRectF& plot) const
@@ -176,11 +198,13 @@ void TTrendChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), BackgroundColor());
-    const QRectF plot = PlotArea();
-    if (plot.width() < 10 || plot.height() < 10)
+    if (PlotArea().width() < 10 || PlotArea().height() < 10)
         return;
     const int64_t startMs = m_view.StartMs();
     const int64_t endMs = m_view.EndMs();
+    m_painted = {};
+    const std::vector<TMarkerLabel> labels = LayOutMarkerLabels(PlotArea().left(), PlotArea().width(), startMs, endMs);
+    const QRectF plot = PlotArea();
     m_buffer.Decimate(startMs, endMs, std::max(1, static_cast<int>(plot.width())), m_columns, m_view.DataLimitMs());
 
     const std::vector<TPane> panes = VisiblePanes(plot);
@@ -191,7 +215,7 @@ void TTrendChart::paintEvent(QPaintEvent*)
         painter.setFont(PaintKit::InstrumentFont(13));
         painter.drawText(plot, Qt::AlignCenter, QStringLiteral("No series selected"));
     }
-    PaintMarkers(painter, plot, startMs, endMs);
+    PaintMarkers(painter, plot, startMs, endMs, labels);
     PaintTimeAxis(painter, plot, startMs, endMs);
     PaintState(painter, plot);
 }
@@ -223,9 +247,15 @@ void TTrendChart::PaintPane(QPainter& painter, const TPane& pane, int64_t startM
         low = std::min(low, 0.0);
         high = std::max(high, 0.0);
     }
-    const QRectF inner = pane.Rect.adjusted(0, PanePadding, 0, -PanePadding);
+    const double highest = high;
+    high += std::max(high - low, pane.MinSpan) * Headroom;
+    const QRectF inner = DataArea(pane);
     const int steps = std::clamp(static_cast<int>(inner.height() / 24.0), 2, 8);
     const PlotScale::TValueRange range = PlotScale::NiceRange(low, high, steps, pane.MinSpan);
+    TPaintedPane painted;
+    painted.DataArea = inner;
+    painted.AxisHigh = range.High;
+    painted.HighestValue = highest;
     const auto yOf = [&](double value) {
         return inner.bottom() - (value - range.Low) / (range.High - range.Low) * inner.height();
     };
@@ -259,11 +289,14 @@ void TTrendChart::PaintPane(QPainter& painter, const TPane& pane, int64_t startM
     painter.restore();
 
     // Title and, for several series, a legend.
-    painter.setFont(PaintKit::InstrumentFont(12, true));
+    painter.setFont(TitleFont());
     const QFontMetricsF titleMetrics(painter.font());
     QPointF at(pane.Rect.left() + 8, pane.Rect.top() + 4 + titleMetrics.ascent());
     painter.setPen(PaintKit::ScaleTextColor());
     painter.drawText(at, pane.Title);
+    painted.Title = QRectF(at.x(), at.y() - titleMetrics.ascent(), titleMetrics.horizontalAdvance(pane.Title),
+                           titleMetrics.height());
+    m_painted.Panes.push_back(painted);
     at.rx() += titleMetrics.horizontalAdvance(pane.Title) + 14;
     if (pane.Series.size() > 1) {
         painter.setFont(PaintKit::InstrumentFont(11, true));
@@ -281,7 +314,7 @@ void TTrendChart::PaintPane(QPainter& painter, const TPane& pane, int64_t startM
 void TTrendChart::PaintSeries(QPainter& painter, const TPane& pane, TTrendSeries series, double low, double high,
                               int64_t startMs, int64_t endMs)
 {
-    const QRectF inner = pane.Rect.adjusted(0, PanePadding, 0, -PanePadding);
+    const QRectF inner = DataArea(pane);
     const int index = static_cast<int>(series);
     const double span = static_cast<double>(endMs - startMs);
     const double columns = static_cast<double>(m_columns.size());
@@ -336,37 +369,57 @@ void TTrendChart::PaintSeries(QPainter& painter, const TPane& pane, TTrendSeries
     flush();
 }
 
-void TTrendChart::PaintMarkers(QPainter& painter, const QRectF& plot, int64_t startMs, int64_t endMs)
+std::vector<TTrendChart::TMarkerLabel> TTrendChart::LayOutMarkerLabels(qreal plotLeft, qreal plotWidth, int64_t startMs,
+                                                                       int64_t endMs)
 {
     const double span = static_cast<double>(endMs - startMs);
-    painter.save();
-    painter.setFont(PaintKit::InstrumentFont(11));
-    const QFontMetricsF metrics(painter.font());
-    qreal labelsEnd = -1.0; // right edge of the last label drawn
-    qreal lastX = -100.0;
+    const QFontMetricsF metrics(PaintKit::InstrumentFont(11));
+    std::vector<TMarkerLabel> labels;
+    std::vector<qreal> rowEnds; // right edge of the last label of each row
     for (const TTrendMarker& marker : m_buffer.MarkersIn(startMs, endMs)) {
         if (marker.TimeMs > m_view.DataLimitMs())
             continue;
-        const QColor color = MarkerColor(marker.Kind);
-        const qreal x =
-            std::round(plot.left() + static_cast<double>(marker.TimeMs - startMs) * plot.width() / span) + 0.5;
+        const qreal x = std::round(plotLeft + static_cast<double>(marker.TimeMs - startMs) * plotWidth / span) + 0.5;
+        const qreal width = metrics.horizontalAdvance(QString::fromStdString(marker.Text));
+        qreal left = x + 3;
+        if (left + width > plotLeft + plotWidth)
+            left = x - 3 - width;
+        // The first row with room; markers close together stack instead of hiding each other.
+        int row = 0;
+        while (row < static_cast<int>(rowEnds.size()) && left <= rowEnds[static_cast<std::size_t>(row)] + 4)
+            ++row;
+        if (row == static_cast<int>(rowEnds.size())) {
+            if (row < MaxMarkerRows)
+                rowEnds.push_back(-1.0);
+            else
+                row = static_cast<int>(std::min_element(rowEnds.begin(), rowEnds.end()) - rowEnds.begin());
+        }
+        rowEnds[static_cast<std::size_t>(row)] = left + width;
+        labels.push_back({marker, x, left, width, row});
+    }
+    m_topStrip = 6.0 + MarkerRowHeight * static_cast<qreal>(std::max<std::size_t>(rowEnds.size(), 1));
+    return labels;
+}
+
+void TTrendChart::PaintMarkers(QPainter& painter, const QRectF& plot, int64_t, int64_t,
+                               const std::vector<TMarkerLabel>& labels)
+{
+    painter.save();
+    painter.setFont(PaintKit::InstrumentFont(11));
+    const QFontMetricsF metrics(painter.font());
+    for (const TMarkerLabel& label : labels) {
+        const QColor color = MarkerColor(label.Marker.Kind);
         QColor lineColor = color;
         lineColor.setAlpha(170);
         painter.setPen(QPen(lineColor, 1.0, Qt::DashLine));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.drawLine(QPointF(label.X, plot.top()), QPointF(label.X, plot.bottom()));
         painter.setPen(color);
-        // Markers on the same pixel share one place: the first label stands for them.
-        const QString text = QString::fromStdString(marker.Text);
-        const qreal width = metrics.horizontalAdvance(text);
-        qreal left = x + 3;
-        if (left + width > plot.right())
-            left = x - 3 - width;
-        if (x - lastX >= 2.0 && left > labelsEnd + 4) {
-            painter.drawText(QPointF(left, TopStrip - 6), text);
-            labelsEnd = left + width;
-        }
-        lastX = x;
+        const qreal baseline = MarkerRowHeight * static_cast<qreal>(label.Row + 1) - 2;
+        painter.drawText(QPointF(label.Left, baseline), QString::fromStdString(label.Marker.Text));
+        m_painted.MarkerLabels.push_back(
+            QRectF(label.Left, baseline - metrics.ascent(), label.Width, metrics.ascent() + metrics.descent()));
     }
+    m_painted.MarkersInView = static_cast<int>(labels.size());
     painter.restore();
 }
 
@@ -412,7 +465,7 @@ void TTrendChart::PaintState(QPainter& painter, const QRectF& plot)
     }
     painter.setFont(PaintKit::InstrumentFont(11, true));
     const qreal width = QFontMetricsF(painter.font()).horizontalAdvance(state) + 12;
-    const QRectF box(plot.right() - width, 2, width, TopStrip - 5);
+    const QRectF box(plot.right() - width, 2, width, MarkerRowHeight + 1);
     painter.fillRect(box.adjusted(-6, 0, 0, 0), BackgroundColor());
     painter.setPen(color);
     painter.drawText(box, Qt::AlignCenter, state);

@@ -58,21 +58,45 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
+public:
+    // Where the last paint put things, for tests: each pane's title, the area its data is
+    // drawn in, the top of its value axis and the highest value in view; each marker label.
+    struct TPaintedPane {
+        QRectF Title;
+        QRectF DataArea;
+        double AxisHigh = 0.0;
+        double HighestValue = 0.0;
+    };
+    struct TPainted {
+        std::vector<TPaintedPane> Panes;
+        std::vector<QRectF> MarkerLabels;
+        int MarkersInView = 0;
+    };
+    const TPainted& Painted() const { return m_painted; }
+
 private:
     struct TPane;
+    struct TMarkerLabel;
+    // The marker labels of the view in rows, none over another; sets the strip's height.
+    std::vector<TMarkerLabel> LayOutMarkerLabels(qreal plotLeft, qreal plotWidth, int64_t startMs, int64_t endMs);
     QRectF PlotArea() const;
+    // The part of a pane the data is drawn in: below the title's band, clear of the edges.
+    static QRectF DataArea(const TPane& pane);
     std::vector<TPane> VisiblePanes(const QRectF& plot) const;
     void PaintPane(QPainter& painter, const TPane& pane, int64_t startMs, int64_t endMs);
     void PaintSeries(QPainter& painter, const TPane& pane, TTrendSeries series, double low, double high,
                      int64_t startMs, int64_t endMs);
     void PaintTimeAxis(QPainter& painter, const QRectF& plot, int64_t startMs, int64_t endMs);
-    void PaintMarkers(QPainter& painter, const QRectF& plot, int64_t startMs, int64_t endMs);
+    void PaintMarkers(QPainter& painter, const QRectF& plot, int64_t startMs, int64_t endMs,
+                      const std::vector<TMarkerLabel>& labels);
     void PaintState(QPainter& painter, const QRectF& plot);
 
     const TTrendBuffer& m_buffer;
     TTimeView m_view;
     std::array<bool, TrendSeriesCount> m_shown{};
     std::vector<TTrendColumn> m_columns; // kept between paints to spare the allocation
+    TPainted m_painted;
+    qreal m_topStrip = 22.0; // the marker labels' rows and the LIVE / PAUSED state
     bool m_dragging = false;
     double m_dragX = 0.0;
 };

@@ -163,6 +163,9 @@ bool CSerial::Write(const uint8_t* data, int count)
 
 void CSerial::TakeInReceivedBytes()
 {
+    // Asked on every tick, mostly with nothing there: the read's own overhead is then spared.
+    if (m_port->bytesAvailable() <= 0)
+        return;
     char chunk[512];
     for (;;) {
         const qint64 read = m_port->read(chunk, sizeof chunk);

@@ -84,10 +84,19 @@ void TfrmComSet::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-void TfrmComSet::Preset(int portIndex, int rateIndex, bool autoConnect)
+void TfrmComSet::Preset(const QString& portName, int rateIndex, bool autoConnect)
 {
     FillPortList(); // adapters come and go between showings
-    COMPortComboBox->setCurrentIndex(portIndex >= 0 && portIndex < COMPortComboBox->count() ? portIndex : 0);
+    m_presetPort = portName;
+    int index = -1;
+    for (int i = 0; i < COMPortComboBox->count() && index < 0; ++i)
+        if (SamePort(COMPortComboBox->itemData(i, kPathRole).toString(), portName))
+            index = i;
+    if (index < 0) {
+        COMPortComboBox->addItem(portName, portName);
+        index = COMPortComboBox->count() - 1;
+    }
+    COMPortComboBox->setCurrentIndex(index);
     BaudRateComboBox->setCurrentIndex(rateIndex >= 0 && rateIndex < BaudRateComboBox->count() ? rateIndex : 3);
     AutoConnectChkLED->setChecked(autoConnect);
     OKButton->setFocus();
@@ -102,7 +111,8 @@ bool TfrmComSet::ReconnectChecked() const { return ReconnectChkLED->isChecked();
 void TfrmComSet::OKButtonClick()
 {
     Accepted = true;
-    PortText = COMPortComboBox->currentData(kPathRole).toString();
+    const QString chosen = COMPortComboBox->currentData(kPathRole).toString();
+    PortText = !m_presetPort.isEmpty() && SamePort(chosen, m_presetPort) ? m_presetPort : chosen;
     RateText = BaudRateComboBox->currentText();
     accept();
 }

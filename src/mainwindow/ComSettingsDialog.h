@@ -20,8 +20,9 @@ class TfrmComSet : public QDialog {
 public:
     explicit TfrmComSet(QWidget* parent = nullptr);
 
-    // Presets the lists and the check LED before the dialog is shown.
-    void Preset(int portIndex, int rateIndex, bool autoConnect);
+    // Presets the lists and the check LED before the dialog is shown. The port shown is the one
+    // in use, whatever its name; it is listed if no entry opens it.
+    void Preset(const QString& portName, int rateIndex, bool autoConnect);
     int PortIndex() const;
     int RateIndex() const;
     bool AutoConnectChecked() const;
@@ -62,5 +63,7 @@ private:
     void FillPortList();
 
     TPortEnumerator m_enumerator = AvailablePorts;
+    // The port in use when the dialog was preset: OK keeps its name unless another is picked.
+    QString m_presetPort;
     QTimer m_portRefresh;
 };

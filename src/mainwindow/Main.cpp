@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include <filesystem>
 
@@ -63,24 +64,20 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     new TStopKey(*this);
 
     Session.SetAppDirectory(std::filesystem::current_path().string());
-    Session.Data.Connected = false;
-    Session.Data.SequencerState = Action::Idle;
-    Session.Data.RequestedAction = Action::Idle;
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
-    Session.Data.SetupEditable = true;
     SpeedEdit->setText("0");
-    Session.Data.DemoMode = false;
     CheckDemoSwitch(arguments);
-    Session.Data.AbortAfterStop = false;
-    Session.Data.SpeedSetpoint = 0;
+
+    // No board is read yet.
+    ShowInstrumentsReading(false);
+    ShowStatusDisplay();
 
     LoadSystemSettings();
-    // A port that went away comes back by the same name, opened as the operator's Connect
-    // opens it, but quietly: a port still missing is no news while its return is awaited.
-    Session.ReopenPort = [this] { return ReopenComPort(); };
-    Session.Data.StatusRefreshRate = 10;
+    // The operator's Connect and a lost port's return open the port alike; the boxes are the
+    // Connect button's (OpenComPort), a port still missing is no news while it is awaited.
+    Session.OpenPort = [this](const std::string& name, int baudRate) { return OpenSerialPort(name, baudRate); };
 
     // FormCreate: the main window always starts at 25,25.
     move(25, 25);
@@ -128,7 +125,7 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
         if (argument.isEmpty())
             break;
         if (argument == "/d" || argument == "-d" || argument == "/D" || argument == "-D") {
-            Session.Data.DemoMode = true;
+            Session.SetDemoMode(true);
             return;
         }
     }
@@ -136,17 +133,12 @@ void TfrmMain::CheckDemoSwitch(const QStringList& arguments)
 
 void TfrmMain::LoadSystemSettings()
 {
-    const TSystemSettings settings = ReadSystemSettings(SettingsPath());
-    Session.Data.ComPortName = settings.ComPortName;
-    Session.Data.BaudRate = settings.BaudRate;
-    m_comPresets.ComPortIndex = settings.ComPortIndex;
+    // The session applies its own settings, as for every front end; the window keeps the COM
+    // dialog's presets.
+    const TSystemSettings settings = Session.LoadSettings();
     m_comPresets.BaudRateIndex = settings.BaudRateIndex;
     m_comPresets.AutoConnect = settings.AutoConnect;
-    Session.Link.SetMaxCommandRetries(settings.MaxCommandRetries);
-    Session.Data.MaxStatusRetries = settings.MaxStatusRetries;
-    Session.Data.VerifyDownload = settings.VerifyDownload;
     m_comPresets.ReconnectSeconds = settings.ReconnectSeconds;
-    Session.PortReturn.SetLimitSeconds(m_comPresets.ReconnectSeconds);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -200,6 +192,10 @@ void TfrmMain::BuildControls()
     HLVR_Logo->setPixmap(TGlyphs::icon("logo").pixmap(QSize(121, 81), devicePixelRatioF()));
     HLVR_Logo->setCursor(Qt::PointingHandCursor);
     HLVR_Logo->installEventFilter(this);
+    HLVR_Logo->setToolTip("About Rotobench (F1)");
+    // The About box by keyboard as well as by the logo.
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, [this] { DispAboutBox(); });
 
     MotorLabelVrMatrix = new TMatrixText(this);
     MotorLabelVrMatrix->setGeometry(174, 16, 380, 31);
@@ -208,6 +204,7 @@ void TfrmMain::BuildControls()
     // Speed: angular meter, direction word and arrow.
     MakeLabel(this, "Motor Speed", QRect(56, 74, 249, 20), 10, true, Qt::AlignCenter);
     auto* panel2 = MakePanel(this, QRect(56, 96, 249, 241));
+    m_instruments.push_back(panel2);
     SpeedVrAngularMeter = new TAngularMeter(panel2);
     SpeedVrAngularMeter->setGeometry(4, 4, 241, 200);
     SpeedVrAngularMeter->setMaximum(7000);
@@ -223,6 +220,7 @@ void TfrmMain::BuildControls()
 
     // Faults: scrolling text with its LED.
     auto* panel1 = MakePanel(this, QRect(56, 336, 249, 36));
+    m_instruments.push_back(panel1);
     FaultVrBlinkLed = new TBlinkLed(panel1);
     FaultVrBlinkLed->setGeometry(6, 6, 24, 24);
     FaultVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
@@ -243,7 +241,9 @@ void TfrmMain::BuildControls()
     SpeedEdit->setMaxLength(5);
     SpeedEdit->setAlignment(Qt::AlignCenter);
     SpeedEdit->setRestoreOnEsc(true);
-    SpeedEdit->setStyleSheet("color: lime; background: #0b0d10; font-weight: bold; font-size: 12pt;");
+    // Locked (a pattern runs) it is greyed: bright colours would say it takes entries.
+    SpeedEdit->setStyleSheet("QLineEdit { color: lime; background: #0b0d10; font-weight: bold; font-size: 12pt; }"
+                             "QLineEdit:disabled { color: #6b717c; background: #2b3038; }");
     SpeedVrUpDown = new TUpDown(speedPanel);
     SpeedVrUpDown->setGeometry(166, 8, 22, 33);
     RPMLabel = MakeLabel(speedPanel, "RPM", QRect(194, 12, 50, 25), 10, true);
@@ -260,8 +260,11 @@ void TfrmMain::BuildControls()
         controls.Meter->setCaption("0.0 Amps");
         controls.Meter->setNeedleColor(needles[phase]);
         controls.Meter->setPercent1(60);
+        controls.ZeroScale = MakeLabel(this, "0", QRect(392, top + 89, 40, 13), 7, false, Qt::AlignLeft);
         controls.MidScale = MakeLabel(this, "5.0", QRect(472, top + 89, 50, 13), 7, false, Qt::AlignCenter);
         controls.MaxScale = MakeLabel(this, "10.0", QRect(561, top + 89, 40, 13), 7, false, Qt::AlignRight);
+        m_instruments.insert(m_instruments.end(),
+                             {controls.Meter, controls.ZeroScale, controls.MidScale, controls.MaxScale});
     }
 
     // Temperature.
@@ -271,8 +274,9 @@ void TfrmMain::BuildControls()
     MotorVrThermoMeter->setValue(25);
     MotorVrThermoMeter->setSetPoint(85);
     TempValueLabel = MakeLabel(this, "25", QRect(616, 388, 50, 24), 13, true, Qt::AlignRight | Qt::AlignVCenter);
-    MakeLabel(this, "o", QRect(668, 386, 10, 12), 7);
-    MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true);
+    m_instruments.insert(m_instruments.end(),
+                         {MotorVrThermoMeter, TempValueLabel, MakeLabel(this, "o", QRect(668, 386, 10, 12), 7),
+                          MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true)});
 
     // Operator buttons.
     auto makeHyper = [this](const QString& caption, const char* glyph, QRect geometry) {
@@ -305,8 +309,22 @@ void TfrmMain::BuildControls()
     ComVrBlinkLed->setLedPalette(TLedPalette::SteadyRed);
     ConnectVrHyperButton = makeHyper("Connect", "connect", QRect(32, 520, 97, 33));
     ComSetVrHyperButton = makeHyper("COM Setup", "comsetup", QRect(128, 520, 121, 33));
+    // The Alt keys of the buttons, one letter each in this window; the user guide and --help
+    // list them. Connect keeps its letter while it reads "Abort".
+    const std::pair<QAbstractButton*, QChar> mnemonics[] = {
+        {RunVrHyperButton, 'R'},     {StopVrHyperButton, 'S'},   {ChangeDirVrHyperButton, 'D'},
+        {ConnectVrHyperButton, 'C'}, {ComSetVrHyperButton, 'M'}, {PatternVrPowerButton, 'P'},
+        {HistoryVrPowerButton, 'H'}, {SetupVrPowerButton, 'E'},
+    };
+    for (const auto& [button, letter] : mnemonics) {
+        if (auto* hyper = qobject_cast<THyperButton*>(button))
+            hyper->setMnemonic(letter);
+        else if (auto* power = qobject_cast<TPowerButton*>(button))
+            power->setMnemonic(letter);
+    }
     StatusBarVrScrollText = new TScrollText(this);
-    StatusBarVrScrollText->setGeometry(248, 520, 345, 33);
+    // It ends where the clock begins, so its text never runs under the clock.
+    StatusBarVrScrollText->setGeometry(248, 520, 336, 33);
     StatusBarVrScrollText->setText("Not connected");
     StatusBarVrScrollText->setTextColor(QColor(0, 255, 0));
     StatusBarVrScrollText->setBackgroundColor(Qt::black);

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QFrame;
@@ -39,6 +40,7 @@ class TCloseWait;
 struct TCurrentMeterControls {
     QLabel* Label = nullptr;
     TNeedleMeter* Meter = nullptr;
+    QLabel* ZeroScale = nullptr;
     QLabel* MidScale = nullptr;
     QLabel* MaxScale = nullptr;
 };
@@ -119,6 +121,10 @@ public:
     void OnCmdStop();
     // The About box, as the logo opens it.
     void DispAboutBox();
+    // Told of each command the operator's controls gave the session ("connect", "disconnect",
+    // "run", "stop", "direction", "download"): its end, or its refusal as a failure at once. The
+    // script follows its commands by it.
+    std::function<void(const std::string& command, const TCommandOutcome& outcome)> OnCommandEnded;
 
 signals:
     // After every display update.
@@ -139,7 +145,6 @@ protected:
 private:
     // The program's COM settings dialog presets, as the settings file holds them.
     struct TComPresets {
-        int ComPortIndex = 0;
         int BaudRateIndex = 3;
         bool AutoConnect = false;
         // "Reconnect Seconds" of "Port Loss": how long a port that went away is waited for.
@@ -166,8 +171,12 @@ private:
     void ComSetVrHyperButtonClick();
 
     void OpenComPort();
-    // Opens the port of the settings again, with no box: true when it is open.
-    bool ReopenComPort();
+    // Opens the session's port: the reason when it did not open, with no box.
+    std::optional<std::string> OpenSerialPort(const std::string& name, int baudRate);
+    // What the session is given for a command: the operator's command passed on to OnCommandEnded.
+    TCommandDone Told(const char* command);
+    // A command the session refused: passed on as its failure.
+    void Refused(const char* command, const TCommandTaken& taken);
 
     // --- TSessionView -------------------------------------------------------------------------
     void SetRunModeCtrls() override;
@@ -200,9 +209,15 @@ private:
     void ConnectHandlers();
     void CheckDemoSwitch(const QStringList& arguments);
     void LoadSystemSettings();
-    void CommitSpeed(int32_t value);
+    // Run, Enter in the speed box and a click on "Set Speed" ask for the speed whatever the motor
+    // does; leaving the box, a click into it and the arrows change the speed of a running motor
+    // only, and otherwise set the speed Run will use.
+    enum class SpeedEntry { Starts, ChangesRunningSpeed };
+    void CommitSpeed(int32_t value, SpeedEntry entry);
     void NoteCommand(const char* command);
     void ShowPortError(const QString& detail);
+    // The instruments show readings of a board, or are dimmed while there is none.
+    void ShowInstrumentsReading(bool reading);
     // The operator's motor controls as a running pattern allows them.
     void ShowPatternLock();
     QString PortErrorDetail() const;
@@ -213,6 +228,10 @@ private:
     TComPresets m_comPresets;
     int DirImageIndex = 1;
     uint8_t ShownFaultBits = 0;
+    // The fault text shows dashes for want of a board; the next reading rebuilds it.
+    bool m_faultTextDashed = false;
+    // What is dimmed while no board is read: the meters, the thermometer and their figures.
+    std::vector<QWidget*> m_instruments;
     TSetupWindowBase* m_frmSetup = nullptr;
     TSetupWindowBase* m_frmSetup1 = nullptr;
     TfrmComSet* m_frmComSet = nullptr;
@@ -227,4 +246,6 @@ private:
     TCloseWait* m_closeWait = nullptr;
     bool m_closeGoesAhead = false;
     bool m_closeStopsMotor = false;
+    // The stop the close sent has ended (or none was sent).
+    bool m_closeStopOver = true;
 };

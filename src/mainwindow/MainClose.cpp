@@ -43,30 +43,39 @@ bool TfrmMain::CloseMayGoAhead()
         return false;
     m_closeStopsMotor = false;
     if (Session.HasMotorToStop()) {
-        switch (Dialogs::Message(this, MotorRunningQuestion())) {
+        Dialogs::MessageRequest question = MotorRunningQuestion();
+        // Stopped meanwhile (the stop key, a fault): nothing is left to ask and the close goes on.
+        question.withdrawWhen = [this] { return !Session.HasMotorToStop(); };
+        question.withdrawnAnswer = Dialogs::Answer::No;
+        switch (Dialogs::Message(this, question)) {
         case Dialogs::Answer::Yes: m_closeStopsMotor = true; break;
         case Dialogs::Answer::No: break;
         case Dialogs::Answer::Ok:
         case Dialogs::Answer::Cancel: return false; // the window stays open, the motor runs on
         }
     }
-    if (!m_closeStopsMotor && !TCloseWait::DownloadUnderWay(Session.Data))
+    if (!m_closeStopsMotor && !Session.DownloadUnderWay())
         return true;
+    m_closeStopOver = !m_closeStopsMotor;
     if (m_closeStopsMotor) {
-        OnCmdStop();
-        Session.Data.StatusText[2] = "Stopping the motor before closing...";
+        // The operator's Stop, followed to its end: acknowledged, failed, or not sent at all.
+        const TCommandTaken taken = Session.Stop([this](const TCommandOutcome&) { m_closeStopOver = true; });
+        if (!taken.Accepted())
+            m_closeStopOver = true;
+        NoteCommand("stop");
+        Session.SetStatusText(2, "Stopping the motor before closing...");
         UpdateStatusBarText();
     }
     if (!m_closeWait)
-        m_closeWait = new TCloseWait(
-            Session.Data, [this] { CloseWaitOver(); }, this);
-    m_closeWait->Begin(m_closeStopsMotor);
+        m_closeWait = new TCloseWait([this] { return Session.DownloadUnderWay() || !m_closeStopOver; },
+                                     [this] { CloseWaitOver(); }, this);
+    m_closeWait->Begin();
     return false;
 }
 
 void TfrmMain::CloseWaitOver()
 {
-    if (m_closeStopsMotor && Session.Data.MotorMayBeRunning)
+    if (m_closeStopsMotor && Session.MotorMayBeRunning())
         Dialogs::Message(this, StopNotAcknowledgedOnClose());
     LetCloseGoAhead();
     close();

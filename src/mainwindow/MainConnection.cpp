@@ -16,9 +16,6 @@
 #include <QWindow>
 
 namespace {
-// The settings hold port names of at most this many characters; a longer one is refused
-// rather than cut, since a cut path would open another device.
-constexpr size_t kMaxPortNameLength = 19;
 const QString kPortErrorCaption = "COM Port Error";
 // What the COM settings dialog's "Reconnect Lost Port" sets when it is checked.
 constexpr int kReconnectSecondsWhenChecked = 60;
@@ -27,13 +24,9 @@ constexpr int kReconnectSecondsWhenChecked = 60;
 void TfrmMain::ConnectVrHyperButtonClick()
 {
     // While a lost port is awaited the button reads "Abort": the wait ends, nothing is opened.
-    if (Session.AwaitingPort()) {
-        Session.AbortSequence();
-        return;
-    }
-    if (Session.Data.Connected) {
-        Session.Data.AbortAfterStop = true;
-        RequestStop();
+    // While connected it stops the motor, then ends the connection.
+    if (Session.AwaitingPort() || Session.Connected()) {
+        Refused("disconnect", Session.Disconnect(Told("disconnect")));
         return;
     }
     if (SetupVrPowerButton->isActive())
@@ -43,39 +36,35 @@ void TfrmMain::ConnectVrHyperButtonClick()
 
 void TfrmMain::OpenComPort()
 {
-    SerialPort.Close();
-    if (Session.Data.ComPortName.size() > kMaxPortNameLength) {
+    const TCommandTaken taken = Session.Connect(Told("connect"));
+    if (taken.Accepted()) {
+        ComVrBlinkLed->setLedPalette(TLedPalette::BlinkingGreen);
+    } else if (taken.Refusal == CommandError::OutOfRange) {
         Dialogs::Message(this, {kPortErrorCaption,
                                 QString("The serial port name \"%1\" is longer than %2 characters and cannot be used.")
-                                    .arg(QString::fromStdString(Session.Data.ComPortName))
-                                    .arg(kMaxPortNameLength),
+                                    .arg(QString::fromStdString(Session.ComPortName()))
+                                    .arg(TBoardSession::MaxPortNameLength),
                                 "Choose the port in COM Setup, or give it a shorter name (for example a symbolic "
                                 "link such as /dev/rotobench) in \"Com Port\" of Rotobench.ini.",
                                 Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
-        Session.AbortSequence();
-    } else if (SerialPort.Open(Session.Data.ComPortName, Session.Data.BaudRate, 8, 'N', 1.0f)) {
-        ComVrBlinkLed->setLedPalette(TLedPalette::BlinkingGreen);
-        const uint8_t sync = 0x55;
-        // The sync byte's write result is not checked: a port that takes no data fails the identify.
-        SerialPort.Write(&sync, 1);
-        Session.Data.RequestedAction = Action::Identify;
-    } else {
-        ShowPortError(PortErrorDetail());
-        Session.AbortSequence();
+    } else if (taken.Refusal == CommandError::PortUnavailable) {
+        ShowPortError(QString::fromStdString(taken.Text));
     }
+    Refused("connect", taken);
     UpdateStatusBarText();
 }
 
-bool TfrmMain::ReopenComPort()
+std::optional<std::string> TfrmMain::OpenSerialPort(const std::string& name, int baudRate)
 {
-    return Session.Data.ComPortName.size() <= kMaxPortNameLength &&
-           SerialPort.Open(Session.Data.ComPortName, Session.Data.BaudRate, 8, 'N', 1.0f);
+    if (SerialPort.Open(name, baudRate, 8, 'N', 1.0f))
+        return std::nullopt;
+    return PortErrorDetail().toStdString();
 }
 
 QString TfrmMain::PortErrorDetail() const
 {
     return QString::fromStdString(
-        DescribePortError(Session.Data.ComPortName, SerialPort.LastError(), SerialPort.LastErrorText()));
+        DescribePortError(Session.ComPortName(), SerialPort.LastError(), SerialPort.LastErrorText()));
 }
 
 void TfrmMain::ShowPortError(const QString& detail)
@@ -95,6 +84,7 @@ void TfrmMain::ShowDisconnected()
     ComSetVrHyperButton->setEnabled(true);
     SpeedEdit->setText("0");
     ConnectVrHyperButton->setCaption("Connect");
+    ShowInstrumentsReading(false);
 }
 
 void TfrmMain::ReopenSetupForm()
@@ -113,6 +103,7 @@ void TfrmMain::ShowPortLost()
     ChangeDirVrHyperButton->setEnabled(false);
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
+    ShowInstrumentsReading(false);
 }
 
 void TfrmMain::ConnectionEnded()
@@ -126,6 +117,7 @@ void TfrmMain::ShowConnectedControls()
     ComSetVrHyperButton->setEnabled(false);
     ConnectVrHyperButton->setCaption("Abort");
     ComVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
+    ShowInstrumentsReading(true);
     Session.ResetLinkHealth();
     emit connectionChanged(true);
 }
@@ -142,19 +134,18 @@ void TfrmMain::ComSetVrHyperButtonClick()
         const QSize outer = m_frmComSet->size().grownBy(m_frmComSet->windowHandle()->frameMargins());
         m_frmComSet->move(size.width() / 2 - outer.width() / 2, size.height() / 2 - outer.height() / 2);
     }
-    m_frmComSet->Preset(m_comPresets.ComPortIndex, m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
+    m_frmComSet->Preset(QString::fromStdString(Session.ComPortName()), m_comPresets.BaudRateIndex,
+                        m_comPresets.AutoConnect);
     m_frmComSet->PresetReconnect(m_comPresets.ReconnectSeconds > 0);
     m_frmComSet->Accepted = false;
     m_frmComSet->exec();
     if (!m_frmComSet->Accepted)
         return;
-    Session.Data.ComPortName = m_frmComSet->PortText.toStdString();
-    Session.Data.BaudRate = m_frmComSet->RateText.toInt();
-    m_comPresets.ComPortIndex = m_frmComSet->PortIndex();
+    Session.SetPort(m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toInt());
     m_comPresets.BaudRateIndex = m_frmComSet->RateIndex();
     m_comPresets.AutoConnect = m_frmComSet->AutoConnectChecked();
     WriteComSettings(SettingsPath(), m_frmComSet->PortText.toStdString(), m_frmComSet->RateText.toStdString(),
-                     m_comPresets.ComPortIndex, m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
+                     m_frmComSet->PortIndex(), m_comPresets.BaudRateIndex, m_comPresets.AutoConnect);
     // A time set in the file stays while the box stays checked.
     if (m_frmComSet->ReconnectChecked() != (m_comPresets.ReconnectSeconds > 0)) {
         m_comPresets.ReconnectSeconds = m_frmComSet->ReconnectChecked() ? kReconnectSecondsWhenChecked : 0;

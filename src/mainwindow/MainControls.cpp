@@ -15,22 +15,37 @@
 
 #include <initializer_list>
 
-void TfrmMain::CommitSpeed(int32_t value)
+void TfrmMain::CommitSpeed(int32_t value, SpeedEntry entry)
 {
     // A running pattern owns the speed: an entry would send a speed outside its profile. While
     // the window closes nothing but a stop goes to the board.
     if (Session.Pattern.Active() || CloseUnderWay())
         return;
-    // The smaller of the edited and the downloaded setup's limits.
-    const int32_t limit = Session.SpeedLimit();
-    if (value > limit)
-        value = limit;
-    if (value <= 0)
-        value = 0;
-    Session.Data.SpeedSetpoint = value;
-    SpeedEdit->setText(QString::number(value));
-    Session.Data.RequestedAction = Action::Run;
+    // The box shows the held value, also when the run cannot go out now.
+    const int32_t held = Session.HoldSpeed(value);
+    SpeedEdit->setText(QString::number(held));
+    // Only a start command starts a stopped motor: a focus that moved on or an arrow only sets
+    // the speed that Run will use.
+    if (entry == SpeedEntry::ChangesRunningSpeed && !Session.HasMotorToStop()) {
+        Session.SetSpeedSetpoint(held);
+        return;
+    }
+    Refused("run", Session.Run(value, Told("run")));
     NoteCommand("run");
+}
+
+TCommandDone TfrmMain::Told(const char* command)
+{
+    return [this, name = std::string(command)](const TCommandOutcome& outcome) {
+        if (OnCommandEnded)
+            OnCommandEnded(name, outcome);
+    };
+}
+
+void TfrmMain::Refused(const char* command, const TCommandTaken& taken)
+{
+    if (!taken.Accepted() && OnCommandEnded)
+        OnCommandEnded(command, {CommandEnd::Failed, taken.Refusal, taken.Text});
 }
 
 void TfrmMain::NoteCommand(const char* command) { emit operatorCommand(QString::fromLatin1(command)); }
@@ -39,28 +54,28 @@ void TfrmMain::RequestDownload()
 {
     if (CloseUnderWay())
         return;
-    Session.Data.RequestedAction = Action::Download;
+    Refused("download", Session.Download(Told("download")));
     NoteCommand("download");
 }
 
 static int32_t BoxValue(const TNumericEdit* edit) { return TSequencer::TextToInt(edit->text().toStdString()); }
 
-void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit)); }
-void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1); }
-void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1); }
+void TfrmMain::OnCmdRun() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts); }
+void TfrmMain::EnterSpeedLabelClick() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts); }
+void TfrmMain::SpeedEditExit() { CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::ChangesRunningSpeed); }
+void TfrmMain::SpeedVrUpDownUpClick() { CommitSpeed(BoxValue(SpeedEdit) + 1, SpeedEntry::ChangesRunningSpeed); }
+void TfrmMain::SpeedVrUpDownDownClick() { CommitSpeed(BoxValue(SpeedEdit) - 1, SpeedEntry::ChangesRunningSpeed); }
 
 void TfrmMain::SpeedEditKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        CommitSpeed(BoxValue(SpeedEdit));
+        CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::Starts);
 }
 
 void TfrmMain::SpeedEditClick()
 {
-    if (BoxValue(SpeedEdit) != Session.Data.SpeedSetpoint)
-        CommitSpeed(BoxValue(SpeedEdit));
+    if (BoxValue(SpeedEdit) != Session.SpeedSetpoint())
+        CommitSpeed(BoxValue(SpeedEdit), SpeedEntry::ChangesRunningSpeed);
 }
 
 void TfrmMain::SpeedEditChange()
@@ -75,14 +90,14 @@ void TfrmMain::OnCmdStop()
     NoteCommand("stop");
 }
 
-void TfrmMain::RequestStop() { Session.OperatorStop(); }
+void TfrmMain::RequestStop() { Refused("stop", Session.Stop(Told("stop"))); }
 
 void TfrmMain::ChangeDirVrHyperButtonClick()
 {
     // Each profile sets its own direction while the motor is stopped.
     if (Session.Pattern.Active() || CloseUnderWay())
         return;
-    Session.AskDirection(!Session.Shown.ForwardDirection);
+    Refused("direction", Session.Direction(!Session.Shown.ForwardDirection, Told("direction")));
     NoteCommand("direction");
 }
 
@@ -91,7 +106,6 @@ void TfrmMain::SetRunModeCtrls()
     RunVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(true);
     ChangeDirVrHyperButton->setEnabled(true);
-    Session.Data.SetupEditable = false;
     ShowPatternLock();
 }
 
@@ -100,7 +114,6 @@ void TfrmMain::SetStopModeCtrls()
     RunVrHyperButton->setEnabled(true);
     StopVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(true);
-    Session.Data.SetupEditable = true;
     ShowPatternLock();
 }
 
@@ -114,19 +127,17 @@ void TfrmMain::ShowPatternLock()
     m_patternLocked = running;
     for (QWidget* control : std::initializer_list<QWidget*>{SpeedEdit, SpeedVrUpDown, EnterSpeedLabel})
         control->setEnabled(!running);
-    if (ended && Session.Data.Connected) {
-        const bool motorRuns = Session.Data.MotorMayBeRunning;
+    if (ended && Session.Connected()) {
+        const bool motorRuns = Session.MotorMayBeRunning();
         RunVrHyperButton->setEnabled(!motorRuns);
         StopVrHyperButton->setEnabled(motorRuns);
         ChangeDirVrHyperButton->setEnabled(true);
-        Session.Data.SetupEditable = !motorRuns;
     }
     if (!running)
         return;
     RunVrHyperButton->setEnabled(false);
     ChangeDirVrHyperButton->setEnabled(false);
     StopVrHyperButton->setEnabled(true);
-    Session.Data.SetupEditable = false;
 }
 
 void TfrmMain::ShowSetupForm(bool show)
@@ -197,7 +208,7 @@ void TfrmMain::SetupStored(const std::string& failure)
     }
     // The board holds the setup all the same: the status bar says that the profile does not,
     // and the changes stay marked as unsaved.
-    Dialogs::Message(this, {QStringLiteral("Write Error"),
+    Dialogs::Message(this, {Session.StoreFailedOnRead() ? QStringLiteral("Read Error") : QStringLiteral("Write Error"),
                             QString::fromStdString(failure),
                             {},
                             Dialogs::Icon::Error,
@@ -207,11 +218,11 @@ void TfrmMain::SetupStored(const std::string& failure)
 void TfrmMain::ShowDownloadCheck(bool matched)
 {
     if (!matched)
-        Dialogs::Message(this, {QStringLiteral("Download Error"),
-                                "The board was not seen to keep the setup that was sent, so the motor cannot be "
-                                "run. Download the setup again; if this comes back, the board's setup memory may "
-                                "have failed.",
-                                QString::fromStdString(Session.Data.StatusText[2]), Dialogs::Icon::Error,
-                                Dialogs::Buttons::Ok});
+        Dialogs::Message(this,
+                         {QStringLiteral("Download Error"),
+                          "The board was not seen to keep the setup that was sent, so the motor cannot be "
+                          "run. Download the setup again; if this comes back, the board's setup memory may "
+                          "have failed.",
+                          QString::fromStdString(Session.StatusText(2)), Dialogs::Icon::Error, Dialogs::Buttons::Ok});
     emit downloadChecked(matched);
 }

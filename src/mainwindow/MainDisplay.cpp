@@ -11,6 +11,7 @@
 #include "widgets/ScrollText.h"
 #include "widgets/Thermometer.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 #include "widgets/Glyphs.h"
@@ -19,25 +20,53 @@ namespace {
 const QColor kNeedleColours[3] = {Qt::red, Qt::yellow, Qt::blue};
 }
 
+namespace {
+const QColor kNoFaultText(0, 128, 0);
+const QColor kFaultText(255, 0, 0);
+// "No Fault" in its fixed green reads at 5:1 on this plate, where black gives it only 4.1:1;
+// the red of a fault reads at 5.3:1 on black.
+const QColor kNoFaultPlate(250, 252, 250);
+const QColor kFaultPlate(Qt::black);
+// How much of an instrument shows through while there is no board to read.
+constexpr qreal kDimmedOpacity = 0.35;
+
+// "Bit 0: Over Current" for each set bit, one a line.
+QString FaultBitsTip(uint8_t bits, const std::array<std::string, 8>& names)
+{
+    QStringList lines;
+    for (int bit = 0; bit < 8; ++bit)
+        if (bits & (1u << bit))
+            lines << QStringLiteral("Bit %1: %2").arg(bit).arg(QString::fromStdString(names[bit]));
+    return lines.join('\n');
+}
+} // namespace
+
 void TfrmMain::ShowStatusDisplay()
 {
+    // Without a board the values are no readings: the instruments say so, and the values stay
+    // as the abort left them.
+    const bool reading = Session.Data.Connected;
     SpeedVrAngularMeter->setPosition(Session.Shown.SpeedValue);
-    SpeedVrAngularMeter->setCaption(
-        QString::fromStdString(DisplayText::SpeedCaption(RPMLabel->text().toStdString(), Session.Shown.SpeedValue)));
+    SpeedVrAngularMeter->setCaption(reading ? QString::fromStdString(DisplayText::SpeedCaption(
+                                                  RPMLabel->text().toStdString(), Session.Shown.SpeedValue))
+                                            : RPMLabel->text() + QStringLiteral("|-----"));
 
     MotorVrThermoMeter->setValue(Session.Shown.TemperatureValue);
-    TempValueLabel->setText(QString::number(Session.Shown.TemperatureValue));
+    TempValueLabel->setText(reading ? QString::number(Session.Shown.TemperatureValue) : QStringLiteral("--"));
 
     const std::array<int32_t, 3> currents = Session.Shown.Currents();
     for (std::size_t phase = 0; phase < currents.size(); ++phase) {
         if (!Session.ShowCurrent()[phase])
             continue; // a meter not in use keeps its caption and needle
         TNeedleMeter* meter = CurrentMeters[phase].Meter;
-        meter->setCaption(QString::fromStdString(DisplayText::CurrentCaption(currents[phase])));
+        meter->setCaption(reading ? QString::fromStdString(DisplayText::CurrentCaption(currents[phase]))
+                                  : QStringLiteral("-.- Amps"));
         meter->setPosition(currents[phase]);
     }
 
-    DirectionLabel->setText(Session.Shown.ForwardDirection ? "Forward" : "Reverse");
+    DirectionLabel->setText(!reading                         ? QStringLiteral("-------")
+                            : Session.Shown.ForwardDirection ? QStringLiteral("Forward")
+                                                             : QStringLiteral("Reverse"));
     const int imageIndex = Session.Shown.ForwardDirection ? 1 : 0;
     if (imageIndex != DirImageIndex) {
         DirImageIndex = imageIndex;
@@ -45,28 +74,50 @@ void TfrmMain::ShowStatusDisplay()
                                         .pixmap(QSize(36, 28), devicePixelRatioF()));
     }
 
-    if (Session.Shown.FaultBits != ShownFaultBits) {
+    if (!reading) {
+        FaultVrScrollText->setText(QStringLiteral("-----"));
+        FaultVrScrollText->setToolTip(QString());
+        m_faultTextDashed = true;
+    } else if (Session.Shown.FaultBits != ShownFaultBits || m_faultTextDashed) {
+        m_faultTextDashed = false;
         if (Session.Shown.FaultBits != 0) {
             std::string names[8];
             for (int i = 0; i < 8; ++i)
                 names[i] = Session.FaultNames()[i];
             FaultVrScrollText->setText(QString::fromStdString(DisplayText::FaultText(Session.Shown.FaultBits, names)));
             FaultVrBlinkLed->setLedPalette(TLedPalette::BlinkingRed);
-            FaultVrScrollText->setTextColor(QColor(255, 0, 0));
+            FaultVrScrollText->setTextColor(kFaultText);
+            FaultVrScrollText->setBackgroundColor(kFaultPlate);
             SetStopModeCtrls();
         } else {
             FaultVrBlinkLed->setLedPalette(TLedPalette::SteadyGreen);
             FaultVrScrollText->setText("No Fault");
-            FaultVrScrollText->setTextColor(QColor(0, 128, 0));
+            FaultVrScrollText->setTextColor(kNoFaultText);
+            FaultVrScrollText->setBackgroundColor(kNoFaultPlate);
         }
+        // The names alone are alike for many boards ("Undefined."): the bits tell them apart.
+        FaultVrScrollText->setToolTip(FaultBitsTip(Session.Shown.FaultBits, Session.FaultNames()));
         ShownFaultBits = Session.Shown.FaultBits;
     }
     emit displayUpdated();
 }
 
+void TfrmMain::ShowInstrumentsReading(bool reading)
+{
+    for (QWidget* instrument : m_instruments) {
+        auto* dim = qobject_cast<QGraphicsOpacityEffect*>(instrument->graphicsEffect());
+        if (!dim) {
+            dim = new QGraphicsOpacityEffect(instrument);
+            instrument->setGraphicsEffect(dim);
+        }
+        dim->setOpacity(kDimmedOpacity);
+        dim->setEnabled(!reading);
+    }
+}
+
 void TfrmMain::UpdateStatusBarText()
 {
-    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.Data.StatusText)));
+    StatusBarVrScrollText->setText(QString::fromStdString(DisplayText::StatusBarText(Session.StatusTexts())));
 }
 
 void TfrmMain::ShowBoardDescription()
@@ -83,6 +134,7 @@ void TfrmMain::ShowBoardDescription()
             controls.Meter->setVisible(true);
             controls.MaxScale->setVisible(true);
             controls.MidScale->setVisible(true);
+            controls.ZeroScale->setVisible(true);
             // Each zone is held against the other: both go to 0 first, so the new zones do
             // not depend on the ones the last profile left.
             controls.Meter->setPercent1(0);

@@ -1,5 +1,7 @@
 #include "mainwindow/PortList.h"
 
+#include "link/PortSettings.h"
+
 #include <QComboBox>
 #include <QSerialPortInfo>
 #include <QSignalBlocker>
@@ -45,13 +47,25 @@ QString DescribePort(const TFoundPort& port)
     return text;
 }
 
+bool SamePort(const QString& a, const QString& b)
+{
+    return SerialDeviceName(a.toStdString()) == SerialDeviceName(b.toStdString());
+}
+
 void RefreshPortList(QComboBox& list, const QStringList& fixedNames, const QList<TFoundPort>& found)
 {
     std::vector<TListItem> wanted;
     for (const QString& name : fixedNames)
         wanted.push_back({name, name});
-    for (const TFoundPort& port : found)
-        wanted.push_back({DescribePort(port), port.SystemLocation});
+    for (const TFoundPort& port : found) {
+        const auto fixed = std::find_if(wanted.begin(), wanted.begin() + fixedNames.size(), [&](const TListItem& item) {
+            return SamePort(item.Path, port.SystemLocation);
+        });
+        if (fixed != wanted.begin() + fixedNames.size())
+            fixed->Text = fixed->Path + "  = " + DescribePort(port);
+        else
+            wanted.push_back({DescribePort(port), port.SystemLocation});
+    }
 
     const int chosen = list.currentIndex();
     const std::vector<TListItem> before = ItemsOf(list);
@@ -59,7 +73,7 @@ void RefreshPortList(QComboBox& list, const QStringList& fixedNames, const QList
     if (chosen >= 0) {
         const TListItem& item = before[static_cast<size_t>(chosen)];
         for (size_t i = 0; i < wanted.size() && wantedChosen < 0; ++i)
-            if (wanted[i].Path == item.Path)
+            if (SamePort(wanted[i].Path, item.Path))
                 wantedChosen = static_cast<int>(i);
         // A port that has gone stays while it is chosen: another one must never take its place.
         if (wantedChosen < 0) {

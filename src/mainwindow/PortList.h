@@ -27,7 +27,11 @@ QList<TFoundPort> AvailablePorts();
 // "/dev/ttyUSB0  (FT232R USB UART, FTDI, A50285BI)": the path, then what the system knows of it.
 QString DescribePort(const TFoundPort& port);
 
-// Makes list hold the fixed names, then the found ports, each item's data its path. The item
-// chosen stays chosen, and stays listed where it was even when its port has gone; a list that
-// is already so is not touched.
+// Whether two port names open the same device ("COM1" and /dev/ttyS0 on Linux).
+bool SamePort(const QString& a, const QString& b);
+
+// Makes list hold the fixed names, then the found ports, each item's data its path; a found
+// port that a fixed name opens is told beside that name, not listed again. The item chosen
+// stays chosen, and stays listed where it was even when its port has gone; a list that is
+// already so is not touched.
 void RefreshPortList(QComboBox& list, const QStringList& fixedNames, const QList<TFoundPort>& found);

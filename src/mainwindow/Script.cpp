@@ -41,7 +41,15 @@ TScriptRunner::TScriptRunner(TWindows& windows, std::vector<TScriptCommand> comm
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kCheckIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Step(); });
+    // The session tells how each command the controls gave it ended; the command the script
+    // follows takes the first end of its name after it was given.
+    m_main.OnCommandEnded = [this](const std::string& command, const TCommandOutcome& outcome) {
+        if (command == m_followed && !m_told)
+            m_told = outcome;
+    };
 }
+
+TScriptRunner::~TScriptRunner() { m_main.OnCommandEnded = nullptr; }
 
 void TScriptRunner::Start()
 {
@@ -67,22 +75,17 @@ void TScriptRunner::Step()
     if (m_finished || m_index >= m_commands.size())
         return;
     const TScriptCommand& command = m_commands[m_index];
-    const TSequencerData& data = m_main.Session.Data;
-    if (data.SequencerState != Action::PollStatus && !data.CommandMessage.empty())
-        m_commandMessage = data.CommandMessage;
 
     if (m_phase == TPhase::Ready) {
-        const bool ready = !NeedsFreeRequestSlot(command) || RequestSlotFree() ||
-                           (command.Verb == TScriptVerb::Connect && IdentifyUnderWay());
+        const bool ready = !NeedsFreeRequestSlot(command) || !m_main.Session.CommandUnderWay() ||
+                           (command.Verb == TScriptVerb::Connect && m_main.Session.Connecting());
         if (!ready) {
             if (m_commandClock.elapsed() > TimeLimitMs(command))
                 Finish(Failed("the program is still busy with an earlier request"));
             return;
         }
-        // The sequencer clears this text at every step of a command; a text found from now on
-        // is this command's.
-        m_main.Session.Data.CommandMessage.clear();
-        m_commandMessage.clear();
+        m_followed.clear();
+        m_told.reset();
         const TOutcome outcome = Issue(command);
         if (outcome.Kind != TOutcome::Pending) {
             Finish(outcome);
@@ -132,23 +135,28 @@ void TScriptRunner::End(int exitCode, bool endProgram)
 bool TScriptRunner::NeedsFreeRequestSlot(const TScriptCommand& command) const
 {
     switch (command.Verb) {
+    // A stop and a disconnect go before any command under way.
     case TScriptVerb::Connect:
-    case TScriptVerb::Disconnect:
     case TScriptVerb::Download:
     case TScriptVerb::Run:
-    case TScriptVerb::Stop:
     case TScriptVerb::Direction: return true;
     default: return false;
     }
 }
 
-bool TScriptRunner::RequestSlotFree() const
+void TScriptRunner::Follow(const char* command)
 {
-    const TSequencerData& data = m_main.Session.Data;
-    // Requests that stay in the slot and are carried out on every cycle until another comes:
-    // the display refresh after an abort, and in demo mode run and stop.
-    return data.RequestedAction == Action::Idle || data.RequestedAction == Action::ShowStatus ||
-           (data.DemoMode && (data.RequestedAction == Action::Run || data.RequestedAction == Action::Stop));
+    m_followed = command;
+    m_told.reset();
+}
+
+TScriptRunner::TOutcome TScriptRunner::Told(const std::string& done) const
+{
+    if (!m_told)
+        return Pending();
+    if (m_told->Succeeded())
+        return Done(done);
+    return Failed(m_told->Text.empty() ? std::string(CommandErrorCode(m_told->Error)) : m_told->Text);
 }
 
 int TScriptRunner::TimeLimitMs(const TScriptCommand& command) const
@@ -174,8 +182,9 @@ TScriptRunner::TOutcome TScriptRunner::Issue(const TScriptCommand& command)
     case TScriptVerb::Connect: return IssueConnect();
     case TScriptVerb::Disconnect:
         // Disconnecting while a lost port is awaited ends the wait.
-        if (!m_main.Session.Data.Connected && !m_main.Session.AwaitingPort())
+        if (!m_main.Session.Connected() && !m_main.Session.AwaitingPort())
             return Done("not connected");
+        Follow("disconnect");
         m_main.Controls().ConnectVrHyperButton->click();
         return Pending();
     case TScriptVerb::Download: return IssueDownload();
@@ -204,9 +213,7 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
 {
     switch (command.Verb) {
     case TScriptVerb::Connect: return AwaitConnect();
-    case TScriptVerb::Disconnect:
-        return m_main.Session.Data.Connected || m_main.Session.AwaitingPort() ? Pending()
-                                                                              : Done(m_main.Session.Data.StatusText[0]);
+    case TScriptVerb::Disconnect: return Told(m_main.Session.StatusText(0));
     case TScriptVerb::Download: return AwaitDownload();
     case TScriptVerb::Run: return AwaitRun();
     case TScriptVerb::Stop: return AwaitStop();
@@ -217,7 +224,11 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
     case TScriptVerb::History:
     case TScriptVerb::About:
     case TScriptVerb::ComSettings: return AwaitWindow(command);
-    case TScriptVerb::PatternRun: return AwaitPatternEnd();
+    case TScriptVerb::PatternRun:
+        if (!m_told)
+            return Pending();
+        return m_told->Succeeded() ? Done("the pattern has completed")
+                                   : Failed("the pattern ended early: " + m_told->Text);
     case TScriptVerb::PatternStop:
         return m_main.Session.Pattern.Active()
                    ? Pending()
@@ -228,68 +239,66 @@ TScriptRunner::TOutcome TScriptRunner::Await(const TScriptCommand& command)
 
 // --- Connection ---------------------------------------------------------------------------
 
-bool TScriptRunner::IdentifyUnderWay() const
-{
-    return m_main.Session.Data.RequestedAction == Action::Identify ||
-           m_main.Session.Data.SequencerState == Action::Identify;
-}
-
 TScriptRunner::TOutcome TScriptRunner::IssueConnect()
 {
-    if (m_main.Session.Data.Connected)
-        return Done("already " + m_main.Session.Data.StatusText[0]);
-    // With "Auto Connect" the program has opened the port at start: wait for that identify.
+    if (m_main.Session.Connected())
+        return Done("already " + m_main.Session.StatusText(0));
     // A lost port that is awaited comes back by itself (its Connect button would end the wait).
-    if (IdentifyUnderWay() || m_main.Session.AwaitingPort())
+    if (m_main.Session.AwaitingPort())
+        return Pending();
+    Follow("connect");
+    // With "Auto Connect" the program has opened the port at start: that connect's end is this one's.
+    if (m_main.Session.Connecting())
         return Pending();
     m_main.Controls().ConnectVrHyperButton->click();
-    if (!IdentifyUnderWay() && !m_main.Session.Data.Connected)
-        return Failed(m_main.Session.Data.StatusText[0] + " (the port \"" + m_main.Session.Data.ComPortName +
+    if (m_told && !m_told->Succeeded() && m_told->Error == CommandError::PortUnavailable)
+        return Failed(m_main.Session.StatusText(0) + " (the port \"" + m_main.Session.ComPortName() +
                       "\" did not open)");
-    return Pending();
+    return AwaitConnect();
 }
 
 TScriptRunner::TOutcome TScriptRunner::AwaitConnect() const
 {
-    if (m_main.Session.Data.Connected)
-        return Done(m_main.Session.Data.StatusText[0]);
-    if (IdentifyUnderWay() || m_main.Session.AwaitingPort())
-        return Pending();
-    return Failed(m_main.Session.Data.StatusText[0]);
+    if (m_followed.empty()) {
+        // The lost port's own return: no command of ours.
+        if (m_main.Session.Connected())
+            return Done(m_main.Session.StatusText(0));
+        return m_main.Session.AwaitingPort() ? Pending() : Failed(m_main.Session.StatusText(0));
+    }
+    return Told(m_main.Session.StatusText(0));
 }
 
 // --- Setup download ---------------------------------------------------------------------------
 
 TScriptRunner::TOutcome TScriptRunner::IssueDownload()
 {
-    if (!m_main.Session.Data.Connected)
+    if (!m_main.Session.Connected())
         return Failed("not connected");
     TSetupWindowBase* setup = m_main.ActiveSetupWindow();
     if (!setup)
         return Failed("there is no setup window");
+    Follow("download");
     // The handler of the setup window's Download button, which is enabled while connected.
     setup->DownloadButtonClick();
-    if (m_main.Session.Data.RequestedAction != Action::Download) {
+    if (!m_told && !m_main.Session.DownloadUnderWay()) {
         if (!setup->DownloadRefusal().empty())
             return Failed(setup->DownloadRefusal());
         return Failed(setup->RangeErrorPending() ? "an entry of the setup window is outside its range"
                                                  : "the setup window did not start the download");
     }
-    return Pending();
+    return AwaitDownload();
 }
 
 TScriptRunner::TOutcome TScriptRunner::AwaitDownload() const
 {
-    const TSequencerData& data = m_main.Session.Data;
-    // With "Verify Download" the board is identified again before the download counts.
-    if (!RequestDone(Action::Download) || data.VerifyingDownload)
+    if (!m_told)
         return Pending();
-    if (!data.Connected)
-        return Failed(data.StatusText[0]);
-    if (!data.StatusText[2].empty())
-        return Failed(data.StatusText[2]);
-    if (!data.SetupValid)
-        return Failed("the board still reports another setup");
+    // The status bar's text: "Download Error. " and the reason, or the profile that was not written.
+    const std::string& statusText = m_main.Session.StatusText(2);
+    if (!m_told->Succeeded())
+        return Failed(statusText.empty() ? m_told->Text : statusText);
+    if (!statusText.empty())
+        return Failed(statusText);
     return Done("setup downloaded; the motor may run");
 }
 
@@ -305,31 +314,17 @@ bool TScriptRunner::StopMode() const
     return m_main.Controls().RunVrHyperButton->isEnabled() && !m_main.Controls().StopVrHyperButton->isEnabled();
 }
 
-bool TScriptRunner::RequestDone(Action action) const
-{
-    const TSequencerData& data = m_main.Session.Data;
-    if (data.RequestedAction == action || data.SequencerState == action)
-        return false;
-    return !(action == Action::Run && data.SequencerState == Action::SetSpeed);
-}
-
-std::string TScriptRunner::CommandFailure(const std::string& fallback) const
-{
-    if (!m_main.Session.Data.Connected)
-        return m_main.Session.Data.StatusText[0];
-    return m_commandMessage.empty() ? fallback : m_commandMessage;
-}
-
 TScriptRunner::TOutcome TScriptRunner::IssueRun(int rpm)
 {
-    const TSequencerData& data = m_main.Session.Data;
-    if (!data.Connected)
+    const TBoardSession& session = m_main.Session;
+    if (!session.Connected())
         return Failed("not connected");
     const bool running = RunMode();
     if (!running && !m_main.Controls().RunVrHyperButton->isEnabled())
-        return Failed(data.SetupValid ? "the Run button is disabled"
-                                      : "the motor may not run: the board's setup is not the one last downloaded "
-                                        "(download it first)");
+        return Failed(session.SetupValid() ? "the Run button is disabled"
+                                           : "the motor may not run: the board's setup is not the one last downloaded "
+                                             "(download it first)");
+    Follow("run");
     m_main.Controls().SpeedEdit->setText(QString::number(rpm));
     // Stopped: the Run button. Running: a new speed is an entry in the speed box and Enter.
     if (running) {
@@ -338,65 +333,46 @@ TScriptRunner::TOutcome TScriptRunner::IssueRun(int rpm)
     } else {
         m_main.Controls().RunVrHyperButton->click();
     }
-    if (data.SpeedSetpoint != rpm)
-        m_out << "  the speed is held to " << data.SpeedSetpoint << " RPM by the setup's speed limit" << std::endl;
-    return Pending();
+    if (session.SpeedSetpoint() != rpm)
+        m_out << "  the speed is held to " << session.SpeedSetpoint() << " RPM by the setup's speed limit" << std::endl;
+    return AwaitRun();
 }
 
 TScriptRunner::TOutcome TScriptRunner::AwaitRun() const
 {
-    // In demo mode the request stays in the slot: run mode is the whole outcome.
-    if (!RequestDone(Action::Run))
-        return m_main.Session.Data.DemoMode && RunMode()
-                   ? Done("running at " + std::to_string(m_main.Session.Data.SpeedSetpoint) + " RPM")
-                   : Pending();
-    if (!m_main.Session.Data.Connected || !m_commandMessage.empty())
-        return Failed(CommandFailure(m_commandMessage));
-    if (RunMode())
-        return Done("running at " + std::to_string(m_main.Session.Data.SpeedSetpoint) + " RPM");
-    return Failed("the board did not take the speed");
+    return Told("running at " + std::to_string(m_main.Session.SpeedSetpoint()) + " RPM");
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssueStop()
 {
-    if (!m_main.Session.Data.Connected)
+    if (!m_main.Session.Connected())
         return Failed("not connected");
     if (StopMode())
         return Done("already stopped");
     if (!m_main.Controls().StopVrHyperButton->isEnabled())
         return Failed("the Stop button is disabled");
+    Follow("stop");
     m_main.Controls().StopVrHyperButton->click();
-    return Pending();
+    return AwaitStop();
 }
 
-TScriptRunner::TOutcome TScriptRunner::AwaitStop() const
-{
-    if (!RequestDone(Action::Stop))
-        return m_main.Session.Data.DemoMode && StopMode() ? Done("stopped") : Pending();
-    if (StopMode())
-        return Done("stopped");
-    return Failed(CommandFailure("the board did not stop"));
-}
+TScriptRunner::TOutcome TScriptRunner::AwaitStop() const { return Told("stopped"); }
 
 TScriptRunner::TOutcome TScriptRunner::IssueDirection()
 {
-    if (!m_main.Session.Data.Connected)
+    if (!m_main.Session.Connected())
         return Failed("not connected");
     if (!m_main.Controls().ChangeDirVrHyperButton->isEnabled())
-        return Failed(m_main.Session.Data.SetupValid
-                          ? "the Direction button is disabled"
-                          : "the Direction button is disabled until the setup is downloaded");
+        return Failed(m_main.Session.SetupValid() ? "the Direction button is disabled"
+                                                  : "the Direction button is disabled until the setup is downloaded");
+    Follow("direction");
     m_main.Controls().ChangeDirVrHyperButton->click();
-    return Pending();
+    return AwaitDirection();
 }
 
 TScriptRunner::TOutcome TScriptRunner::AwaitDirection() const
 {
-    if (!RequestDone(Action::Direction))
-        return Pending();
-    if (!m_commandMessage.empty() || !m_main.Session.Data.Connected)
-        return Failed(CommandFailure(m_commandMessage));
-    return Done(std::string("the board took the direction ") +
+    return Told(std::string("the board took the direction ") +
                 (m_main.Session.RequestedDirection() ? "forward" : "reverse"));
 }
 
@@ -478,6 +454,7 @@ TScriptRunner::TOutcome TScriptRunner::IssuePatternRun(const TScriptCommand& com
     const std::string loadError = window->LoadPattern(command.File);
     if (!loadError.empty())
         return Failed(loadError);
+    Follow("pattern");
     window->RunStopButtonClick();
     if (!window->RunRefusal().empty())
         return Failed("the pattern was not started: " + window->RunRefusal());
@@ -486,17 +463,6 @@ TScriptRunner::TOutcome TScriptRunner::IssuePatternRun(const TScriptCommand& com
         return Done(started);
     m_out << "  " << started << std::endl;
     return Pending();
-}
-
-TScriptRunner::TOutcome TScriptRunner::AwaitPatternEnd() const
-{
-    const TPatternRunner& pattern = m_main.Session.Pattern;
-    if (pattern.Active())
-        return Pending();
-    const TPatternEnding& ending = pattern.Ending();
-    if (ending.Kind == TPatternEnd::Completed)
-        return Done("the pattern has completed");
-    return Failed("the pattern ended early: " + ending.Message);
 }
 
 TScriptRunner::TOutcome TScriptRunner::IssuePatternStop()

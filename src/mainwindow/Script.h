@@ -1,20 +1,21 @@
 // TScriptRunner: runs a scripted session through the real windows, one command at a time.
 //
 // Each command acts through the handler of the operator's control (a click, an entry and
-// Enter), then waits for its outcome as the operator would see it: the connection made, the
-// buttons in run or stop mode, the download's status bar text. It never waits inside an
-// event handler: a timer checks the outcome every few milliseconds while the program's own
-// 10 ms sequencer goes on, and every command has a time limit.
+// Enter), then waits for the outcome the session tells the window for that command (done,
+// failed with its reason, cancelled by a stop). It never waits inside an event handler: a
+// timer looks every few milliseconds while the program's own 10 ms sequencer goes on, and
+// every command has a time limit.
 #pragma once
 
 #include "headless/ScriptText.h"
-#include "session/Sequencer.h"
+#include "session/CommandResult.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class TScriptRunner : public QObject {
 public:
     // Progress goes to out, the text of a failure to err.
     TScriptRunner(TWindows& windows, std::vector<TScriptCommand> commands, std::ostream& out, std::ostream& err);
+    ~TScriptRunner() override;
 
     // Starts the first command from the event loop.
     void Start();
@@ -62,7 +64,10 @@ private:
     // The command's outcome as it stands.
     TOutcome Await(const TScriptCommand& command);
     bool NeedsFreeRequestSlot(const TScriptCommand& command) const;
-    bool RequestSlotFree() const;
+    // The command whose end the script now waits for, by its name in the window's OnCommandEnded.
+    void Follow(const char* command);
+    // The followed command's outcome: pending until told, done with the note done, or failed.
+    TOutcome Told(const std::string& done) const;
     int TimeLimitMs(const TScriptCommand& command) const;
     void Finish(const TOutcome& outcome);
     void End(int exitCode, bool endProgram);
@@ -81,16 +86,10 @@ private:
     TOutcome AwaitWindow(const TScriptCommand& command) const;
     TOutcome IssueDialog(const TScriptCommand& command);
     TOutcome IssuePatternRun(const TScriptCommand& command);
-    TOutcome AwaitPatternEnd() const;
     TOutcome IssuePatternStop();
 
     bool RunMode() const;
     bool StopMode() const;
-    bool IdentifyUnderWay() const;
-    // True once the sequencer has carried out (or dropped) the request for action.
-    bool RequestDone(Action action) const;
-    // The failure text of the command just carried out, or the reason the connection ended.
-    std::string CommandFailure(const std::string& fallback) const;
     QWidget* WindowOf(const TScriptCommand& command) const;
 
     TWindows& m_windows;
@@ -103,9 +102,8 @@ private:
     size_t m_index = 0;
     TPhase m_phase = TPhase::Ready;
     int m_waitMs = 0;
-    // The sequencer's failure text, caught while the command was carried out: the sequencer
-    // leaves it in place only until its next poll.
-    std::string m_commandMessage;
+    std::string m_followed;
+    std::optional<TCommandOutcome> m_told;
     bool m_finished = false;
     int m_exitCode = 0;
     std::string m_failureText;

@@ -123,16 +123,16 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
             return;
         if (matched)
             out << "download verified: the board reports setup checksum "
-                << DisplayText::ChecksumText(frmMain.Session.Link.BoardChecksum()) << ", as sent" << std::endl;
+                << DisplayText::ChecksumText(frmMain.Session.BoardChecksum()) << ", as sent" << std::endl;
         else
-            out << "download not verified: " << frmMain.Session.Data.StatusText[2] << std::endl;
+            out << "download not verified: " << frmMain.Session.StatusText(2) << std::endl;
     });
     // The link's health since the connection was made, when it ends.
     QObject::connect(&frmMain, &TfrmMain::connectionChanged, &frmMain, [&frmMain, &out](bool connected) {
         if (connected || !out)
             return;
         PrintLinkHealth(frmMain, out);
-        if (frmMain.Session.Data.MotorMayBeRunning)
+        if (frmMain.Session.MotorMayBeRunning())
             out << "warning: not connected, and no stop was acknowledged: " << TBoardSession::MotorMayBeRunningText
                 << std::endl;
     });

@@ -8,7 +8,9 @@
 #include "setup/BrushSetupWindow.h"
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/PowerButton.h"
+#include "widgets/ScreenPlacement.h"
 
+#include <initializer_list>
 #include <optional>
 
 TWindows::TWindows(const QStringList& arguments)
@@ -22,6 +24,11 @@ TWindows::TWindows(const QStringList& arguments)
     frmMain->AttachWindows(frmSetup.get(), frmComSet.get(), frmRepeat.get(), AboutBox.get(), frmSetup1.get());
     ConnectHistory();
     ConnectPattern();
+    // Each keeps the place its own rules give it, moved into the screen's available area.
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{frmMain.get(), frmSetup.get(), frmComSet.get(), frmRepeat.get(),
+                                         AboutBox.get(), frmSetup1.get(), frmHistory.get()})
+        ScreenPlacement::KeepWhole(window);
 }
 
 namespace {
@@ -44,8 +51,15 @@ void TWindows::ConnectPattern()
     TfrmMain* main = frmMain.get();
     TfrmRepeat* pattern = frmRepeat.get();
     TfrmHistory* history = frmHistory.get();
+    // Why it did not start, or empty; its end is told as the operator's other commands are.
     pattern->OnRunPattern = [main](const TSpeedPattern& speeds) {
-        return main->Session.StartPattern(speeds, PatternSpeedBounds(*main));
+        return main->Session
+            .StartPattern(speeds, PatternSpeedBounds(*main),
+                          [main](const TCommandOutcome& outcome) {
+                              if (main->OnCommandEnded)
+                                  main->OnCommandEnded("pattern", outcome);
+                          })
+            .Text;
     };
     // The operator's Stop, as the main window's button gives it.
     pattern->OnStopPattern = [main] { main->OnCmdStop(); };

@@ -1,5 +1,7 @@
 #include "pattern/PatternWindow.h"
 
+#include "widgets/ScreenPlacement.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -67,9 +69,12 @@ QLineEdit* MakeMaskedEdit(QWidget* parent, const QString& name, const QString& m
     edit->setInputMask(mask);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 .]*")), edit));
     edit->setText(text);
+    // Lime on black while it takes entries; a locked entry keeps the style's greyed colours.
     QPalette colours = edit->palette();
-    colours.setColor(QPalette::Base, Qt::black);
-    colours.setColor(QPalette::Text, Lime);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Base, Qt::black);
+        colours.setColor(group, QPalette::Text, Lime);
+    }
     edit->setPalette(colours);
     edit->setFixedWidth(64);
     return edit;
@@ -263,10 +268,12 @@ bool TfrmRepeat::event(QEvent* event)
 
 void TfrmRepeat::FormActivate()
 {
-    // The client size is fixed at construction; the outer size only serves the placement.
+    // The client size is fixed at construction; the outer size only serves the placement, which
+    // is then moved into the screen's available area so the whole window can be reached.
     const QRect screenArea = screen()->geometry();
-    move(screenArea.topLeft() +
-         PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
+    ScreenPlacement::MoveWhole(
+        this,
+        screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
 }
 
 void TfrmRepeat::paintEvent(QPaintEvent*)

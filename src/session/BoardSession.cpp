@@ -19,6 +19,24 @@ TBoardSession::TBoardSession(ISerialPort& port, std::function<int64_t()> clockMs
     };
 }
 
+TSystemSettings TBoardSession::LoadSettings()
+{
+    const TSystemSettings settings = ReadSystemSettings(SettingsFilePath(m_appDirectory));
+    ApplySettings(settings);
+    return settings;
+}
+
+void TBoardSession::ApplySettings(const TSystemSettings& settings)
+{
+    SetPort(settings.ComPortName, settings.BaudRate);
+    Link.SetMaxCommandRetries(settings.MaxCommandRetries);
+    Data.MaxStatusRetries = settings.MaxStatusRetries;
+    Data.VerifyDownload = settings.VerifyDownload;
+    PortReturn.SetLimitSeconds(settings.ReconnectSeconds);
+    // Until a board description gives its own.
+    Data.StatusRefreshRate = 10;
+}
+
 bool TBoardSession::HasMotorToStop() const
 {
     return Data.Connected && (Data.MotorMayBeRunning || Data.SequencerState == Action::Run ||
@@ -59,26 +77,15 @@ void TBoardSession::ResetLinkHealth()
     m_pollTimes.Reset();
 }
 
-std::string TBoardSession::BoardProfilePath() const { return BoardProfileFilePath(m_appDirectory, m_boardProfileName); }
+std::string TBoardSession::BoardProfilePath() const
+{
+    return BoardProfileFilePath(m_appDirectory, m_board.BoardProfileName);
+}
 
 void TBoardSession::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
         Data.StatusText[index] = text;
-}
-
-void TBoardSession::AskDirection(bool forward)
-{
-    m_requestedDirection = forward ? 1 : 0;
-    Data.RequestedAction = Action::Direction;
-}
-
-void TBoardSession::OperatorStop()
-{
-    // Every Stop ends a running pattern, whose runner then stops the motor as well.
-    Pattern.Stop();
-    Data.RequestedAction = Action::Stop;
-    Data.StopRequested = true;
 }
 
 void TBoardSession::ClearBoardState()
@@ -95,6 +102,9 @@ void TBoardSession::ClearBoardState()
 
 void TBoardSession::AbortSequence()
 {
+    // A wait for the lost port that ends here, or a port that went away, ends what was asked
+    // with the port's loss; any other abort is the end of the connection.
+    const bool portGone = PortReturn.Waiting() || m_serial.PortLost();
     PortReturn.End();
     m_portReopened = false;
     m_stopOwed = false;
@@ -110,6 +120,8 @@ void TBoardSession::AbortSequence()
     m_view.ReopenSetupForm();
     Data.RequestedAction = Action::ShowStatus;
     m_view.ConnectionEnded();
+    EndAllOnAbort(portGone ? CommandError::PortLost : CommandError::NotConnected,
+                  portGone ? "the port did not return: the stop was not sent" : "not connected: the stop was not sent");
 }
 
 bool TBoardSession::AwaitPortReturn(bool stopUnsent)
@@ -143,6 +155,8 @@ void TBoardSession::BeginPortWait(bool stopUnsent)
     m_portReopened = false;
     m_view.ShowPortLost();
     m_view.ConnectionEnded();
+    // A stop stays owed, and its waiters with it; the command under way is lost with the port.
+    EndMoving({CommandEnd::Failed, CommandError::PortLost, "the port went away: " + Data.StatusText[0]});
 }
 
 void TBoardSession::TickStarted()
@@ -162,6 +176,7 @@ void TBoardSession::WatchPortReturn()
             Data.StopRequested = true;
             Data.RequestedAction = Action::Stop;
         } else if (Data.MotorMayBeRunning) {
+            Data.SetupEditable = false;
             m_view.SetRunModeCtrls();
         }
         m_stopOwed = false;
@@ -177,7 +192,7 @@ void TBoardSession::WatchPortReturn()
     switch (PortReturn.Tick(m_clockMs())) {
     case TPortReturn::TStep::Wait: break;
     case TPortReturn::TStep::Open:
-        if (ReopenPort && ReopenPort()) {
+        if (OpenPort && !OpenPort(Data.ComPortName, Data.BaudRate)) {
             m_portReopened = true;
             const uint8_t sync = 0x55;
             // As on every connect; a port that takes no data fails the identify.
@@ -209,16 +224,13 @@ void TBoardSession::ApplyBoardDescription()
                                                  &TTelemetry::CurrentBMaxReceived};
     for (int phase = 0; phase < 3; ++phase) {
         const TPhaseDescription& description = m_board.Phases[phase];
-        m_showCurrent[phase] = description.Show;
         if (description.Show)
             Telemetry.*maxReceived[phase] = description.MaxReceived;
     }
-    m_setupFormType = m_board.SetupFormType;
     Telemetry.TemperatureMaxReceived = m_board.TemperatureMaxReceived;
     Telemetry.TemperatureMaxValue = m_board.TemperatureMaxValue;
     Telemetry.TemperatureMinReceived = m_board.TemperatureMinReceived;
     Telemetry.TemperatureMinValue = m_board.TemperatureMinValue;
-    m_boardProfileName = m_board.BoardProfileName;
     Data.StatusRefreshRate = m_board.StatusRefreshRate;
     Telemetry.RpmFormulaType = m_board.RpmFormulaType;
     Telemetry.VelocityPulseDecimation = m_board.VelocityPulseDecimation;
@@ -226,6 +238,5 @@ void TBoardSession::ApplyBoardDescription()
     Telemetry.SetHistoryLength(m_board.HistoryLength);
     Telemetry.OscillatorMHz = Link.OscillatorMHz();
     Data.DeviceName = m_board.DeviceName;
-    m_faultNames = m_board.FaultNames;
     Data.DownloadedChecksum = m_board.DownloadedChecksum;
 }

@@ -1,6 +1,5 @@
-// The board session as the pattern runner sees it: its requests go into the sequencer's one
-// request slot exactly as the operator's controls write them, and their outcome is read from
-// what the sequencer does with them.
+// The board session as the pattern runner sees it: its requests are the session's own commands,
+// and their outcome is what those commands end with.
 #include "session/BoardSession.h"
 
 #include <string>
@@ -12,9 +11,12 @@ void TBoardSession::Tick()
     // A poll answered (or, in demo mode, simulated) goes on to be shown.
     if (polling && Data.SequencerState == Action::ShowStatus)
         ++m_statusPolls;
-    FollowPatternRequest();
+    // A request that found another command under way goes out once that one has ended.
+    if (m_patternRequest.Stage == TPatternRequest::Waiting)
+        PlacePatternRequest();
     if (Pattern.Active())
         Pattern.Tick(m_clockMs());
+    FollowPattern();
     const std::string status = Pattern.StatusLine();
     if (status != m_patternStatus) {
         m_patternStatus = status;
@@ -23,13 +25,38 @@ void TBoardSession::Tick()
     }
 }
 
-std::string TBoardSession::StartPattern(const TSpeedPattern& pattern, const TSpeedBounds& bounds)
+// Once the pattern has ended: the setup is editable again when it left the motor stopped, and
+// whoever started or stopped it is told.
+void TBoardSession::FollowPattern()
 {
-    const std::string refusal = Pattern.Start(pattern, bounds, m_clockMs());
-    m_patternStatus = Pattern.StatusLine();
-    if (OnPatternChanged)
-        OnPatternChanged();
-    return refusal;
+    if (Pattern.Active()) {
+        m_patternWasActive = true;
+        return;
+    }
+    if (!m_patternWasActive)
+        return;
+    m_patternWasActive = false;
+    if (Data.Connected)
+        Data.SetupEditable = !Data.MotorMayBeRunning;
+    const TPatternEnding& ending = Pattern.Ending();
+    TCommandOutcome outcome;
+    if (ending.Kind == TPatternEnd::StopRequested)
+        outcome = {CommandEnd::Cancelled, CommandError::Cancelled, ending.Message};
+    else if (ending.Kind != TPatternEnd::Completed)
+        outcome = {CommandEnd::Failed,
+                   ending.Kind == TPatternEnd::Disconnected ? CommandError::NotConnected
+                   : ending.Kind == TPatternEnd::Fault      ? CommandError::Fault
+                   : ending.Kind == TPatternEnd::SetupLost  ? CommandError::Refused
+                                                            : CommandError::NoResponse,
+                   ending.Message};
+    std::vector<TCommandDone> waiters;
+    waiters.swap(m_patternWaiters);
+    for (const TCommandDone& done : waiters)
+        Tell(done, outcome);
+    std::vector<TCommandDone> stoppers;
+    stoppers.swap(m_patternStopWaiters);
+    for (const TCommandDone& done : stoppers)
+        Tell(done, {});
 }
 
 bool TBoardSession::ForwardDirection() const
@@ -42,32 +69,33 @@ bool TBoardSession::ForwardDirection() const
 
 void TBoardSession::RequestSpeed(int rpm)
 {
-    m_patternRequest = {TPatternRequest::Waiting, Action::Run, rpm, true, {}};
+    m_patternRequest = {TPatternRequest::Waiting, Action::Run, rpm, true, {}, m_patternRequest.Number + 1};
     PlacePatternRequest();
 }
 
 void TBoardSession::RequestDirection(bool forward)
 {
-    m_patternRequest = {TPatternRequest::Waiting, Action::Direction, 0, forward, {}};
+    m_patternRequest = {TPatternRequest::Waiting, Action::Direction, 0, forward, {}, m_patternRequest.Number + 1};
     PlacePatternRequest();
 }
 
 void TBoardSession::RequestStop()
 {
-    // A stop already under way serves; otherwise it is written as the Stop button writes it,
-    // and no command's end clears it.
-    const bool underWay = Data.SequencerState == Action::Stop;
-    m_patternRequest = {underWay ? TPatternRequest::Taken : TPatternRequest::Queued, Action::Stop, 0, true, {}};
-    Data.RequestedAction = Action::Stop;
-    Data.StopRequested = true;
+    // The runner's own stop: it ends no pattern, and it goes before any other request.
+    const uint64_t number = m_patternRequest.Number + 1;
+    m_patternRequest = {TPatternRequest::UnderWay, Action::Stop, 0, true, {}, number};
+    if (!Data.Connected && !PortReturn.Waiting()) {
+        PatternRequestEnded(number, {CommandEnd::Failed, CommandError::NotConnected, "the board was disconnected"});
+        return;
+    }
+    AskStop([this, number](const TCommandOutcome& outcome) { PatternRequestEnded(number, outcome); });
 }
 
 TRequestOutcome TBoardSession::LastRequestOutcome() const
 {
     switch (m_patternRequest.Stage) {
     case TPatternRequest::Waiting:
-    case TPatternRequest::Queued:
-    case TPatternRequest::Taken: return TRequestOutcome::Pending;
+    case TPatternRequest::UnderWay: return TRequestOutcome::Pending;
     case TPatternRequest::Failed: return TRequestOutcome::Failed;
     case TPatternRequest::None:
     case TPatternRequest::Done: break;
@@ -75,80 +103,38 @@ TRequestOutcome TBoardSession::LastRequestOutcome() const
     return TRequestOutcome::Done;
 }
 
-// A command under way ends by clearing the slot, so a speed or a direction is written only
-// while the sequencer is idle or busy with its status poll, which leaves the slot alone.
 void TBoardSession::PlacePatternRequest()
 {
-    if (m_patternRequest.Stage != TPatternRequest::Waiting)
+    TPatternRequest& request = m_patternRequest;
+    const uint64_t number = request.Number;
+    TCommandDone done = [this, number](const TCommandOutcome& outcome) { PatternRequestEnded(number, outcome); };
+    const TCommandTaken taken = request.Command == Action::Run ? PlaceRun(request.Rpm, std::move(done), true)
+                                                               : PlaceDirection(request.Forward, std::move(done), true);
+    if (taken.Accepted()) {
+        request.Stage = TPatternRequest::UnderWay;
         return;
-    const Action state = Data.SequencerState;
-    if (state != Action::Idle && state != Action::ShowStatus && state != Action::PollStatus)
-        return;
-    if (m_patternRequest.Command == Action::Run) {
-        Data.SpeedSetpoint = m_patternRequest.Rpm;
-        // The speed box shows the speed, as after an entry; demo mode also takes it from there.
-        m_view.SetSpeedEditText(std::to_string(m_patternRequest.Rpm));
-    } else {
-        m_requestedDirection = m_patternRequest.Forward ? 1 : 0;
     }
-    Data.RequestedAction = m_patternRequest.Command;
-    m_patternRequest.Stage = TPatternRequest::Queued;
+    // Another command under way: the request waits for it to end.
+    if (taken.Refusal == CommandError::Busy)
+        return;
+    request.Stage = TPatternRequest::Failed;
+    request.Failure = taken.Text;
 }
 
-bool TBoardSession::SlotHolds(Action command) const
-{
-    if (command == Action::Stop && Data.StopRequested)
-        return true;
-    return Data.RequestedAction == command;
-}
-
-bool TBoardSession::SequencerOn(Action command) const
-{
-    const Action state = Data.SequencerState;
-    return state == command || (command == Action::Run && state == Action::SetSpeed);
-}
-
-void TBoardSession::FailPatternRequest(const std::string& reason)
-{
-    m_patternRequest.Stage = TPatternRequest::Failed;
-    m_patternRequest.Failure = Data.Connected ? reason : "the board was disconnected";
-}
-
-// Looked at after every tick, so that each state the sequencer passes through is seen.
-void TBoardSession::FollowPatternRequest()
+void TBoardSession::PatternRequestEnded(uint64_t number, const TCommandOutcome& outcome)
 {
     TPatternRequest& request = m_patternRequest;
-    switch (request.Stage) {
-    case TPatternRequest::Waiting: PlacePatternRequest(); return;
-    case TPatternRequest::Queued:
-        if (SequencerOn(request.Command)) {
-            request.Stage = TPatternRequest::Taken;
-            // The command's steps write their failure here; nothing of an earlier one stays.
-            Data.CommandMessage.clear();
-        } else if (!SlotHolds(request.Command)) {
-            FailPatternRequest("another request took its place before it reached the board");
-        }
+    // An earlier request, replaced meanwhile (by the runner's stop), is no longer followed.
+    if (number != request.Number)
         return;
-    case TPatternRequest::Taken:
-        if (SequencerOn(request.Command))
-            return;
-        if (!Data.Connected || !Data.CommandMessage.empty()) {
-            FailPatternRequest(Data.CommandMessage);
-            return;
-        }
-        // A set-speed that finds the setup no longer valid is dropped without a message.
-        if (request.Command == Action::Run && !Data.SetupValid) {
-            FailPatternRequest("the board's setup is no longer valid");
-            return;
-        }
-        request.Stage = TPatternRequest::Done;
-        if (request.Command == Action::Direction) {
-            m_acknowledgedForward = request.Forward;
-            m_repliesAtDirection = m_statusReplies;
-        }
+    if (!outcome.Succeeded()) {
+        request.Stage = TPatternRequest::Failed;
+        request.Failure = Data.Connected ? outcome.Text : "the board was disconnected";
         return;
-    case TPatternRequest::None:
-    case TPatternRequest::Done:
-    case TPatternRequest::Failed: return;
+    }
+    request.Stage = TPatternRequest::Done;
+    if (request.Command == Action::Direction) {
+        m_acknowledgedForward = request.Forward;
+        m_repliesAtDirection = m_statusReplies;
     }
 }

@@ -3,12 +3,14 @@
 // telemetry's speed formula follows the setup the board holds.
 #include "session/BoardSession.h"
 
+#include "config/ConfigFile.h"
+
 #include <algorithm>
 #include <exception>
 
 TSetupDocument& TBoardSession::Setup()
 {
-    if (!m_setupLoaded || m_setupPath != BoardProfilePath() || m_setupBrush != (m_setupFormType != 0))
+    if (!m_setupLoaded || m_setupPath != BoardProfilePath() || m_setupBrush != (m_board.SetupFormType != 0))
         LoadSetup();
     return m_setup;
 }
@@ -16,7 +18,7 @@ TSetupDocument& TBoardSession::Setup()
 void TBoardSession::LoadSetup()
 {
     const std::string path = BoardProfilePath();
-    const bool brush = m_setupFormType != 0;
+    const bool brush = m_board.SetupFormType != 0;
     const bool sameProfile = m_setupLoaded && path == m_setupPath && brush == m_setupBrush;
     m_setupLoaded = true;
     m_setupPath = path;
@@ -51,12 +53,24 @@ void TBoardSession::ApplyHeldSetup()
         Telemetry.MotorPoles = *poles;
 }
 
-std::optional<std::string> TBoardSession::PrepareDownload(uint16_t& checksum)
+TBlockTiming TBoardSession::BlockTiming() const
 {
-    const TBlockTiming timing{Link.OscillatorMHz(), m_board.PwmTimerPreScaler, m_board.VelocityPulseDecimation,
-                              m_board.Timer5PreScaler};
+    return {Link.OscillatorMHz(), m_board.PwmTimerPreScaler, m_board.VelocityPulseDecimation, m_board.Timer5PreScaler};
+}
+
+std::optional<std::string> TBoardSession::CheckDownload(uint16_t& checksum)
+{
+    if (!SetupError().empty())
+        return SetupError();
     uint8_t block[SetupBlockLength] = {};
-    if (std::optional<std::string> refusal = Setup().BuildBlock(timing, block, checksum))
+    return Setup().BuildBlock(BlockTiming(), block, checksum);
+}
+
+std::optional<std::string> TBoardSession::PrepareDownload()
+{
+    uint16_t checksum = 0;
+    uint8_t block[SetupBlockLength] = {};
+    if (std::optional<std::string> refusal = Setup().BuildBlock(BlockTiming(), block, checksum))
         return refusal;
     Link.HandOverSetupBlock(block, SetupBlockLength);
     Data.DownloadedChecksum = checksum;
@@ -74,8 +88,12 @@ std::string TBoardSession::StoreDownloadedSetup()
     ApplyHeldSetup();
     if (m_appDirectory.empty())
         return {};
+    m_storeFailedOnRead = false;
     try {
         m_sentSetup->Store(BoardProfilePath(), m_board.ControlTypeName, Data.DownloadedChecksum);
+    } catch (const TConfigReadError& error) {
+        m_storeFailedOnRead = true;
+        return error.what();
     } catch (const std::exception& error) {
         return error.what();
     }

@@ -53,6 +53,39 @@ void TSequencer::Finish(Action next)
     m_data.RequestedAction = m_data.StopRequested ? Stop : Idle;
 }
 
+void TSequencer::EnterRunMode()
+{
+    m_data.SetupEditable = false;
+    m_view.SetRunModeCtrls();
+}
+
+void TSequencer::EnterStopMode()
+{
+    m_data.SetupEditable = true;
+    m_view.SetStopModeCtrls();
+}
+
+void TSequencer::Ended(Action command, LinkResult result)
+{
+    if (result == LinkResult::Done) {
+        m_host.CommandEnded(command, {});
+        return;
+    }
+    // A port that took no frame is a port that went away; every other failure is the board's
+    // silence or a wrong answer, whose text the link left in CommandMessage.
+    const CommandError error = result == LinkResult::TransmitError ? CommandError::PortLost : CommandError::NoResponse;
+    std::string text = m_data.CommandMessage;
+    if (text.empty())
+        text = result == LinkResult::WrongIdentifyReply ? "the board's answer was not an identify reply"
+                                                        : "the board did not answer as expected";
+    m_host.CommandEnded(command, {CommandEnd::Failed, error, std::move(text)});
+}
+
+void TSequencer::Dropped(Action command, CommandError error, const std::string& text)
+{
+    m_host.CommandEnded(command, {CommandEnd::Failed, error, text});
+}
+
 void TSequencer::IdleTick()
 {
     if (m_data.RefreshCounter + 1 > m_data.StatusRefreshRate) {
@@ -69,6 +102,10 @@ void TSequencer::SetSpeedTick()
 {
     if (!m_data.Connected || !m_data.SetupValid) {
         Finish(Idle);
+        if (!m_data.Connected)
+            Dropped(SetSpeed, CommandError::NotConnected, "not connected: the speed was not sent");
+        else
+            Dropped(SetSpeed, CommandError::Refused, "the board's setup is not valid: the speed was not sent");
         return;
     }
     TTelemetryValues& shown = m_host.Displayed();
@@ -77,8 +114,9 @@ void TSequencer::SetSpeedTick()
         shown.TemperatureValue = 50;
         shown.CurrentRValue = shown.CurrentYValue = shown.CurrentBValue = 30;
         m_data.MotorMayBeRunning = true;
-        m_view.SetRunModeCtrls();
+        EnterRunMode();
         m_data.SequencerState = ShowStatus;
+        Ended(SetSpeed, LinkResult::Done);
         return;
     }
     const LinkResult result = m_host.SendSpeedCommand(m_data.CommandMessage);
@@ -87,11 +125,12 @@ void TSequencer::SetSpeedTick()
     // Also without an acknowledge: the request may have reached the board and started the motor.
     m_data.MotorMayBeRunning = true;
     if (result == LinkResult::Done) {
-        m_view.SetRunModeCtrls();
+        EnterRunMode();
         m_data.RefreshCounter = 0;
     }
     // A failed set-speed is silent: the controls keep their state.
     Finish(Idle);
+    Ended(SetSpeed, result);
 }
 
 void TSequencer::StopTick()
@@ -99,6 +138,7 @@ void TSequencer::StopTick()
     if (!m_data.Connected) {
         m_data.StopRequested = false;
         Finish(Idle);
+        Dropped(Stop, CommandError::NotConnected, "not connected: the stop was not sent");
         return;
     }
     if (m_data.DemoMode) {
@@ -108,7 +148,8 @@ void TSequencer::StopTick()
         m_data.StopRequested = false;
         m_data.MotorMayBeRunning = false;
         m_data.SequencerState = ShowStatus;
-        m_view.SetStopModeCtrls();
+        EnterStopMode();
+        Ended(Stop, LinkResult::Done);
         if (m_data.AbortAfterStop) {
             m_host.AbortSequence();
             m_data.AbortAfterStop = false;
@@ -122,13 +163,14 @@ void TSequencer::StopTick()
     m_data.SequencerState = Idle;
     if (result == LinkResult::Done) {
         m_data.MotorMayBeRunning = false;
-        m_view.SetStopModeCtrls();
+        EnterStopMode();
         m_data.RefreshCounter = 0;
         m_data.RequestedAction = Idle;
         if (m_data.StatusText[2].rfind(kStopErrorPrefix, 0) == 0) {
             m_data.StatusText[2].clear();
             m_view.UpdateStatusBarText();
         }
+        Ended(Stop, LinkResult::Done);
         // The flag stays set until the next identify clears it.
         if (m_data.AbortAfterStop)
             m_host.AbortSequence();
@@ -136,10 +178,13 @@ void TSequencer::StopTick()
     }
     // The operator asked to disconnect: the connection ends even though the stop failed.
     if (m_data.AbortAfterStop) {
+        Ended(Stop, result);
         m_host.AbortSequence();
         m_data.AbortAfterStop = false;
     } else if (m_host.AwaitPortReturn(true)) {
         return;
+    } else {
+        Ended(Stop, result);
     }
     m_data.RequestedAction = Idle;
     // A stop that got no acknowledge must not pass in silence: the motor may still run.
@@ -151,12 +196,14 @@ void TSequencer::DirectionTick()
 {
     if (!m_data.Connected) {
         Finish(Idle);
+        Dropped(Direction, CommandError::NotConnected, "not connected: the direction was not sent");
         return;
     }
     if (m_data.DemoMode) {
         TTelemetryValues& shown = m_host.Displayed();
         shown.ForwardDirection = !shown.ForwardDirection;
         Finish(Idle);
+        Ended(Direction, LinkResult::Done);
         return;
     }
     const LinkResult result = m_host.SendDirectionCommand(m_data.CommandMessage);
@@ -165,6 +212,7 @@ void TSequencer::DirectionTick()
     // Success or failure alike: a failed direction command is not shown.
     m_data.RefreshCounter = 0;
     Finish(Idle);
+    Ended(Direction, result);
 }
 
 void TSequencer::IdentifyTick()
@@ -195,6 +243,7 @@ void TSequencer::IdentifyTick()
         Finish(Idle);
         return;
     }
+    Ended(Identify, result);
     m_host.CloseSerialPort();
     m_host.AbortSequence();
     m_data.StatusText[0] = m_data.CommandMessage;
@@ -211,7 +260,7 @@ void TSequencer::IdentifySucceeded()
     m_host.LoadBoardProfile();
     if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
         m_data.SetupValid = true;
-        m_view.SetStopModeCtrls();
+        EnterStopMode();
     } else {
         m_data.SetupValid = false;
         m_data.SetupEditable = true;
@@ -226,13 +275,14 @@ void TSequencer::IdentifySucceeded()
     m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     Finish(ShowStatus);
+    Ended(Identify, LinkResult::Done);
 }
 
 void TSequencer::ShowStatusTick()
 {
     m_view.ShowStatusDisplay();
     if (m_host.Displayed().FaultBits != 0 && m_data.RequestedAction == Idle)
-        m_view.SetStopModeCtrls();
+        EnterStopMode();
     m_data.SequencerState = Idle;
 }
 
@@ -240,6 +290,7 @@ void TSequencer::DownloadTick()
 {
     if (!m_data.Connected) {
         Finish(Idle);
+        Dropped(Download, CommandError::NotConnected, "not connected: the setup was not sent");
         return;
     }
     if (m_data.DemoMode) {
@@ -256,6 +307,7 @@ void TSequencer::DownloadTick()
     m_data.StatusText[2] = "Download Error. " + m_data.CommandMessage;
     m_view.UpdateStatusBarText();
     Finish(Idle);
+    Ended(Download, result);
 }
 
 void TSequencer::DownloadSucceeded()
@@ -278,7 +330,8 @@ void TSequencer::DownloadSucceeded()
         return;
     }
     m_data.SetupValid = true;
-    m_view.SetStopModeCtrls();
+    EnterStopMode();
+    Ended(Download, LinkResult::Done);
 }
 
 void TSequencer::FinishDownloadCheck(bool answered)
@@ -288,7 +341,7 @@ void TSequencer::FinishDownloadCheck(bool answered)
     const bool matched = answered && boardChecksum == m_data.DownloadedChecksum;
     m_data.SetupValid = matched;
     if (matched) {
-        m_view.SetStopModeCtrls();
+        EnterStopMode();
     } else if (answered) {
         m_data.StatusText[2] = "Download Error. The board reports setup checksum " +
                                DisplayText::ChecksumText(boardChecksum) + ", the setup sent has " +
@@ -300,6 +353,10 @@ void TSequencer::FinishDownloadCheck(bool answered)
     Finish(Idle);
     m_view.UpdateStatusBarText();
     m_view.ShowDownloadCheck(matched);
+    if (matched)
+        m_host.CommandEnded(Download, {});
+    else
+        Dropped(Download, answered ? CommandError::Mismatch : CommandError::NoResponse, m_data.StatusText[2]);
 }
 
 void TSequencer::PollStatusTick()

@@ -9,6 +9,7 @@
 
 #include "link/BoardLink.h"
 #include "link/TelemetryValues.h"
+#include "session/CommandResult.h"
 
 #include <cstdint>
 #include <string>
@@ -91,6 +92,10 @@ public:
     virtual bool AwaitPortReturn(bool /*stopUnsent*/) { return false; }
     // At the start of every tick: the host's own timed work (reopening a port that went away).
     virtual void TickStarted() {}
+    // The command of state command (Identify, SetSpeed, Stop, Direction, Download) has ended,
+    // carried out or dropped; the host tells whoever asked for it. A Stop the lost port still
+    // owes is not ended here: AwaitPortReturn took it over.
+    virtual void CommandEnded(Action /*command*/, const TCommandOutcome& /*outcome*/) {}
     virtual void LoadBoardProfile() = 0;
     virtual void ClearStatusHistory() = 0;
     // After a successful download: stores the setup sent, with its checksum, in the board
@@ -151,6 +156,12 @@ private:
     // The identify after a download has ended: answered tells whether the board answered it.
     void FinishDownloadCheck(bool answered);
     void Finish(Action next); // next state, with the request slot back to Idle
+    // Run and stop mode: the controls' look, and whether the setup may be edited.
+    void EnterRunMode();
+    void EnterStopMode();
+    // Tells the host how command ended: done, or failed with the link's reason.
+    void Ended(Action command, LinkResult result);
+    void Dropped(Action command, CommandError error, const std::string& text);
 
     TSequencerData& m_data;
     TSequencerHost& m_host;

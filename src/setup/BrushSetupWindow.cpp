@@ -15,15 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QComboBox* FourLineList(const std::vector<const char*>& items)
-{
-    auto* list = new QComboBox;
-    for (const char* item : items)
-        list->addItem(QString::fromLatin1(item));
-    list->setMaxVisibleItems(4);
-    return list;
-}
-
 TTrackBar* Bar(int maximum)
 {
     auto* bar = new TTrackBar(Qt::Horizontal);
@@ -47,7 +38,7 @@ void TfrmSetup1::BuildControls()
 {
     using namespace SetupLayout;
     StepsRevEdit = NumericEdit(0, 3, 350);
-    OscFreq = FourLineList(SetupLists::Oscillator);
+    OscFreq = DropDown(SetupLists::Oscillator, 4);
     PWMFreqBar = Bar(31);
     PWMFreqEdit = NumericEdit(0, 5, 100);
     PWMDutyCycleBar = Bar(100);
@@ -56,7 +47,7 @@ void TfrmSetup1::BuildControls()
     FullStepBtn = new QRadioButton(QStringLiteral("Full Step"));
     HalfStepBtn = new QRadioButton(QStringLiteral("Half Step"));
     MicroStepBtn = new QRadioButton(QStringLiteral("Micro Step"));
-    MicroStepSel = FourLineList({"4", "8", "16", "32"});
+    MicroStepSel = DropDown({"4", "8", "16", "32"}, 4);
     MicroStepSel->setCurrentIndex(2); // no key remembers it
 }
 

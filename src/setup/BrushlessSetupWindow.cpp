@@ -13,16 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
-QComboBox* DropDown(const std::vector<const char*>& items)
-{
-    auto* list = new QComboBox;
-    for (const char* item : items)
-        list->addItem(QString::fromLatin1(item));
-    return list;
-}
-} // namespace
-
 TfrmSetup::TfrmSetup(TSetupSession& session, TSetupHost& host, QWidget* parent)
     : TSetupWindowBase(session, host, TSetupConfiguration::Brushless, parent)
 {
@@ -87,6 +77,7 @@ void TfrmSetup::LayOut()
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(QString::fromLatin1(labels[i].first));
         label->setObjectName(QString::fromLatin1(labels[i].second));
+        label->setBuddy(gains[i]);
         currentLoop->addWidget(label, i, 0);
         currentLoop->addWidget(gains[i], i, 1);
     }

@@ -1,5 +1,5 @@
-// The Download button: the window's setup becomes the session's, which checks it and builds the
-// parameter block; the command sequencer is asked to send it.
+// The Download button: the window's setup becomes the session's, which checks it; the session's
+// download command builds the parameter block from it and sends it.
 #include "setup/SetupWindowBase.h"
 
 #include "widgets/Dialogs.h"
@@ -26,7 +26,7 @@ void TSetupWindowBase::DownloadButtonClick()
     if (!refusal) {
         // The session builds the block from its setup, which now holds all the window shows.
         TakeIntoSetup();
-        refusal = m_Session.PrepareDownload(checksum);
+        refusal = m_Session.CheckDownload(checksum);
     }
     if (refusal) {
         m_DownloadRefusal = *refusal;
@@ -38,9 +38,9 @@ void TSetupWindowBase::DownloadButtonClick()
         return;
     }
     m_SetupChecksum = static_cast<std::int16_t>(checksum);
-    m_Session.SetStatusText(2, "Downloading Setup Parameters...");
-    m_Host.UpdateStatusBarText();
+    // The session's download command sends the same setup and says so on the status bar.
     m_Host.RequestDownload();
+    m_Host.UpdateStatusBarText();
 }
 
 // --- What the window holds back --------------------------------------------------------

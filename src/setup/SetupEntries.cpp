@@ -9,20 +9,41 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
 std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// A caption without its number and with single blanks: "3) Speed  Limit" names "Speed Limit".
+QString FieldName(const QString& caption)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[0-9]+(\\.[a-z])?\\)"));
+    return QString(caption).remove(number).simplified();
+}
 } // namespace
 
-bool TSetupWindowBase::ChkEditBoxRange(const QString& text, bool isFloat, float min, float max)
+QString TSetupWindowBase::FieldNameOf(const QWidget* edit) const
+{
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        const QWidget* buddy = label->buddy();
+        if (buddy && (buddy == edit || buddy->isAncestorOf(edit)))
+            return FieldName(label->text());
+    }
+    return {};
+}
+
+bool TSetupWindowBase::ChkEditBoxRange(const QString& text, bool isFloat, float min, float max, const QString& field)
 {
     const std::optional<std::string> violation = RangeViolation(text.toStdString(), isFloat, min, max);
     if (violation) {
+        // The box names the field it holds the operator in: a window of entries gives no other clue.
+        const QString message = QString::fromStdString(*violation);
         Dialogs::Message(this, {QStringLiteral("Data Error"),
-                                QString::fromStdString(*violation),
+                                field.isEmpty() ? message : field + QStringLiteral(": ") + message,
                                 {},
                                 Dialogs::Icon::Warning,
                                 Dialogs::Buttons::Ok});
@@ -128,7 +149,7 @@ void TSetupWindowBase::RunEntryRule(const TEntryRule& rule)
         const auto bounds = rule.Bounds();
         if (!bounds)
             return;
-        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second)) {
+        if (ChkEditBoxRange(rule.Edit->text(), rule.IsFloat, bounds->first, bounds->second, FieldNameOf(rule.Edit))) {
             rule.Edit->setFocus(Qt::OtherFocusReason);
         } else {
             rule.Accepted();

@@ -54,17 +54,21 @@ void TSetupWindowBase::AddFeedbackRows(QGridLayout* grid, const QString& device,
 void TSetupWindowBase::AddSpeedLoopRows(QGridLayout* grid)
 {
     using namespace SetupLayout;
-    auto caption = [](const QString& text, const QString& name) {
+    auto caption = [](const QString& text, const QString& name, QWidget* buddy) {
         auto* label = new QLabel(text);
         label->setObjectName(name);
+        label->setBuddy(buddy);
         return label;
     };
     const int first = grid->rowCount();
-    grid->addWidget(caption(QStringLiteral("1) Speed Loop K(P)"), QStringLiteral("PIDLoop1KpLabel")), first, 0);
+    grid->addWidget(caption(QStringLiteral("1) Speed Loop K(P)"), QStringLiteral("PIDLoop1KpLabel"), SpeedLoopKPEdit),
+                    first, 0);
     grid->addWidget(SpeedLoopKPEdit, first, 1);
-    grid->addWidget(caption(QStringLiteral("2) Speed Loop K(I)"), QStringLiteral("PIDLoop1KiLabel")), first + 1, 0);
+    grid->addWidget(caption(QStringLiteral("2) Speed Loop K(I)"), QStringLiteral("PIDLoop1KiLabel"), SpeedLoopKIEdit),
+                    first + 1, 0);
     grid->addWidget(SpeedLoopKIEdit, first + 1, 1);
-    grid->addWidget(caption(QStringLiteral("3) Speed Loop K(D)"), QStringLiteral("PIDLoop1KdLabel")), first + 2, 0);
+    grid->addWidget(caption(QStringLiteral("3) Speed Loop K(D)"), QStringLiteral("PIDLoop1KdLabel"), SpeedLoopKDEdit),
+                    first + 2, 0);
     grid->addWidget(SpeedLoopKDEdit, first + 2, 1);
 }
 

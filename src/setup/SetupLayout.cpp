@@ -3,6 +3,7 @@
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +26,15 @@ TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue)
     edit->setMaxValue(maxValue);
     edit->setFixedWidth(72);
     return edit;
+}
+
+QComboBox* DropDown(const std::vector<const char*>& items, int visibleLines)
+{
+    auto* list = new QComboBox;
+    for (const char* item : items)
+        list->addItem(QString::fromLatin1(item));
+    list->setMaxVisibleItems(visibleLines);
+    return list;
 }
 
 TCheckLed* PairLed(const QString& caption)
@@ -104,6 +114,7 @@ void AddRow(QGridLayout* grid, const QString& caption, QWidget* control, QWidget
         label->setMaximumWidth(widest + 2);
         label->setWordWrap(true);
     }
+    label->setBuddy(control);
     grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);
     if (unit)

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <vector>
+
+class QComboBox;
 class QFrame;
 class QGridLayout;
 class QGroupBox;
@@ -16,6 +19,8 @@ namespace SetupLayout {
 
 // A numeric entry: centred, Escape restores, its typing limits and form text.
 TNumericEdit* NumericEdit(int decimals, int maxLength, double maxValue);
+// A drop-down list of items, showing at most visibleLines of them when open (10: Qt's own).
+QComboBox* DropDown(const std::vector<const char*>& items, int visibleLines = 10);
 // A check LED in radio style, so that it forms an exclusive pair with its container's other LED.
 TCheckLed* PairLed(const QString& caption);
 QFrame* Panel(const QString& objectName);

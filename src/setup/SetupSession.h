@@ -41,9 +41,9 @@ public:
     // The session's one setup: a window shows it when it opens and writes every edit into it.
     // Nothing here writes the board profile; a successful download stores what it sent.
     virtual TSetupDocument& Setup() = 0;
-    // Builds the parameter block of Setup() and hands it over for the next download, its
-    // checksum becoming the one the board must report. The refusal when a value may not be sent.
-    virtual std::optional<std::string> PrepareDownload(std::uint16_t& checksum) = 0;
+    // Whether Setup() may be sent as it stands: the refusal when a value may not be, else the
+    // checksum its block carries. The download command builds the block again from the same setup.
+    virtual std::optional<std::string> CheckDownload(std::uint16_t& checksum) = 0;
     // StatusText[index] of the status bar; the host's UpdateStatusBarText shows the texts.
     virtual void SetStatusText(int index, const std::string& text) = 0;
 };

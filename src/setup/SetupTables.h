@@ -51,7 +51,7 @@ enum class TSetupControl {
     PWMfrequencyComboBox,
     PWMEdgeAlignChk,
     PWMCenterAlignChk,
-    VF_Curve_Button,
+    VF_Curve_Button, // NOLINT(readability-identifier-naming): called as the window calls it
     // Brush
     StepsRevEdit,
     OscFreq,

@@ -77,10 +77,11 @@ void TSetupWindowBase::BuildSharedControls()
     SpeedLoopKIEdit = NumericEdit(3, 5, 10);
     SpeedLoopKDEdit = NumericEdit(3, 5, 10);
 
-    LoadButton = new QPushButton(QStringLiteral("Load"));
-    SaveButton = new QPushButton(QStringLiteral("Save"));
-    DefaultButton = new QPushButton(QStringLiteral("Default"));
-    DownloadButton = new QPushButton(QStringLiteral("Download"));
+    // Alt keys: Default and Download both begin with D, so Default takes its F.
+    LoadButton = new QPushButton(QStringLiteral("&Load"));
+    SaveButton = new QPushButton(QStringLiteral("&Save"));
+    DefaultButton = new QPushButton(QStringLiteral("De&fault"));
+    DownloadButton = new QPushButton(QStringLiteral("&Download"));
     connect(LoadButton, &QPushButton::clicked, this, [this] { LoadButtonClick(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(DefaultButton, &QPushButton::clicked, this, [this] { DefaultButtonClick(); });

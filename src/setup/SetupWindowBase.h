@@ -96,8 +96,11 @@ public:
     void RefreshFromProfile();
     void ScaleSpeedMeter();
     void ScaleCurrentMeters();
-    // Warns and returns true when text lies outside min..max; false when accepted.
-    bool ChkEditBoxRange(const QString& text, bool isFloat, float min, float max);
+    // Warns and returns true when text lies outside min..max; false when accepted. The warning
+    // begins with the field's name when one is given.
+    bool ChkEditBoxRange(const QString& text, bool isFloat, float min, float max, const QString& field = {});
+    // The name of the field of a box, from the caption in front of it ("Speed Limit").
+    QString FieldNameOf(const QWidget* edit) const;
     virtual void UpdateFeedbackControls();
 
     // --- Model, for the parameter block and for inspection --------------------------------

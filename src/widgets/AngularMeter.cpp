@@ -61,25 +61,7 @@ void TAngularMeter::paintDial(QPainter& p, const QSizeF& size) const
     const QRectF band(c.x() - bandRadius, c.y() - bandRadius, bandRadius * 2, bandRadius * 2);
 
     // Colour zones as arcs under the ticks.
-    const MeterScale::ZoneLimits zones = MeterScale::ZoneLimitsOf(m_percent1, m_percent2);
-    const struct {
-        double from, to;
-        QColor color;
-    } zoneArcs[] = {
-        {0.0, zones.firstEnd, PaintKit::ZoneColor1()},
-        {zones.firstEnd, zones.secondEnd, PaintKit::ZoneColor2()},
-        {zones.secondEnd, 1.0, PaintKit::ZoneColor3()},
-    };
-    for (const auto& zone : zoneArcs) {
-        if (zone.to <= zone.from)
-            continue;
-        const qreal start = MeterScale::FractionToAngle(zone.from, arc);
-        const qreal span = (zone.to - zone.from) * arc.spanDegrees;
-        QPen pen(zone.color, bandWidth, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(band, qRound(start * 16), qRound(span * 16));
-    }
+    paintZones(p, band, bandWidth, arc);
 
     // Ticks and labels.
     const MeterScale::Division division = MeterScale::DivideScale(m_maximum);

@@ -26,10 +26,29 @@ int TAnimationClock::subscribe(int periodMs, Callback callback, int firstDelayMs
 {
     const int period = std::max(periodMs, MinimumPeriodMs);
     const int handle = m_nextHandle++;
-    const int firstDelay = firstDelayMs < 0 ? period : firstDelayMs;
-    m_subscribers[handle] = Subscriber{period, now() + firstDelay, std::move(callback)};
+    const qint64 due = firstDelayMs < 0 ? SharedDue(period) : now() + firstDelayMs;
+    m_subscribers[handle] = Subscriber{period, due, std::move(callback)};
     schedule();
     return handle;
+}
+
+// One period from now, or a little earlier when another animation runs at this period or at
+// a multiple or a divisor of it: the new one then falls on that one's beat, and the clock
+// wakes the program once for both.
+qint64 TAnimationClock::SharedDue(int period) const
+{
+    const qint64 latest = now() + period;
+    for (const auto& entry : m_subscribers) {
+        const int shorter = std::min(period, entry.second.periodMs);
+        const int longer = std::max(period, entry.second.periodMs);
+        if (longer % shorter != 0)
+            continue;
+        // The last beat of the shorter period that is not later than one period from now.
+        const qint64 behind = latest - entry.second.dueMs;
+        const qint64 beats = behind >= 0 ? behind / shorter : -((-behind + shorter - 1) / shorter);
+        return entry.second.dueMs + beats * shorter;
+    }
+    return latest;
 }
 
 void TAnimationClock::unsubscribe(int handle)

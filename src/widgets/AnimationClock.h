@@ -3,7 +3,8 @@
 // Blinking LEDs, scrolling texts and the digital clock subscribe while they actually animate
 // and unsubscribe when hidden or still. The clock keeps a single-shot timer aimed at the
 // earliest due subscriber, so an idle window is never woken, and a window with only a
-// blinking LED is woken twice a second. Tests switch it to manual mode and step time.
+// blinking LED is woken twice a second. Animations of related periods share their beats.
+// Tests switch it to manual mode and step time.
 #pragma once
 
 #include <QElapsedTimer>
@@ -24,7 +25,9 @@ public:
 
     static TAnimationClock& instance();
 
-    // Returns a handle (> 0). The first call comes after firstDelayMs, or one period when negative.
+    // Returns a handle (> 0). The first call comes after firstDelayMs, or when negative after
+    // one period, less when that puts it on the beat of an animation already running at the
+    // same period (or a multiple or divisor of it), so that both wake the program together.
     int subscribe(int periodMs, Callback callback, int firstDelayMs = -1);
     // Unknown or zero handles are ignored, so owners may unsubscribe unconditionally.
     void unsubscribe(int handle);
@@ -54,6 +57,7 @@ private:
 
     void fireDue();
     void schedule();
+    qint64 SharedDue(int period) const;
 
     std::map<int, Subscriber> m_subscribers;
     int m_nextHandle = 1;

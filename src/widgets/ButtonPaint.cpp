@@ -35,6 +35,11 @@ void PaintPlate(QPainter& painter, const Face& face)
     painter.restore();
 }
 
+int MnemonicIndex(const QString& caption, QChar letter)
+{
+    return letter.isNull() ? -1 : static_cast<int>(caption.indexOf(letter, 0, Qt::CaseInsensitive));
+}
+
 void PaintContent(QPainter& painter, const Face& face, const QRectF& area, const QFont& font)
 {
     painter.save();
@@ -74,7 +79,11 @@ void PaintContent(QPainter& painter, const Face& face, const QRectF& area, const
                                             ? Qt::AlignLeft | Qt::AlignVCenter
                                             : Qt::AlignCenter;
         painter.setPen(textColor);
-        painter.drawText(textRect.translated(shift), alignment, face.caption);
+        QString shown = face.caption;
+        shown.replace('&', QStringLiteral("&&"));
+        if (face.mnemonicAt >= 0 && face.mnemonicAt < face.caption.size())
+            shown.insert(face.mnemonicAt + face.caption.left(face.mnemonicAt).count('&'), '&');
+        painter.drawText(textRect.translated(shift), alignment | Qt::TextShowMnemonic, shown);
     }
     painter.restore();
 }

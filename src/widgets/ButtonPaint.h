@@ -18,7 +18,12 @@ struct Face {
     bool hovered = false;
     bool pressed = false;
     bool hasFocus = false;
+    // The caption's letter drawn underlined as the button's Alt key; -1 for none.
+    int mnemonicAt = -1;
 };
+
+// Where letter stands first in caption, whatever its case; -1 when it does not.
+int MnemonicIndex(const QString& caption, QChar letter);
 
 // Draws the plate (lit under the pointer, sunk while pressed).
 void PaintPlate(QPainter& painter, const Face& face);

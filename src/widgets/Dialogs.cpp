@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace Dialogs {
 namespace {
@@ -54,7 +55,21 @@ Answer Message(QWidget* parent, const MessageRequest& request)
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
     }
+    bool withdrawn = false;
+    QTimer withdrawCheck;
+    if (request.withdrawWhen) {
+        withdrawCheck.setInterval(WithdrawCheckMs);
+        QObject::connect(&withdrawCheck, &QTimer::timeout, &box, [&] {
+            if (!request.withdrawWhen())
+                return;
+            withdrawn = true;
+            box.done(QMessageBox::Cancel);
+        });
+        withdrawCheck.start();
+    }
     const int pressed = box.exec();
+    if (withdrawn)
+        return request.withdrawnAnswer;
     switch (request.buttons) {
     case Buttons::Ok: return Answer::Ok;
     case Buttons::YesNo: return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;

@@ -28,7 +28,14 @@ struct MessageRequest {
     QString noText{};
     // The answer a run without an operator gives to a question.
     Answer unattendedAnswer = Answer::No;
+    // A question the world can overtake: while the box is up this is asked every
+    // WithdrawCheckMs, and once it holds the box closes with withdrawnAnswer, so nobody
+    // answers a question that no longer applies. Responders ask it as the box would.
+    std::function<bool()> withdrawWhen{};
+    Answer withdrawnAnswer = Answer::Cancel;
 };
+
+constexpr int WithdrawCheckMs = 50;
 
 enum class FileMode { Open, Save };
 

@@ -3,6 +3,7 @@
 #include "widgets/ButtonPaint.h"
 
 #include <QEnterEvent>
+#include <QKeySequence>
 #include <QPainter>
 
 THyperButton::THyperButton(QWidget* parent) : THyperButton(QString(), QIcon(), parent) {}
@@ -54,6 +55,20 @@ void THyperButton::paintEvent(QPaintEvent*)
     face.hovered = m_hovered;
     face.pressed = isDown();
     face.hasFocus = hasFocus();
+    face.mnemonicAt = ButtonPaint::MnemonicIndex(text(), m_mnemonic);
     ButtonPaint::PaintPlate(painter, face);
     ButtonPaint::PaintContent(painter, face, QRectF(rect()), font());
+}
+
+void THyperButton::setCaption(const QString& caption)
+{
+    setText(caption); // which sets the shortcut of an ampersand in the text, none here
+    setMnemonic(m_mnemonic);
+}
+
+void THyperButton::setMnemonic(QChar letter)
+{
+    m_mnemonic = letter;
+    setShortcut(letter.isNull() ? QKeySequence() : QKeySequence(QStringLiteral("Alt+") + letter.toUpper()));
+    update();
 }

@@ -15,7 +15,11 @@ public:
     THyperButton(const QString& caption, const QIcon& icon, QWidget* parent = nullptr);
 
     QString caption() const { return text(); }
-    void setCaption(const QString& caption) { setText(caption); }
+    // The caption keeps the button's Alt key, whatever it reads.
+    void setCaption(const QString& caption);
+    // Alt+letter clicks the button; the letter is underlined where the caption has it.
+    void setMnemonic(QChar letter);
+    QChar mnemonic() const { return m_mnemonic; }
     bool isBold() const { return m_bold; }
     void setBold(bool bold);
 
@@ -32,4 +36,5 @@ protected:
 private:
     bool m_bold = false;
     bool m_hovered = false;
+    QChar m_mnemonic;
 };

@@ -124,6 +124,11 @@ void TMatrixText::paintEvent(QPaintEvent*)
         m_spriteRadius = radius;
         m_spriteRatio = ratio;
         m_spriteColor = m_dotColor;
+        m_columns.clear();
+    }
+    if (top != m_columnsTop) {
+        m_columns.clear();
+        m_columnsTop = top;
     }
     const qreal half = m_litDot.width() / ratio / 2.0;
     const int loop = loopColumns();
@@ -132,10 +137,31 @@ void TMatrixText::paintEvent(QPaintEvent*)
         const int cell = textColumn / CellColumns;
         const int dotColumn = textColumn % CellColumns;
         const bool inText = cell < m_text.size() && dotColumn < 5;
-        for (int row = 0; row < CellRows; ++row) {
-            const bool lit = inText && MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row);
-            const QPointF centre(left + pitch * (column + 0.5), top + pitch * (row + 0.5));
-            painter.drawPixmap(centre - QPointF(half, half), lit ? m_litDot : m_unlitDot);
-        }
+        int litRows = 0;
+        for (int row = 0; row < CellRows; ++row)
+            if (inText && MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row))
+                litRows |= 1 << row;
+        painter.drawPixmap(QPointF(left + pitch * (column + 0.5) - half, 0), ColumnSprite(litRows, top, pitch, half));
     }
+}
+
+// The dots of one column, each where a frame drew it singly: at the same heights, on a clear
+// ground, so that copying the column shows the very pixels the single dots gave (to one step
+// of a colour where dots so small and close that their soft edges meet overlap).
+QPixmap TMatrixText::ColumnSprite(int litRows, qreal top, qreal pitch, qreal half)
+{
+    const auto found = m_columns.constFind(litRows);
+    if (found != m_columns.constEnd())
+        return *found;
+    const qreal ratio = m_litDot.devicePixelRatio();
+    QPixmap column(m_litDot.width(), static_cast<int>(std::ceil(height() * ratio)));
+    column.setDevicePixelRatio(ratio);
+    column.fill(Qt::transparent);
+    QPainter painter(&column);
+    for (int row = 0; row < CellRows; ++row)
+        painter.drawPixmap(QPointF(0, top + pitch * (row + 0.5) - half),
+                           (litRows & (1 << row)) != 0 ? m_litDot : m_unlitDot);
+    painter.end();
+    m_columns.insert(litRows, column);
+    return column;
 }

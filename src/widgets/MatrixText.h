@@ -6,6 +6,7 @@
 #include "widgets/AnimationClock.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
@@ -63,4 +64,9 @@ private:
     qreal m_spriteRadius = -1.0;
     qreal m_spriteRatio = 0.0;
     QColor m_spriteColor;
+    // One dot column (its seven dots at their places) per pattern of lit dots, so that a frame
+    // copies a column at a time instead of each dot; dropped with the dots, or when the rows move.
+    QPixmap ColumnSprite(int litRows, qreal top, qreal pitch, qreal half);
+    QHash<int, QPixmap> m_columns;
+    qreal m_columnsTop = -1.0;
 };

@@ -1,5 +1,8 @@
 #include "widgets/MeterBase.h"
 
+#include <QPainter>
+#include <QPen>
+
 #include <algorithm>
 
 TMeterBase::TMeterBase(const TDefaults& defaults, QWidget* parent)
@@ -67,4 +70,26 @@ void TMeterBase::resizeEvent(QResizeEvent* event)
 {
     m_face.invalidate();
     QWidget::resizeEvent(event);
+}
+
+void TMeterBase::paintZones(QPainter& p, const QRectF& band, qreal width, const MeterScale::Arc& arc,
+                            const std::function<QColor(const QColor&)>& ink) const
+{
+    const MeterScale::ZoneLimits zones = MeterScale::ZoneLimitsOf(m_percent1, m_percent2);
+    const struct {
+        double from, to;
+        QColor color;
+    } zoneArcs[] = {
+        {0.0, zones.firstEnd, PaintKit::ZoneColor1()},
+        {zones.firstEnd, zones.secondEnd, PaintKit::ZoneColor2()},
+        {zones.secondEnd, 1.0, PaintKit::ZoneColor3()},
+    };
+    for (const auto& zone : zoneArcs) {
+        if (zone.to <= zone.from)
+            continue;
+        p.setPen(QPen(ink ? ink(zone.color) : zone.color, width, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(band, qRound(MeterScale::FractionToAngle(zone.from, arc) * 16),
+                  qRound((zone.to - zone.from) * arc.spanDegrees * 16));
+    }
 }

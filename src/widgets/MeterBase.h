@@ -9,6 +9,11 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
+class QPainter;
+class QRectF;
+
 class TMeterBase : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int maximum READ maximum WRITE setMaximum)
@@ -46,6 +51,11 @@ protected:
     TMeterBase(const TDefaults& defaults, QWidget* parent);
 
     void resizeEvent(QResizeEvent* event) override;
+
+    // Draws the three colour zones as arcs of the scale arc on the circle of band, with a pen
+    // of width; ink, when given, turns each zone's colour into the one drawn.
+    void paintZones(QPainter& p, const QRectF& band, qreal width, const MeterScale::Arc& arc,
+                    const std::function<QColor(const QColor&)>& ink = {}) const;
 
     int m_maximum;
     int m_position = 0;

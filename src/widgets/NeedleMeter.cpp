@@ -89,23 +89,7 @@ void TNeedleMeter::paintFace(QPainter& p, const QSizeF& size) const
     // The zone band along the arc.
     const qreal bandRadius = g.radius - 2.5;
     const QRectF band(g.pivot.x() - bandRadius, g.pivot.y() - bandRadius, bandRadius * 2, bandRadius * 2);
-    const MeterScale::ZoneLimits zones = MeterScale::ZoneLimitsOf(m_percent1, m_percent2);
-    const struct {
-        double from, to;
-        QColor color;
-    } zoneArcs[] = {
-        {0.0, zones.firstEnd, PaintKit::ZoneColor1()},
-        {zones.firstEnd, zones.secondEnd, PaintKit::ZoneColor2()},
-        {zones.secondEnd, 1.0, PaintKit::ZoneColor3()},
-    };
-    for (const auto& zone : zoneArcs) {
-        if (zone.to <= zone.from)
-            continue;
-        p.setPen(QPen(ink(zone.color), 4.0, Qt::SolidLine, Qt::FlatCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(band, qRound(MeterScale::FractionToAngle(zone.from, arc) * 16),
-                  qRound((zone.to - zone.from) * arc.spanDegrees * 16));
-    }
+    paintZones(p, band, 4.0, arc, ink);
 
     // 51 ticks: long at both ends and the middle, medium every fifth.
     const QColor tickColor = ink(PaintKit::ScaleTextColor());
@@ -129,12 +113,6 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     m_face.draw(p, size(), [this](QPainter& layer, const QSizeF& s) { paintFace(layer, s); });
 
     const Geometry g = geometryFor(QSizeF(size()));
-    const qreal angle = MeterScale::ValueToAngle(m_position, 0, m_maximum, ScaleArc());
-    p.save();
-    p.setClipRect(QRectF(1, 1, width() - 2, height() - 2));
-    p.setPen(QPen(m_needleColor, 2.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(Polar(g.pivot, g.radius * 0.4, angle), Polar(g.pivot, g.radius - 4.0, angle));
-    p.restore();
 
     // The plate over the needle's foot carries the caption and is no wider than the caption
     // needs, so a needle near either end of the scale stays in sight beside it.
@@ -152,4 +130,10 @@ void TNeedleMeter::paintEvent(QPaintEvent*)
     p.setPen(m_transparent ? QColor(200, 200, 200) : PaintKit::ScaleTextColor());
     p.setFont(font);
     p.drawText(cover, Qt::AlignCenter, m_caption);
+
+    // The needle last, in front of the plate: a reading near the middle stays in sight.
+    const qreal angle = MeterScale::ValueToAngle(m_position, 0, m_maximum, ScaleArc());
+    p.setClipRect(QRectF(1, 1, width() - 2, height() - 2));
+    p.setPen(QPen(m_needleColor, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(Polar(g.pivot, g.radius * 0.4, angle), Polar(g.pivot, g.radius - 4.0, angle));
 }

@@ -4,6 +4,7 @@
 #include "widgets/PaintKit.h"
 
 #include <QEnterEvent>
+#include <QKeySequence>
 #include <QPainter>
 
 namespace {
@@ -59,6 +60,7 @@ void TPowerButton::paintEvent(QPaintEvent*)
     face.hovered = m_hovered;
     face.pressed = isDown();
     face.hasFocus = hasFocus();
+    face.mnemonicAt = ButtonPaint::MnemonicIndex(text(), m_mnemonic);
     ButtonPaint::PaintPlate(painter, face);
 
     // The lamp: a slot on the left edge that glows green while the button is active.
@@ -81,4 +83,17 @@ void TPowerButton::paintEvent(QPaintEvent*)
 
     const QRectF content = QRectF(rect()).adjusted(LampWidth + 2.0, 0, 0, 0);
     ButtonPaint::PaintContent(painter, face, content, font());
+}
+
+void TPowerButton::setCaption(const QString& caption)
+{
+    setText(caption); // which sets the shortcut of an ampersand in the text, none here
+    setMnemonic(m_mnemonic);
+}
+
+void TPowerButton::setMnemonic(QChar letter)
+{
+    m_mnemonic = letter;
+    setShortcut(letter.isNull() ? QKeySequence() : QKeySequence(QStringLiteral("Alt+") + letter.toUpper()));
+    update();
 }

@@ -16,7 +16,11 @@ public:
     bool isActive() const { return isChecked(); }
     void setActive(bool active) { setChecked(active); }
     QString caption() const { return text(); }
-    void setCaption(const QString& caption) { setText(caption); }
+    // The caption keeps the button's Alt key, whatever it reads.
+    void setCaption(const QString& caption);
+    // Alt+letter clicks the button; the letter is underlined where the caption has it.
+    void setMnemonic(QChar letter);
+    QChar mnemonic() const { return m_mnemonic; }
 
     QSize sizeHint() const override;
 
@@ -30,4 +34,5 @@ protected:
 
 private:
     bool m_hovered = false;
+    QChar m_mnemonic;
 };

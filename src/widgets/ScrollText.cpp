@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TScrollText::TScrollText(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
@@ -13,7 +14,7 @@ void TScrollText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    m_cacheKey.clear();
+    m_cacheKey.reset();
     m_offset = width();
     updateAnimation();
     update();
@@ -34,7 +35,7 @@ void TScrollText::setBackgroundColor(const QColor& color)
 void TScrollText::setBold(bool bold)
 {
     m_bold = bold;
-    m_cacheKey.clear();
+    m_cacheKey.reset();
     update();
 }
 
@@ -84,7 +85,7 @@ qreal TScrollText::gap() const { return std::max<qreal>(40.0, width() / 3.0); }
 
 void TScrollText::advance(int periods)
 {
-    const qreal tw = m_cacheKey.isEmpty() ? textWidth() : m_textWidth;
+    const qreal tw = m_cacheKey ? m_textWidth : textWidth();
     for (int i = 0; i < std::min(periods, 1000); ++i)
         m_offset = NextOffset(m_offset, m_step, tw, width(), gap());
     update();
@@ -128,11 +129,7 @@ void TScrollText::paintEvent(QPaintEvent*)
         return;
     // The text is laid out once and copied at each step; a layout per frame costs far more.
     const qreal ratio = devicePixelRatioF();
-    const QString key = QString("%1|%2|%3|%4|%5|%6")
-                            .arg(m_text, m_textColor.name(QColor::HexArgb), m_backgroundColor.name(QColor::HexArgb))
-                            .arg(m_bold)
-                            .arg(ratio)
-                            .arg(height());
+    TImageKey key{m_text, m_textColor, m_backgroundColor, m_bold, ratio, height()};
     if (key != m_cacheKey) {
         const qreal tw = textWidth();
         m_textImage = QPixmap(static_cast<int>(std::ceil((tw + 1) * ratio)), static_cast<int>(height() * ratio));
@@ -144,7 +141,7 @@ void TScrollText::paintEvent(QPaintEvent*)
         text.setPen(m_textColor);
         text.drawText(QRectF(0, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
         m_textWidth = tw;
-        m_cacheKey = key;
+        m_cacheKey = std::move(key);
     }
     const qreal cycle = std::max(m_textWidth + gap(), static_cast<qreal>(width()));
     // The copy that entered last, and the ones behind it while they are still in view.

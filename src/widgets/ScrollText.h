@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
 class TScrollText : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -69,7 +71,18 @@ private:
     bool m_onScreen = false; // between show and hide events, minimising included
     TAnimationTicket m_ticket;
     // The laid-out text and what it was laid out from.
+    // What the cached text image was drawn with; compared field by field at every frame,
+    // which costs far less than formatting a key.
+    struct TImageKey {
+        QString Text;
+        QColor TextColor;
+        QColor BackgroundColor;
+        bool Bold = false;
+        qreal Ratio = 0.0;
+        int Height = 0;
+        bool operator==(const TImageKey&) const = default;
+    };
     QPixmap m_textImage;
-    QString m_cacheKey;
+    std::optional<TImageKey> m_cacheKey;
     qreal m_textWidth = 0.0;
 };

@@ -1,4 +1,5 @@
 #include "about/About.h"
+#include "about/AboutPicture.h"
 
 #include "Version.h"
 #include "widgets/Dialogs.h"
@@ -7,10 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,15 +38,19 @@ TEST(AboutBox, ShowsNameVersionAndWhatTheProgramIs)
     EXPECT_FALSE(box.Comments->text().isEmpty());
 }
 
-TEST(AboutBox, DecodesItsJpegPicture)
+TEST(AboutBox, PictureIsDrawnAtTheScreensScale)
 {
-    QImageReader reader(QStringLiteral(":/about/about.jpg"));
-    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
-
     TAboutBox box;
-    const QPixmap picture = box.ProgramIcon->pixmap();
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(460, 200));
+    const QPixmap shown = box.ProgramIcon->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.deviceIndependentSize().toSize(), QSize(460, 200));
+    EXPECT_EQ(shown.devicePixelRatio(), box.devicePixelRatioF());
+    for (const qreal scale : {1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QPixmap picture = AboutPicture(scale);
+        EXPECT_EQ(picture.size(), QSize(qCeil(460 * scale), qCeil(200 * scale))) << "a device pixel each";
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(460, 200));
+    }
 }
 
 TEST(AboutBox, OkClosesTheBoxAccepted)

@@ -305,6 +305,38 @@ TEST_F(HistoryWindowTest, MarkersAfterTheLastSampleStayInView)
     EXPECT_EQ(window.TrendChart->View().EndMs(), 70'100) << "the view reaches the disconnect";
 }
 
+// A steady 1500 RPM: the line stays below the pane's top and its title; a run one second after
+// a download keeps its own label; no label lies over another.
+TEST_F(HistoryWindowTest, HeadroomTitlesClearOfDataAndMarkersNeverHidden)
+{
+    window.show();
+    window.ConnectionStarted();
+    for (int i = 0; i < 300; ++i) {
+        clocks.Advance(100);
+        if (i == 100)
+            window.AddMarker("download");
+        if (i == 110)
+            window.AddMarker("run");
+        if (i == 111)
+            window.AddMarker("stop");
+        window.AddSample({1500, 30, 10, 10, 10, true, i >= 200 ? 4 : 0});
+    }
+    window.TrendChart->DataChanged();
+    window.TrendChart->grab(); // a paint
+    const TTrendChart::TPainted& painted = window.TrendChart->Painted();
+    ASSERT_EQ(painted.Panes.size(), 3u);
+    const TTrendChart::TPaintedPane& speed = painted.Panes[0];
+    EXPECT_EQ(speed.HighestValue, 1500);
+    EXPECT_GT(speed.AxisHigh, 1500 * 1.05) << "headroom above the highest value";
+    for (const TTrendChart::TPaintedPane& pane : painted.Panes)
+        EXPECT_LE(pane.Title.bottom(), pane.DataArea.top()) << "the title stands clear of the data";
+    EXPECT_GE(painted.MarkersInView, 4) << "download, run, stop and the fault";
+    ASSERT_EQ(static_cast<int>(painted.MarkerLabels.size()), painted.MarkersInView);
+    for (std::size_t a = 0; a < painted.MarkerLabels.size(); ++a)
+        for (std::size_t b = a + 1; b < painted.MarkerLabels.size(); ++b)
+            EXPECT_FALSE(painted.MarkerLabels[a].intersects(painted.MarkerLabels[b])) << a << " and " << b;
+}
+
 TEST_F(HistoryWindowTest, NothingIsPaintedWhileHiddenAndBurstsAreCoalesced)
 {
     PaintCounter counter;
@@ -345,6 +377,20 @@ TEST_F(HistoryWindowTest, ShowsTheLinkHealthFigures)
     ASSERT_EQ(window.LinkHealthValueLabels.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(window.LinkHealthValueLabels[i]->text().toStdString(), lines[i].second) << lines[i].first;
+}
+
+TEST_F(HistoryWindowTest, LinkHealthRowsAreWholeAtTheSmallestSize)
+{
+    window.resize(window.minimumSize());
+    window.show();
+    SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
+    ASSERT_FALSE(window.LinkHealthValueLabels.empty());
+    for (const QLabel* label : window.LinkHealthValueLabels) {
+        EXPECT_GE(label->height(), label->minimumSizeHint().height()) << label->text().toStdString();
+        const QRect inWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << label->text().toStdString();
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << label->text().toStdString();
+    }
 }
 
 // The window with the synthetic run, as the documentation shows it. With

@@ -8,6 +8,7 @@
 #include "widgets/ScrollText.h"
 
 #include <QFile>
+#include <QKeyEvent>
 
 #include <sstream>
 
@@ -124,6 +125,40 @@ TEST_F(CloseTest, EachAnswerToTheRunningMotorQuestion)
         messages.clear();
         QFile::remove(logPath);
     }
+}
+
+// The motor stops by the stop key while the question is up: the question is withdrawn and the
+// window closes, with no stop beyond the operator's own.
+TEST_F(CloseTest, QuestionIsWithdrawnWhenTheMotorStopsWhileItIsUp)
+{
+    StartConnected();
+    RunMotor();
+    int asked = 0;
+    bool withdrawn = false;
+    Dialogs::SetResponders(
+        [&](const Dialogs::MessageRequest& request) {
+            messages.push_back(request);
+            if (request.buttons != Dialogs::Buttons::YesNoCancel)
+                return Dialogs::Answer::Ok;
+            ++asked;
+            QKeyEvent ctrlSpace(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier, " ");
+            QApplication::sendEvent(&Main(), &ctrlSpace);
+            // The box stays up while the board takes the stop; it looks again now and then.
+            for (int i = 0; i < 600 && !withdrawn; ++i) {
+                Tick();
+                withdrawn = request.withdrawWhen && request.withdrawWhen();
+            }
+            return withdrawn ? request.withdrawnAnswer : Dialogs::Answer::Cancel;
+        },
+        [](const Dialogs::FileRequest&) { return QString(); });
+    const int stopsBefore = Logged("stop");
+    Main().close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(withdrawn) << "the stopped motor takes the question away";
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(Logged("stop") - stopsBefore, 1) << "the stop key's stop, and no other";
+    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_EQ(Boxes("Stop Error"), 0);
 }
 
 TEST_F(CloseTest, StopWithoutAcknowledgeIsReportedAndTheWindowStillCloses)

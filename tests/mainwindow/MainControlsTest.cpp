@@ -6,6 +6,7 @@
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/AngularMeter.h"
 #include "widgets/BlinkLed.h"
+#include "widgets/DigitalClock.h"
 #include "widgets/Glyphs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NeedleMeter.h"
@@ -20,6 +21,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -43,6 +46,13 @@ protected:
         Start();
         ASSERT_EQ(windows->frmSetup->SpeedLimit(), 7000);
     }
+
+    // The session as a connected board leaves it with the motor running, or stopped.
+    void MotorRuns(bool runs)
+    {
+        Main().Session.Data.Connected = true;
+        Main().Session.Data.MotorMayBeRunning = runs;
+    }
 };
 
 TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
@@ -63,6 +73,7 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
         {"DownAtZeroStays", "0", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kDown); }, "0", 0},
     };
     View().SetStopModeCtrls(); // the Run button as a connected board in stop mode leaves it
+    MotorRuns(true);           // every entry then changes the speed
     for (const auto& c : cases) {
         Main().Session.Data.RequestedAction = Action::Idle;
         Main().Controls().SpeedEdit->setText(c.typed);
@@ -73,8 +84,44 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
     }
 }
 
+// A stopped motor starts only by Run, Enter in the box or a click on "Set Speed": leaving the
+// box, a click into it and the arrows set the speed Run will use. A running motor takes each.
+TEST_F(ControlsTest, OnlyAStartCommandStartsAStoppedMotor)
+{
+    const struct {
+        const char* name;
+        std::function<void(const TMainControls&)> action;
+        int setpoint; // with 1400 typed
+        bool startsStoppedMotor;
+    } cases[] = {
+        {"Run", [](const TMainControls& c) { c.RunVrHyperButton->click(); }, 1400, true},
+        {"Enter", [](const TMainControls& c) { PressKey(c.SpeedEdit, Qt::Key_Return); }, 1400, true},
+        {"SetSpeedLabel", [](const TMainControls& c) { LeftClick(c.EnterSpeedLabel); }, 1400, true},
+        {"TabAway", [](const TMainControls& c) { TabAway(c.SpeedEdit); }, 1400, false},
+        {"ClickIntoChangedBox", [](const TMainControls& c) { LeftClick(c.SpeedEdit); }, 1400, false},
+        {"UpArrow", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kUp); }, 1401, false},
+        {"DownArrow", [](const TMainControls& c) { ClickArrow(c.SpeedVrUpDown, kDown); }, 1399, false},
+    };
+    View().SetStopModeCtrls();
+    for (const bool running : {false, true}) {
+        MotorRuns(running);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (running ? ", motor running" : ", motor stopped"));
+            Main().Session.Data.RequestedAction = Action::Idle;
+            Main().Session.Data.SpeedSetpoint = 900;
+            Main().Controls().SpeedEdit->setText("1400");
+            c.action(Main().Controls());
+            EXPECT_EQ(Main().Session.Data.SpeedSetpoint, c.setpoint) << "the speed Run will use";
+            EXPECT_EQ(Main().Controls().SpeedEdit->text(), QString::number(c.setpoint));
+            EXPECT_EQ(Main().Session.Data.RequestedAction,
+                      running || c.startsStoppedMotor ? Action::Run : Action::Idle);
+        }
+    }
+}
+
 TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
 {
+    MotorRuns(true);
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     Main().Session.Data.RequestedAction = Action::Idle;
@@ -186,6 +233,7 @@ TEST_F(ControlsTest, CurrentMeterZonesDependOnTheLoadedProfileAlone)
 
 TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 {
+    Main().Session.Data.Connected = true;
     Main().Session.Shown.SpeedValue = 0;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->caption(), "RPM|00000");
@@ -226,6 +274,7 @@ TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 
 TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
 {
+    Main().Session.Data.Connected = true;
     View().SetRunModeCtrls();
     Main().Session.Shown.FaultBits = 0x05;
     View().ShowStatusDisplay();
@@ -247,9 +296,113 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     EXPECT_EQ(Main().Controls().FaultVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
 }
 
+// Contrast of two colours as the readability guidelines measure it (1:1 to 21:1).
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How far apart the light and dark of what a widget draws lie: the standard deviation of grey.
+double Brightness(QWidget* widget)
+{
+    const QImage image =
+        widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())).toImage();
+    double sum = 0, squares = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double grey = qGray(image.pixel(x, y));
+            sum += grey;
+            squares += grey * grey;
+        }
+    const double count = image.width() * image.height();
+    return std::sqrt(squares / count - (sum / count) * (sum / count));
+}
+
+// Without a board the instruments are dimmed and their figures dashed; the values stay.
+TEST_F(ControlsTest, InstrumentsReadTrueOnlyWhileABoardIsRead)
+{
+    const TMainControls& c = Main().Controls();
+    Main().resize(Main().size());
+    Main().Session.Shown.SpeedValue = 1450;
+    Main().Session.Shown.CurrentRValue = 35;
+    Main().Session.Shown.TemperatureValue = 61;
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.SpeedVrAngularMeter->caption(), "RPM|-----");
+    EXPECT_EQ(c.CurrentMeters[0].Meter->caption(), "-.- Amps");
+    EXPECT_EQ(c.TempValueLabel->text(), "--");
+    EXPECT_EQ(c.DirectionLabel->text(), "-------");
+    EXPECT_EQ(c.FaultVrScrollText->text(), "-----") << "no \"No Fault\" without a board";
+    EXPECT_EQ(Main().Session.Shown.SpeedValue, 1450) << "only what is drawn changes";
+    const double dimmed = Brightness(c.MotorVrThermoMeter);
+
+    Main().Session.Data.Connected = true;
+    View().ShowConnectedControls();
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.SpeedVrAngularMeter->caption(), "RPM|01450");
+    EXPECT_EQ(c.CurrentMeters[0].Meter->caption(), "3.5 Amps");
+    EXPECT_EQ(c.TempValueLabel->text(), "61");
+    EXPECT_EQ(c.DirectionLabel->text(), "Forward");
+    EXPECT_EQ(c.FaultVrScrollText->text(), "No Fault");
+    EXPECT_GT(Brightness(c.MotorVrThermoMeter), dimmed * 1.3) << "the thermometer is in full contrast while read";
+}
+
+TEST_F(ControlsTest, FaultBitsShowInTheTooltipAndEveryTextReadsAgainstItsPlate)
+{
+    const TMainControls& c = Main().Controls();
+    Main().Session.Data.Connected = true;
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.FaultVrScrollText->textColor(), QColor(0, 128, 0));
+    EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5)
+        << "\"No Fault\"";
+    Main().Session.Shown.FaultBits = 0x05;
+    View().ShowStatusDisplay();
+    EXPECT_EQ(c.FaultVrScrollText->text(), "  Undefined.  Undefined.");
+    EXPECT_EQ(c.FaultVrScrollText->toolTip(), "Bit 0: Undefined\nBit 2: Undefined");
+    EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5) << "a fault";
+    Main().Session.Shown.FaultBits = 0;
+    View().ShowStatusDisplay();
+    EXPECT_TRUE(c.FaultVrScrollText->toolTip().isEmpty());
+}
+
 } // namespace
 
 namespace {
+
+// The lime pixels a widget draws.
+int LimePixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 200 && c.red() < 90 && c.blue() < 90;
+        }
+    return count;
+}
+
+TEST_F(ControlsTest, SmallerPointsOfThePanel)
+{
+    const TMainControls& c = Main().Controls();
+    for (const TCurrentMeterControls& meter : c.CurrentMeters) {
+        ASSERT_NE(meter.ZeroScale, nullptr);
+        EXPECT_EQ(meter.ZeroScale->text(), "0") << "the scale starts at a 0";
+        EXPECT_FALSE(meter.ZeroScale->geometry().intersects(meter.MidScale->geometry()));
+    }
+    EXPECT_FALSE(c.StatusBarVrScrollText->geometry().intersects(c.StatVrClock->geometry()))
+        << "the status bar's text never runs under the clock";
+
+    c.SpeedEdit->setText("1500");
+    EXPECT_GT(LimePixels(c.SpeedEdit), 20) << "lime digits while it takes entries";
+    c.SpeedEdit->setEnabled(false);
+    EXPECT_EQ(LimePixels(c.SpeedEdit), 0) << "a locked box looks locked";
+    c.SpeedEdit->setEnabled(true);
+}
 
 TEST_F(ControlsTest, HistoryButtonOpensAndClosesTheHistoryWindow)
 {

@@ -103,7 +103,9 @@ TEST_F(DownloadTest, WindowEditNotDownloadedIsNeitherStoredNorSentFaster)
     EXPECT_EQ(Main().Controls().SpeedEdit->text(), "2250");
     ASSERT_TRUE(Settle());
 
-    // Downloaded, the edit is the board's and the profile's.
+    // Downloaded (with the motor stopped), the edit is the board's and the profile's.
+    Main().Controls().StopVrHyperButton->click();
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.SetupEditable(); }));
     ASSERT_TRUE(Download());
     EXPECT_TRUE(ReadFile("13.ini").contains("\nMotor Speed=8000\n")) << ReadFile("13.ini").toStdString();
     EXPECT_TRUE(ReadFile("13.ini").contains("\nSystem Speed Limit=12000\n"));
@@ -164,9 +166,11 @@ TEST_F(DownloadTest, ProfileThatCannotBeReadAfterTheDownloadIsReportedOnce)
     EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
     EXPECT_EQ(Shown("Read Error"), 1);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Main().Session.Data.StatusText[2], "Setup downloaded to the board, but not stored in the board profile: "
-                                                 "Unable to read " +
-                                                     Main().Session.BoardProfilePath());
+    EXPECT_EQ(Main().Session.Data.StatusText[2],
+              "Setup downloaded to the board, but not stored in the board profile: "
+              "Unable to read " +
+                  Main().Session.BoardProfilePath() +
+                  ": it is a folder, not a settings, profile, setup or pattern file");
     EXPECT_TRUE(windows->frmSetup->ControlsChanged());
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "the board holds the setup";
 }

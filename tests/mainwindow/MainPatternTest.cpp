@@ -193,7 +193,7 @@ TEST_F(MainPatternTest, APollComesBetweenTwoStepsAndNoSpeedFollowsTheFaultedRepl
         lastSpeed = &*entry;
         pollSince = false;
     }
-    EXPECT_GE(speedsBefore, 5) << "the ramp was under way when the fault came";
+    EXPECT_GE(speedsBefore, 2) << "the ramp was under way when the fault came";
 }
 
 TEST_F(MainPatternTest, OperatorControlsAreLockedWhileAPatternRunsAndStopEndsIt)

@@ -74,7 +74,7 @@ TEST_F(PortListTest, AdapterPluggedInWhileTheDialogIsOpenShowsWithItsDescription
 TEST_F(PortListTest, RefreshNeverMovesTheChoice)
 {
     ports = {kFtdi, kProlific};
-    dialog().Preset(0, 3, false);
+    dialog().Preset("COM1", 3, false);
     dialog().show();
     ASSERT_EQ(Found(), QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1"}));
 
@@ -102,7 +102,7 @@ TEST_F(PortListTest, RefreshNeverMovesTheChoice)
 
 TEST_F(PortListTest, NoRefreshWhileTheListIsDroppedDown)
 {
-    dialog().Preset(0, 3, false);
+    dialog().Preset("COM1", 3, false);
     dialog().show();
     list().showPopup();
     ASSERT_TRUE(list().view()->isVisible());
@@ -112,6 +112,50 @@ TEST_F(PortListTest, NoRefreshWhileTheListIsDroppedDown)
     list().hidePopup();
     dialog().RefreshPorts();
     EXPECT_EQ(Found(), QStringList({"/dev/ttyUSB0"}));
+}
+
+// The dialog shows the port in use whatever its name, and OK leaves it alone unless another is
+// picked; the index keys are written all the same. A device has one entry.
+TEST_F(PortListTest, ShowsThePortInUseAndKeepsItsName)
+{
+    const struct {
+        const char* name;
+        QString inUse;
+        QList<TFoundPort> found;
+        QString shownData; // the entry shown chosen
+        int shownIndex;
+    } cases[] = {
+        {"a device path no entry names", "/dev/rotobench-a", {kFtdi}, "/dev/rotobench-a", 7},
+        {"a found adapter", "/dev/ttyUSB0", {kFtdi}, "/dev/ttyUSB0", 6},
+        {"the path of a fixed name", "/dev/ttyS2", {}, "COM3", 2},
+        {"a fixed name", "COM2", {}, "COM2", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ports = c.found;
+        Main().Session.Data.ComPortName = c.inUse.toStdString();
+        WriteSettings("[System]\nAuto Connect=0\nCom Port=" + c.inUse + "\nCom Port Index=0\n");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            shown = list().currentData().toString();
+            dialog().OKButtonClick();
+        });
+        Main().Controls().ComSetVrHyperButton->click();
+        EXPECT_EQ(shown, c.shownData);
+        EXPECT_EQ(Main().Session.Data.ComPortName, c.inUse.toStdString()) << "OK changes nothing unasked";
+        const QString ini = ReadFile("Rotobench.ini");
+        EXPECT_TRUE(ini.contains("Com Port=" + c.inUse + "\n")) << ini.toStdString();
+        EXPECT_TRUE(ini.contains(QString("Com Port Index=%1\n").arg(c.shownIndex))) << ini.toStdString();
+        EXPECT_TRUE(ini.contains("Baud Rate Index=")) << ini.toStdString();
+    }
+}
+
+TEST_F(PortListTest, ABuiltInPortFoundByTheSystemIsListedOnceBesideItsName)
+{
+    ports = {{"/dev/ttyS0", "", "", ""}, kFtdi};
+    dialog().Preset("COM1", 3, false);
+    EXPECT_EQ(Found(), QStringList({"/dev/ttyUSB0"})) << "/dev/ttyS0 is COM1";
+    EXPECT_EQ(list().itemText(0), "COM1  = /dev/ttyS0");
 }
 
 } // namespace

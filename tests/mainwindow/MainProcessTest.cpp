@@ -120,10 +120,14 @@ TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)
         const char* name;
         QString settings; // empty: none, the program must create the file
         bool readOnlyFolder;
+        // A name the system cannot open is refused when it is read; a folder that cannot be
+        // written, when the defaults are written.
+        const char* reason;
     } cases[] = {
         {"LongProfileName",
-         "[System]\nAuto Connect=0\n[Information Not Available]\nINI File Name=" + QString(300, 'x') + ".ini\n", false},
-        {"ReadOnlyFolder", "", true},
+         "[System]\nAuto Connect=0\n[Information Not Available]\nINI File Name=" + QString(300, 'x') + ".ini\n", false,
+         "Unable to read"},
+        {"ReadOnlyFolder", "", true, "Unable to write"},
     };
     for (const auto& c : cases) {
         QTemporaryDir caseFolder;
@@ -144,7 +148,7 @@ TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)
         QFile::setPermissions(caseFolder.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(ExitCode(status), 1) << c.name << "\n" << run.Errors();
-        EXPECT_NE(run.Errors().find("Unable to write"), std::string::npos) << c.name << "\n" << run.Errors();
+        EXPECT_NE(run.Errors().find(c.reason), std::string::npos) << c.name << "\n" << run.Errors();
         EXPECT_NE(run.Errors().find("the script did not run"), std::string::npos) << c.name;
     }
 }

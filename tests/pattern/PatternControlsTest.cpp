@@ -76,6 +76,16 @@ TEST_F(PatternControlsTest, EntriesReadAsTheProfilesTheyShow)
     EXPECT_EQ(*pattern.Profiles[1], (TSpeedProfile{1200, 1500, 205, 405, 1005, 105, TRotation::CounterClockwise}));
 }
 
+// Lime on black while an entry takes input; locked (a pattern runs) it looks locked.
+TEST_F(PatternControlsTest, LockedEntriesLoseTheirEntryColours)
+{
+    QLineEdit* entry = window.Profiles[0].EndSpeedEdit;
+    EXPECT_EQ(entry->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(entry->palette().color(QPalette::Active, QPalette::Text), QColor(0, 255, 0));
+    EXPECT_NE(entry->palette().color(QPalette::Disabled, QPalette::Base), QColor(Qt::black));
+    EXPECT_NE(entry->palette().color(QPalette::Disabled, QPalette::Text), QColor(0, 255, 0));
+}
+
 TEST_F(PatternControlsTest, ConfirmNamesEachBadEntryOfTheProfilesTheLineUses)
 {
     const struct {

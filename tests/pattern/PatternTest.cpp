@@ -1,4 +1,5 @@
 #include "pattern/PatternWindow.h"
+#include "widgets/ScreenPlacement.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -68,9 +69,13 @@ TEST_F(PatternWindowTest, ActivationPlacesTheWindowOnItsScreen)
     QEvent activation(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&window, &activation);
 
+    // The place of the pattern window's rule, moved into the screen's available area.
     const QRect screenArea = window.screen()->geometry();
+    const QPoint wanted =
+        screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), 744, 654);
     EXPECT_EQ(window.pos(),
-              screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), 744, 654));
+              ScreenPlacement::Place(QRect(wanted, window.frameGeometry().size()), window.screen()->availableGeometry())
+                  .topLeft());
 }
 
 TEST_F(PatternWindowTest, ProfileTabsStartWithTheirTextsAndDirections)

@@ -51,9 +51,11 @@ protected:
         data.SequencerState = PollStatus;
         Connected(data, host);
         host.PortReturn.SetLimitSeconds(60);
-        host.ReopenPort = [this] {
+        host.OpenPort = [this](const std::string&, int) -> std::optional<std::string> {
             ++opens;
-            return portBack;
+            if (portBack)
+                return std::nullopt;
+            return "not back yet";
         };
     }
 

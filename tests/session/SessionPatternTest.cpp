@@ -88,7 +88,7 @@ public:
         return found;
     }
 
-    std::string Start(const TSpeedPattern& pattern) { return session().StartPattern(pattern, Bounds); }
+    std::string Start(const TSpeedPattern& pattern) { return session().StartPattern(pattern, Bounds, {}).Text; }
 
     static TSpeedPattern OneProfile(const std::string& repeat, TSpeedProfile profile = BenchProfile())
     {

@@ -76,20 +76,26 @@ struct TFakeSetupHost : TSetupSession, TSetupHost {
     }
     // As a new connect does: the next window reads the profile's setup afresh.
     void ReadSetupAgain() { SetupLoaded = false; }
-    std::optional<std::string> PrepareDownload(std::uint16_t& checksum) override
+    std::optional<std::string> CheckDownload(std::uint16_t& checksum) override
     {
         std::uint8_t block[SetupBlockLength] = {};
-        if (std::optional<std::string> refusal =
-                Setup().BuildBlock({Oscillator, PwmPreScaler, Decimation, Timer5}, block, checksum))
-            return refusal;
+        return Setup().BuildBlock({Oscillator, PwmPreScaler, Decimation, Timer5}, block, checksum);
+    }
+    void SetStatusText(int index, const std::string& text) override { StatusText[index] = text; }
+    void UpdateStatusBarText() override { ++StatusBarUpdates; }
+    // As the session's download command: the block of the session's setup is what goes out.
+    void RequestDownload() override
+    {
+        ++DownloadRequests;
+        std::uint8_t block[SetupBlockLength] = {};
+        std::uint16_t checksum = 0;
+        if (Setup().BuildBlock({Oscillator, PwmPreScaler, Decimation, Timer5}, block, checksum))
+            return;
         for (int i = 0; i < SetupBlockLength; ++i)
             Payload[static_cast<size_t>(i)] = block[i];
         BlockLength = SetupBlockLength;
         DownloadedChecksum = static_cast<std::int16_t>(checksum);
-        return std::nullopt;
+        StatusText[2] = "Downloading Setup Parameters...";
     }
-    void SetStatusText(int index, const std::string& text) override { StatusText[index] = text; }
-    void UpdateStatusBarText() override { ++StatusBarUpdates; }
-    void RequestDownload() override { ++DownloadRequests; }
     QPoint MainWindowCentre() const override { return Centre; }
 };

@@ -134,7 +134,7 @@ TEST_F(DownloadCheckTest, BrushVoltagesAreHeldToTheirByteEverywhere)
     EXPECT_EQ(w.VoltageLimitEdit->text(), "255");
     Enter(w.VoltageLimitEdit, "300");
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].text.toStdString(), "Please Enter Data between 200 and 255");
+    EXPECT_EQ(Messages[0].text.toStdString(), "Voltage Limit: Please Enter Data between 200 and 255");
     Enter(w.VoltageLimitEdit, "255");
     EXPECT_EQ(Download(w), "") << "the brush defaults reach the board";
     w.DefaultButtonClick();

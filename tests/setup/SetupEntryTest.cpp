@@ -67,12 +67,13 @@ TEST_P(MotorVoltageBound, FollowsTheVoltageLimitAndTheMotorVoltageType)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AcAndDc, MotorVoltageBound,
-                         ::testing::Values(VoltageCase{0, "282", nullptr},
-                                           VoltageCase{0, "283", "Please Enter Data between 100 and 282"},
-                                           VoltageCase{1, "400", nullptr},
-                                           VoltageCase{1, "401", "Please Enter Data between 100 and 400"},
-                                           VoltageCase{1, "99", "Please Enter Data between 100 and 400"}));
+INSTANTIATE_TEST_SUITE_P(
+    AcAndDc, MotorVoltageBound,
+    ::testing::Values(VoltageCase{0, "282", nullptr},
+                      VoltageCase{0, "283", "Motor Voltage: Please Enter Data between 100 and 282"},
+                      VoltageCase{1, "400", nullptr},
+                      VoltageCase{1, "401", "Motor Voltage: Please Enter Data between 100 and 400"},
+                      VoltageCase{1, "99", "Motor Voltage: Please Enter Data between 100 and 400"}));
 
 TEST_F(EntryTest, CurrentsEqualToTheirBoundsAreAccepted)
 {
@@ -94,7 +95,7 @@ TEST_F(EntryTest, MotorSpeedCarriesTheSpeedLimitOnlyWhenItChanges)
     EXPECT_EQ(Host.SpeedMeterMax, 2000);
 
     Enter(w.SpeedLimitEdit, "2000");
-    ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 1999"});
+    ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Speed Limit: Please Enter Data between 100 and 1999"});
     EXPECT_EQ(w.SpeedLimit(), 1999);
 
     Enter(w.SpeedLimitEdit, "1500");
@@ -137,7 +138,7 @@ TEST_F(EntryTest, OutOfRangeEncoderPprKeepsTheMainWindowsCopy)
     Enter(w.EncoderPPREdit, "500");
     EXPECT_EQ(Host.EncoderPPR, 500);
     Enter(w.EncoderPPREdit, "5000");
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 0 and 999"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Encoder PPR: Please Enter Data between 0 and 999"});
     EXPECT_EQ(Host.EncoderPPR, 500);
 }
 
@@ -148,7 +149,7 @@ TEST_F(EntryTest, InputVoltageIsCheckedAgainstTheSelectedType)
     EXPECT_TRUE(Messages.empty());
     w.InputVoltageTypeComboBox->setCurrentIndex(1);
     emit w.InputVoltageTypeComboBox->activated(1);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 350"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Input Voltage: Please Enter Data between 100 and 350"});
     EXPECT_TRUE(w.ControlsChanged());
     EXPECT_EQ(w.Values().InputVoltage, 90);
 
@@ -233,7 +234,7 @@ TEST_F(EntryTest, ClickOnAnEmptyPartOfTheWindowEndsTheEntry)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w.RightHalfPanel->mapToGlobal(QPointF(2, 2)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.RightHalfPanel, &press);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 8000"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Motor Speed: Please Enter Data between 100 and 8000"});
     EXPECT_EQ(QApplication::focusWidget(), w.MotorSpeedEdit) << "the focus goes back to the refused box";
     w.hide();
 }
@@ -257,7 +258,7 @@ TEST_F(BrushEntryTest, StepsPerRevolutionHasItsOwnRange)
 {
     TfrmSetup1& w = Window();
     Enter(w.StepsRevEdit, "351");
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 0 and 350"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Steps / Revolution: Please Enter Data between 0 and 350"});
     Messages.clear();
     w.MotorVoltageEdit->setText("999");
     Enter(w.StepsRevEdit, "200");

@@ -227,7 +227,7 @@ TEST_F(LifecycleTest, DefaultFillsTheBoxesWithoutRangeChecks)
     EXPECT_FALSE(w.EncoderPPREdit->isEnabled()) << "only None is checked by default";
     EXPECT_FALSE(w.MFMFilterComboBox->isEnabled());
     emit w.SpeedLimitEdit->clicked();
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 2250"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Speed Limit: Please Enter Data between 100 and 2250"});
 }
 
 TEST_F(LifecycleTest, ShowingRefreshesAndPromptsOncePerShowing)
@@ -317,7 +317,7 @@ TEST_F(LifecycleTest, FormsCarryTheirNumberedCaptionsInOrder)
     EXPECT_EQ(w.GroupBox6->title(), "Settings");
     std::vector<std::string> buttons;
     for (QPushButton* button : w.GroupBox6->findChildren<QPushButton*>())
-        buttons.push_back(button->text().toStdString());
+        buttons.push_back(button->text().remove(QLatin1Char('&')).toStdString());
     EXPECT_EQ(buttons, (std::vector<std::string>{"Load", "Save", "Default", "Download"}));
 
     TfrmSetup1 brush(Host, Host);

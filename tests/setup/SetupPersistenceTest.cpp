@@ -200,7 +200,7 @@ TEST_F(PersistenceTest, DownloadRunsTheExitCheckOfTheFocusedBoxOnce)
     w.MotorSpeedEdit->setFocus();
     w.MotorSpeedEdit->setText("9000");
     w.DownloadButtonClick();
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please Enter Data between 100 and 8000"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Motor Speed: Please Enter Data between 100 and 8000"});
     EXPECT_EQ(Host.DownloadRequests, 0);
     EXPECT_EQ(QApplication::focusWidget(), w.MotorSpeedEdit);
     w.MotorSpeedEdit->setText("1500");

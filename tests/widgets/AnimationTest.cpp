@@ -1,10 +1,17 @@
 #include "widgets/AnimationClock.h"
 #include "widgets/BlinkLed.h"
 #include "widgets/DigitalClock.h"
+#include "widgets/MatrixFont.h"
 #include "widgets/MatrixText.h"
 #include "widgets/ScrollText.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -32,6 +39,25 @@ TEST_F(AnimationTest, SubscribersFireAtTheirOwnPeriods)
     clock.advance(460);
     EXPECT_EQ(fired.count("fast1"), 11);
     EXPECT_EQ(fired.last(), "slow1");
+}
+
+// Two scrolling texts and a scrolling matrix wake the program together, not each on its own.
+TEST_F(AnimationTest, AnimationsOfRelatedPeriodsShareTheirBeats)
+{
+    const qint64 start = clock.now();
+    std::map<char, std::vector<qint64>> calls;
+    const auto recorder = [&](char name) { return [&, name](int) { calls[name].push_back(clock.now() - start); }; };
+    TAnimationTicket first, second, matrix, unrelated;
+    first.start(40, recorder('a'));
+    clock.advance(13);
+    second.start(40, recorder('b'));
+    matrix.start(80, recorder('c'));
+    unrelated.start(50, recorder('d'));
+    clock.advance(240);
+    EXPECT_EQ(calls['a'], (std::vector<qint64>{40, 80, 120, 160, 200, 240}));
+    EXPECT_EQ(calls['b'], (std::vector<qint64>{40, 80, 120, 160, 200, 240})) << "within a period, on the beat";
+    EXPECT_EQ(calls['c'], (std::vector<qint64>{80, 160, 240}));
+    EXPECT_EQ(calls['d'], (std::vector<qint64>{63, 113, 163, 213})) << "one period after it began";
 }
 
 TEST_F(AnimationTest, PeriodsFasterThanTheFloorAreSlowedToIt)
@@ -139,6 +165,61 @@ TEST_F(AnimationTest, MatrixScrollsOnlyTextsLongerThanItsCells)
     EXPECT_EQ(matrix.scrollColumn(), 3);
     matrix.hide();
     EXPECT_EQ(clock.subscriberCount(), 0);
+}
+
+namespace {
+// The matrix drawn dot by dot, as its frames looked before they were copied a column at a time.
+class TDotByDotMatrix : public TMatrixText {
+public:
+    QImage Reference() const
+    {
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(backgroundColor());
+        QPainter painter(&image);
+        const int columns = cellCount() * CellColumns - 1;
+        const qreal pitch = std::min(width() / (columns + 1.0), height() / (CellRows + 1.0));
+        const qreal left = (width() - pitch * columns) / 2.0;
+        const qreal top = (height() - pitch * CellRows) / 2.0;
+        QColor unlit = dotColor();
+        unlit.setAlpha(40);
+        const QPixmap litDot = DotSprite(dotColor(), pitch * 0.38, 1.0);
+        const QPixmap unlitDot = DotSprite(unlit, pitch * 0.38, 1.0);
+        const qreal half = litDot.width() / 2.0;
+        const int loop = (static_cast<int>(text().size()) + 3) * CellColumns;
+        for (int column = 0; column < columns; ++column) {
+            const int textColumn = isScrolling() ? (column + scrollColumn()) % loop : column;
+            const int cell = textColumn / CellColumns;
+            const int dotColumn = textColumn % CellColumns;
+            for (int row = 0; row < CellRows; ++row) {
+                const bool lit =
+                    cell < text().size() && dotColumn < 5 && MatrixFont::IsDotLit(text().at(cell), dotColumn, row);
+                painter.drawPixmap(QPointF(left + pitch * (column + 0.5) - half, top + pitch * (row + 0.5) - half),
+                                   lit ? litDot : unlitDot);
+            }
+        }
+        return image;
+    }
+};
+} // namespace
+
+TEST_F(AnimationTest, MatrixFramesShowTheSameDotsAsDrawnOneByOne)
+{
+    // The main window's matrix, and a larger one. (Where dots are so small and close that
+    // their soft edges meet, the copy may differ from single dots by one step of a colour.)
+    for (const QSize size : {QSize(380, 31), QSize(500, 40)}) {
+        TDotByDotMatrix matrix;
+        matrix.resize(size);
+        matrix.show();
+        matrix.setText("Information Not Available");
+        for (int frame = 0; frame < 40; ++frame) {
+            const QImage shown = matrix.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(shown, matrix.Reference())
+                << size.width() << " x " << size.height() << ", column " << matrix.scrollColumn();
+            clock.advance(matrix.interval() * 7);
+        }
+        matrix.setDotColor(Qt::red);
+        EXPECT_EQ(matrix.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), matrix.Reference());
+    }
 }
 
 TEST_F(AnimationTest, DigitalClockFollowsItsTimeSourceOncePerSecond)

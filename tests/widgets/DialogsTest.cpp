@@ -52,4 +52,24 @@ TEST(DialogsTest, QuestionWithNamedActionsShowsTheirTextsAndMapsEveryWayOut)
     EXPECT_EQ(AskAndAct([](QMessageBox& box) { box.button(QMessageBox::No)->click(); }), Dialogs::Answer::No);
 }
 
+TEST(DialogsTest, QuestionOvertakenByEventsClosesWithItsWithdrawnAnswer)
+{
+    bool overtaken = false;
+    Dialogs::MessageRequest question = ActionQuestion();
+    question.withdrawWhen = [&] { return overtaken; };
+    question.withdrawnAnswer = Dialogs::Answer::No;
+    bool wasShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            wasShown = true;
+            overtaken = true; // the box stays up until its next look
+        }
+    });
+    poll.start();
+    EXPECT_EQ(Dialogs::Message(nullptr, question), Dialogs::Answer::No);
+    EXPECT_TRUE(wasShown);
+}
+
 } // namespace

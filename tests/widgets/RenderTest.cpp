@@ -308,20 +308,59 @@ TEST(MeterNeedleTest, CurrentNeedleShowsBesideTheValuePlateAtLowCurrents)
     meter.resize(209, 89);
     meter.setNeedleColor(QColor(0, 0, 255));
     meter.setCaption("10.0 Amps");
-    const auto needlePixels = [&meter](int position) {
+    // Upright, the needle crosses the plate; the part above the plate (the upper two thirds of
+    // the face) is the measure a needle beside the plate is held to.
+    const auto needlePixels = [&meter](int position, double rows = 1.0) {
         meter.setPosition(position);
         const QImage image = Rendered(meter);
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
+        for (int y = 0; y < image.height() * rows; ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 count += c.blue() > 150 && c.red() < 80 && c.green() < 80;
             }
         return count;
     };
-    const int upright = needlePixels(meter.maximum() / 2);
+    const int upright = needlePixels(meter.maximum() / 2, 2.0 / 3.0);
     for (int position : {0, meter.maximum() / 20, meter.maximum() / 10})
         EXPECT_GT(needlePixels(position), upright * 7 / 10) << "position " << position << ", upright " << upright;
+}
+
+// Upright, the needle crosses the value plate: it is drawn in front of it, whole.
+TEST(MeterNeedleTest, CurrentNeedleRunsInFrontOfTheValuePlate)
+{
+    TNeedleMeter meter;
+    meter.resize(209, 89);
+    meter.setNeedleColor(QColor(0, 0, 255));
+    meter.setCaption("10.0 Amps");
+    meter.setPosition(meter.maximum() / 2);
+    const QImage image = Rendered(meter);
+    // The lowest needle pixel on the middle column: the needle reaches down to its foot.
+    int lowest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() / 2 - 2; x <= image.width() / 2 + 2; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 80 && c.green() < 80)
+                lowest = y;
+        }
+    EXPECT_GT(lowest, image.height() * 3 / 4) << "the needle is seen across the plate";
+}
+
+// A button's Alt letter is drawn underlined: the caption with it differs from the plain one.
+TEST(ButtonMnemonicTest, TheLetterIsUnderlinedAndTheKeyKeptThroughCaptionChanges)
+{
+    THyperButton plain, marked;
+    for (THyperButton* button : {&plain, &marked}) {
+        button->resize(97, 33);
+        button->setCaption("Connect");
+    }
+    marked.setMnemonic('C');
+    EXPECT_EQ(marked.shortcut(), QKeySequence("Alt+C"));
+    EXPECT_NE(Rendered(plain), Rendered(marked)) << "the C is underlined";
+    marked.setCaption("Abort");
+    EXPECT_EQ(marked.shortcut(), QKeySequence("Alt+C")) << "the key stays with the button";
+    plain.setCaption("Abort");
+    EXPECT_EQ(Rendered(plain), Rendered(marked)) << "Abort has no C to underline";
 }
 
 } // namespace

@@ -2,21 +2,17 @@
 
 #include <utility>
 
-void TNullSessionView::SetRunModeCtrls() { Session->Data.SetupEditable = false; }
-void TNullSessionView::SetStopModeCtrls() { Session->Data.SetupEditable = true; }
-
 void TNullSessionView::SetupStored(const std::string&)
 {
     ++m_counters.Downloads;
     ProfileChecksum = BlockChecksum;
-    Session->Data.DownloadedChecksum = ProfileChecksum;
 }
 
-std::string TNullSessionView::SpeedEditText() const { return std::to_string(Session->Data.SpeedSetpoint); }
+std::string TNullSessionView::SpeedEditText() const { return std::to_string(Session->SpeedSetpoint()); }
 
 void TNullSessionView::SetSpeedEditText(const std::string& text)
 {
-    Session->Data.SpeedSetpoint = TSequencer::TextToInt(text);
+    Session->SetSpeedSetpoint(TSequencer::TextToInt(text));
 }
 
 namespace {
@@ -56,72 +52,41 @@ TSequencerRig::TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs
       m_port(port), m_openPort(std::move(openPort))
 {
     m_view.Session = &Session;
+    Session.OpenPort = [this](const std::string&, int) -> std::optional<std::string> {
+        if (m_openPort())
+            return std::nullopt;
+        return "the rig's line did not open";
+    };
     Session.DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription&) {
         return RigBoardDescription(m_view.ProfileChecksum);
     };
-    Data.ComPortName = "loopback";
+    Session.SetPort("loopback", Session.BaudRate());
     Session.LoadBoardProfile();
 }
 
-bool TSequencerRig::Connect()
+bool TSequencerRig::Connect() { return Session.Connect({}).Accepted(); }
+
+void TSequencerRig::Disconnect() { Session.Disconnect({}); }
+
+void TSequencerRig::RequestRun(int32_t rpm) { Session.Run(rpm, {}); }
+
+void TSequencerRig::RequestStop() { Session.Stop({}); }
+
+void TSequencerRig::RequestDirection() { Session.Direction(!Session.Shown.ForwardDirection, {}); }
+
+void TSequencerRig::RequestDownload(const TSetupEntries& values)
 {
-    Session.CloseSerialPort();
-    if (!m_openPort()) {
-        Session.AbortSequence();
-        return false;
-    }
-    const uint8_t sync = 0x55;
-    // As in the program: the result is not checked, a port that takes no data fails the identify.
-    m_port.Write(&sync, 1);
-    Data.RequestedAction = Action::Identify;
-    return true;
+    Session.Setup().Assign(values);
+    // The session builds the block from its setup; its checksum is the one the profile will hold.
+    if (Session.Download({}).Accepted())
+        m_view.BlockChecksum = Session.DownloadedChecksum();
 }
 
-void TSequencerRig::Disconnect()
+TSetupEntries SoakSetup()
 {
-    if (!Data.Connected)
-        return;
-    Data.AbortAfterStop = true;
-    Data.RequestedAction = Action::Stop;
-}
-
-void TSequencerRig::RequestRun(int32_t rpm)
-{
-    Data.SpeedSetpoint = rpm;
-    Data.RequestedAction = Action::Run;
-}
-
-void TSequencerRig::RequestStop() { Data.RequestedAction = Action::Stop; }
-
-void TSequencerRig::RequestDirection() { Session.AskDirection(!Shown.ForwardDirection); }
-
-void TSequencerRig::RequestDownload(const TSetupBlockInput& input)
-{
-    uint8_t block[SetupBlockLength] = {};
-    m_view.BlockChecksum = BuildSetupBlock(input, block);
-    Link.HandOverSetupBlock(block, SetupBlockLength);
-    Data.RequestedAction = Action::Download;
-}
-TSetupBlockInput SoakSetup()
-{
-    TSetupBlockInput input;
-    input.MotorVoltage = 200;
-    input.MotorCurrent = 5;
-    input.MotorSpeed = 1500;
-    input.MotorPoles = 4;
-    input.VoltageLimit = 400;
-    input.CurrentLimit = 6.3f;
-    input.SpeedLimit = 2250;
-    input.SpeedLoopKp = 0.713f;
-    input.SpeedLoopKi = 0.613f;
-    input.SpeedLoopKd = 0.172f;
-    input.CurrentLoopKp = 0.5f;
-    input.CurrentLoopKi = 0.25f;
-    input.CurrentLoopKd = 0.125f;
-    input.AccelRate = 60;
-    input.DecelRate = 40;
-    input.InputVoltage = 230;
-    input.PwmFrequencyKHz = 16;
-    input.OscillatorMHz = 20;
-    return input;
+    return {{"Motor Voltage", "200"},        {"Motor Current", "5"},          {"Motor Speed", "1500"},
+            {"System Voltage Limit", "400"}, {"System Current Limit", "6.3"}, {"System Speed Limit", "2250"},
+            {"Speed Loop Kp", "0.713"},      {"Speed Loop Ki", "0.613"},      {"Speed Loop Kd", "0.172"},
+            {"Current Loop Kp", "0.5"},      {"Current Loop Ki", "0.25"},     {"Current Loop Kd", "0.125"},
+            {"Accelaration Rate", "60"},     {"Deceleration Rate", "40"},     {"Input Voltage", "230"}};
 }

@@ -6,7 +6,6 @@
 
 #include "history/LinkHealth.h"
 #include "link/SerialPort.h"
-#include "link/SetupBlock.h"
 #include "session/BoardSession.h"
 
 #include <cstdint>
@@ -25,15 +24,15 @@ class TNullSessionView : public TSessionView {
 public:
     explicit TNullSessionView(TRigCounters& counters) : m_counters(counters) {}
 
-    // Checksum of the block the rig last handed over.
+    // Checksum of the block the rig's last download sent.
     uint16_t BlockChecksum = 0;
     // The board profile's remembered checksum of the last download.
     uint16_t ProfileChecksum = 0;
     // The session, once it exists; storing after a download writes into its values.
     TBoardSession* Session = nullptr;
 
-    void SetRunModeCtrls() override;
-    void SetStopModeCtrls() override;
+    void SetRunModeCtrls() override {}
+    void SetStopModeCtrls() override {}
     void ShowStatusDisplay() override {}
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
@@ -57,16 +56,17 @@ public:
     TSequencerRig(ISerialPort& port, std::function<int32_t()> clockMs, std::function<bool()> openPort,
                   std::function<void()> closePort);
 
-    // The operator's requests, written into the single request slot as the controls do.
-    // Connect opens the port, sends the sync byte and asks for an identify.
+    // The operator's commands, given to the session as the controls give them; one the session
+    // refuses (another under way) is dropped, as the controls drop it. Connect opens the port,
+    // sends the sync byte and asks for an identify: false when the port did not open.
     bool Connect();
     // Stop first, then abort, as the Abort button does while connected.
     void Disconnect();
     void RequestRun(int32_t rpm);
     void RequestStop();
     void RequestDirection();
-    // Hands over a parameter block for these values and asks for a download.
-    void RequestDownload(const TSetupBlockInput& input);
+    // Puts these values into the session's setup and asks for its download.
+    void RequestDownload(const TSetupEntries& values);
 
     // One 10 ms tick of Timer1.
     void Tick() { Session.Sequencer.Timer1Timer(); }
@@ -97,4 +97,4 @@ constexpr int32_t PollCycleTicks(int32_t statusRefreshRate)
 }
 
 // A setup a motor of the default board description accepts.
-TSetupBlockInput SoakSetup();
+TSetupEntries SoakSetup();

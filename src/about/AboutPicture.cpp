@@ -1,17 +1,16 @@
-// Draws the About box picture, a stylised motor inside a speed gauge beside the name, and
-// writes it as JPEG. The picture is committed as src/about/about.jpg; run this after a change:
-//   cmake --build <build> --target rb_about_picture
-//   QT_QPA_PLATFORM=offscreen <build>/src/about/rb_about_picture src/about/about.jpg
+// The About box picture, a stylised motor inside a speed gauge beside the name, drawn at the
+// screen's scale each time so that it is as sharp at 1.5 and 2 as at 1.
+#include "about/AboutPicture.h"
+
 #include <QConicalGradient>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 #include <QtMath>
-#include <cstdio>
 
 namespace {
 
@@ -155,14 +154,11 @@ void DrawName(QPainter& painter)
 
 } // namespace
 
-int main(int argc, char** argv)
+QPixmap AboutPicture(qreal devicePixelRatio)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <picture.jpg>\n", argv[0]);
-        return 2;
-    }
-    QImage picture(Width, Height, QImage::Format_RGB32);
+    const QSize pixels(qCeil(Width * devicePixelRatio), qCeil(Height * devicePixelRatio));
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -172,10 +168,5 @@ int main(int argc, char** argv)
     DrawNeedle(painter);
     DrawName(painter);
     painter.end();
-
-    if (!picture.save(QString::fromLocal8Bit(argv[1]), "JPEG", 92)) {
-        std::fprintf(stderr, "cannot write %s as JPEG\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return QPixmap::fromImage(picture);
 }

@@ -1,0 +1,67 @@
+// Every window opens whole on the screen's available area, checked under a real X server with a
+// window manager that puts frames around the windows (scripts: window-placement.sh). Elsewhere,
+// with no window manager to draw frames, there is nothing to check and the test is skipped.
+#include "MainTestSupport.h"
+
+#include "about/About.h"
+#include "history/History.h"
+#include "mainwindow/ComSettingsDialog.h"
+#include "pattern/PatternWindow.h"
+#include "setup/BrushSetupWindow.h"
+#include "setup/BrushlessSetupWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+class WindowPlacementX11 : public MainWindowTest {
+protected:
+    // The frame the window manager put around window, once it has settled; real time passes.
+    static QRect SettledFrame(QWidget* window)
+    {
+        QRect last;
+        int unchanged = 0;
+        for (int i = 0; i < 400 && unchanged < 20; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const QRect frame = window->frameGeometry();
+            const bool framed = frame != window->geometry();
+            unchanged = framed && frame == last ? unchanged + 1 : 0;
+            last = frame;
+        }
+        return last;
+    }
+};
+
+TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    WriteSettings("[System]\nAuto Connect=0\n");
+    Start();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QWidget* window;
+    } windowsToShow[] = {
+        {"main window", windows->frmMain.get()},          {"setup window", windows->frmSetup.get()},
+        {"brush setup window", windows->frmSetup1.get()}, {"pattern window", windows->frmRepeat.get()},
+        {"History window", windows->frmHistory.get()},    {"COM settings", windows->frmComSet.get()},
+        {"About box", windows->AboutBox.get()},
+    };
+    Main().show();
+    for (const auto& w : windowsToShow) {
+        SCOPED_TRACE(w.name);
+        w.window->show();
+        w.window->activateWindow();
+        const QRect frame = SettledFrame(w.window);
+        EXPECT_TRUE(available.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " outside "
+            << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
+        if (w.window != windows->frmMain.get())
+            w.window->hide();
+    }
+}
+
+} // namespace

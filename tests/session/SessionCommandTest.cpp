@@ -1,0 +1,276 @@
+// The session's commands on a scripted link: each is taken or refused at once, and ends exactly
+// once with the outcome of what the board did, whatever else happens meanwhile.
+#include "SequencerBench.h"
+
+namespace {
+
+using namespace sequencer_test;
+using enum Action;
+
+// Counts the ends of one command and keeps the last.
+struct TToldOutcome {
+    int Ends = 0;
+    TCommandOutcome Last;
+
+    TCommandDone Done()
+    {
+        return [this](const TCommandOutcome& outcome) {
+            ++Ends;
+            Last = outcome;
+        };
+    }
+};
+
+// The session the commands are given to: the fake host seen as the session.
+TBoardSession& SessionOf(FakeHost& host) { return host; }
+
+void OpensEveryPort(FakeHost& host)
+{
+    host.OpenPort = [](const std::string&, int) -> std::optional<std::string> { return std::nullopt; };
+}
+
+class SessionCommand : public SequencerFixture {
+protected:
+    void SetUp() override { OpensEveryPort(host); }
+
+    void ConnectedWithValidSetup() { Connected(data, host); }
+
+    // Ticks until the command has ended, at most limit ticks.
+    void TickUntilTold(const TToldOutcome& told, int limit = 20)
+    {
+        for (int i = 0; i < limit && told.Ends == 0; ++i)
+            Tick();
+    }
+};
+
+struct OutcomeCase {
+    const char* name;
+    const char* operation; // the link operation the command runs
+    uint8_t result;        // what that operation returns, as a protocol value
+    CommandEnd end;
+    CommandError error;
+    const char* text;
+    std::function<TCommandTaken(TBoardSession&, TCommandDone)> give;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandOutcome : public SessionCommand, public ::testing::WithParamInterface<OutcomeCase> {};
+
+// Every command that reaches the board ends once, with the link's reason when it failed, and
+// the session stays ready for the next one.
+TEST_P(CommandOutcome, EndsOnceWithTheLinksResult)
+{
+    const OutcomeCase& c = GetParam();
+    if (std::string(c.operation) != "IdentifyBoard")
+        ConnectedWithValidSetup();
+    host.results[c.operation] = {1, c.result};
+    TToldOutcome told;
+    const TCommandTaken taken = c.give(SessionOf(host), told.Done());
+    ASSERT_TRUE(taken.Accepted()) << taken.Text;
+    EXPECT_TRUE(host.CommandUnderWay() || std::string(c.operation) == "SendStopCommand");
+    TickUntilTold(told);
+    Tick(30);
+    EXPECT_EQ(told.Ends, 1);
+    EXPECT_EQ(host.Count(c.operation), 2);
+    EXPECT_EQ(told.Last.End, c.end);
+    EXPECT_EQ(told.Last.Error, c.error);
+    EXPECT_EQ(told.Last.Text, c.text);
+    EXPECT_FALSE(host.CommandUnderWay());
+}
+
+const auto kRun = [](TBoardSession& s, TCommandDone d) { return s.Run(1500, std::move(d)); };
+const auto kStop = [](TBoardSession& s, TCommandDone d) { return s.Stop(std::move(d)); };
+const auto kDirection = [](TBoardSession& s, TCommandDone d) { return s.Direction(false, std::move(d)); };
+const auto kDownload = [](TBoardSession& s, TCommandDone d) { return s.Download(std::move(d)); };
+const auto kConnect = [](TBoardSession& s, TCommandDone d) { return s.Connect(std::move(d)); };
+constexpr uint8_t kDone = 0;
+constexpr auto kNoAnswer = static_cast<uint8_t>(LinkResult::NoAnswer);
+constexpr auto kTransmitError = static_cast<uint8_t>(LinkResult::TransmitError);
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, CommandOutcome,
+    ::testing::Values(
+        OutcomeCase{"RunDone", "SendSpeedCommand", kDone, CommandEnd::Done, CommandError::None, "", kRun},
+        OutcomeCase{"RunUnanswered", "SendSpeedCommand", kNoAnswer, CommandEnd::Failed, CommandError::NoResponse,
+                    "No Response", kRun},
+        OutcomeCase{"StopDone", "SendStopCommand", kDone, CommandEnd::Done, CommandError::None, "", kStop},
+        OutcomeCase{"StopUnanswered", "SendStopCommand", kNoAnswer, CommandEnd::Failed, CommandError::NoResponse,
+                    "No Response", kStop},
+        OutcomeCase{"DirectionDone", "SendDirectionCommand", kDone, CommandEnd::Done, CommandError::None, "",
+                    kDirection},
+        OutcomeCase{"DirectionNotWritten", "SendDirectionCommand", kTransmitError, CommandEnd::Failed,
+                    CommandError::PortLost, "No Response", kDirection},
+        OutcomeCase{"DownloadDone", "SendSetupBlock", kDone, CommandEnd::Done, CommandError::None, "", kDownload},
+        OutcomeCase{"DownloadUnanswered", "SendSetupBlock", kNoAnswer, CommandEnd::Failed, CommandError::NoResponse,
+                    "No Response", kDownload},
+        OutcomeCase{"ConnectDone", "IdentifyBoard", kDone, CommandEnd::Done, CommandError::None, "", kConnect},
+        OutcomeCase{"ConnectUnanswered", "IdentifyBoard", kNoAnswer, CommandEnd::Failed, CommandError::NoResponse,
+                    "No Response", kConnect}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// Refused at once, with nothing written to the request slot and nothing ever told.
+TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
+{
+    const auto connected = [](FakeHost& h) { Connected(h.Data, h); };
+    struct Case {
+        const char* name;
+        std::function<void(FakeHost&)> before;
+        std::function<TCommandTaken(TBoardSession&, TCommandDone)> give;
+        CommandError refusal;
+    } cases[] = {
+        {"run while not connected", [](FakeHost&) {}, kRun, CommandError::NotConnected},
+        {"stop while not connected", [](FakeHost&) {}, kStop, CommandError::NotConnected},
+        {"run with a setup the board does not hold",
+         [&](FakeHost& h) {
+             connected(h);
+             h.Data.SetupValid = false;
+         },
+         kRun, CommandError::Refused},
+        {"a new speed while stopped", connected,
+         [](TBoardSession& s, TCommandDone d) { return s.SetSpeed(900, std::move(d)); }, CommandError::Refused},
+        {"direction while a run is under way",
+         [&](FakeHost& h) {
+             connected(h);
+             SessionOf(h).Run(1500, {});
+         },
+         kDirection, CommandError::Busy},
+        {"download while the motor runs",
+         [&](FakeHost& h) {
+             connected(h);
+             SessionOf(h).Run(1500, {});
+             for (int i = 0; i < 3; ++i)
+                 h.Sequencer.Timer1Timer();
+         },
+         kDownload, CommandError::Refused},
+        {"connect while connected", connected, kConnect, CommandError::Refused},
+        {"connect to a port that does not open",
+         [](FakeHost& h) { h.OpenPort = [](const std::string&, int) -> std::optional<std::string> { return "gone"; }; },
+         kConnect, CommandError::PortUnavailable},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        OpensEveryPort(host);
+        c.before(host);
+        const Action slotBefore = host.Data.RequestedAction;
+        TToldOutcome told;
+        const TCommandTaken taken = c.give(host, told.Done());
+        EXPECT_EQ(taken.Refusal, c.refusal) << c.name << ": " << taken.Text;
+        EXPECT_FALSE(taken.Text.empty()) << c.name;
+        // A port that did not open ends the connect's attempt as an abort does (its display refresh).
+        if (c.refusal != CommandError::PortUnavailable)
+            EXPECT_EQ(host.Data.RequestedAction, slotBefore) << c.name;
+        for (int i = 0; i < 40; ++i)
+            host.Sequencer.Timer1Timer();
+        EXPECT_EQ(told.Ends, 0) << c.name;
+    }
+}
+
+// A stop given while a run waits for its turn goes first; the run never reaches the board and
+// is told it was cancelled.
+TEST_F(SessionCommand, StopWhileARunIsPendingCancelsTheRun)
+{
+    ConnectedWithValidSetup();
+    TToldOutcome run, stop;
+    ASSERT_TRUE(SessionOf(host).Run(1500, run.Done()).Accepted());
+    ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
+    Tick(30);
+    EXPECT_EQ(host.Count("SendSpeedCommand"), 0);
+    EXPECT_EQ(host.Count("SendStopCommand"), 1);
+    EXPECT_EQ(run.Ends, 1);
+    EXPECT_EQ(run.Last.End, CommandEnd::Cancelled);
+    EXPECT_EQ(run.Last.Error, CommandError::Cancelled);
+    EXPECT_EQ(stop.Ends, 1);
+    EXPECT_TRUE(stop.Last.Succeeded());
+}
+
+// Disconnect stops the motor, then ends the connection whether or not the stop was answered;
+// whatever else was asked ends with it.
+TEST(SessionDisconnect, EndsTheConnectionAndEverythingAskedOfIt)
+{
+    for (const uint8_t stopResult : {kDone, kNoAnswer}) {
+        FakeHost host;
+        Connected(host.Data, host);
+        host.results["SendStopCommand"] = {stopResult};
+        TToldOutcome disconnect, stop;
+        ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
+        ASSERT_TRUE(host.Disconnect(disconnect.Done()).Accepted());
+        for (int i = 0; i < 30; ++i)
+            host.Sequencer.Timer1Timer();
+        EXPECT_EQ(host.Count("SendStopCommand"), 1);
+        EXPECT_FALSE(host.Connected());
+        EXPECT_EQ(disconnect.Ends, 1);
+        EXPECT_TRUE(disconnect.Last.Succeeded());
+        EXPECT_EQ(stop.Ends, 1);
+        EXPECT_EQ(stop.Last.Succeeded(), stopResult == kDone);
+    }
+}
+
+// Failed polls end the connection: the command still waiting for its turn fails with it.
+TEST_F(SessionCommand, ALostConnectionFailsTheCommandWaitingForIt)
+{
+    ConnectedWithValidSetup();
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = {4, 4, 4, 4, 4, 4};
+    TToldOutcome direction;
+    ASSERT_TRUE(host.Direction(true, direction.Done()).Accepted());
+    Tick(10);
+    EXPECT_FALSE(host.Connected());
+    EXPECT_EQ(host.Count("SendDirectionCommand"), 0);
+    EXPECT_EQ(direction.Ends, 1);
+    EXPECT_EQ(direction.Last.Error, CommandError::NotConnected);
+}
+
+// With "Verify Download" the download ends only after the board was identified again: a board
+// that kept its old setup fails it as a mismatch.
+TEST_F(SessionCommand, AVerifiedDownloadEndsWithTheBoardsChecksum)
+{
+    ConnectedWithValidSetup();
+    data.VerifyDownload = true;
+    host.boardChecksum = 0x1111;
+    TToldOutcome download;
+    ASSERT_TRUE(host.Download(download.Done()).Accepted());
+    TickUntilTold(download);
+    EXPECT_EQ(host.Count("IdentifyBoard"), 1);
+    EXPECT_EQ(download.Ends, 1);
+    EXPECT_EQ(download.Last.Error, CommandError::Mismatch);
+    EXPECT_FALSE(host.SetupValid());
+}
+
+// Only the session decides whether the setup may be edited: the views are told the mode.
+TEST_F(SessionCommand, TheSessionDecidesWhetherTheSetupIsEditable)
+{
+    ConnectedWithValidSetup();
+    TToldOutcome run, stop;
+    SessionOf(host).Run(1500, run.Done());
+    TickUntilTold(run);
+    EXPECT_FALSE(host.SetupEditable());
+    host.Stop(stop.Done());
+    TickUntilTold(stop);
+    EXPECT_TRUE(host.SetupEditable());
+}
+
+// A stop given while the lost port is awaited is owed to it and ends once the board is back
+// and has acknowledged it.
+TEST_F(SessionCommand, AStopIsOwedToALostPortAndEndsWhenItIsCarried)
+{
+    ConnectedWithValidSetup();
+    data.MotorMayBeRunning = true;
+    host.PortReturn.SetLimitSeconds(60);
+    host.port.lost = true;
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = {static_cast<uint8_t>(LinkResult::TransmitError)};
+    Tick();
+    ASSERT_TRUE(host.AwaitingPort());
+    TToldOutcome stop;
+    ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
+    for (int i = 0; i < 300 && stop.Ends == 0; ++i) {
+        host.nowMs += 10;
+        Tick();
+    }
+    EXPECT_EQ(host.Count("SendStopCommand"), 1);
+    EXPECT_EQ(stop.Ends, 1);
+    EXPECT_TRUE(stop.Last.Succeeded());
+}
+
+} // namespace
