@@ -83,34 +83,10 @@ void TJsonDispatcher::Disconnect(const TJsonRequest& request)
 
 void TJsonDispatcher::Download(const TJsonRequest& request)
 {
-    // Asked before the block is handed over, which would change the checksum the board is held to.
-    if (!Session.SetupEditable()) {
-        Fail(request.Id, CommandError::Refused, "the setup cannot be downloaded while the motor runs; stop it first");
-        return;
-    }
-    if (Session.CommandUnderWay()) {
-        Fail(request.Id, CommandError::Busy, "another command is still under way");
-        return;
-    }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError);
-        return;
-    }
-    const TBlockTiming timing{Session.OscillatorMHz(), Session.Board().PwmTimerPreScaler,
-                              Session.Board().VelocityPulseDecimation, Session.Board().Timer5PreScaler};
-    uint8_t block[SetupBlockLength];
-    uint16_t checksum = 0;
-    if (const std::optional<std::string> refusal = m_setup.BuildBlock(timing, block, checksum)) {
-        Fail(request.Id, CommandError::OutOfRange, *refusal);
-        return;
-    }
-    Session.SetTxPayload(block, SetupBlockLength);
-    Session.SetDownloadedChecksum(static_cast<int16_t>(checksum));
-    Session.SetStatusText(2, "Downloading Setup Parameters...");
     NoteCommand("download");
     Take(
         request, [this](TCommandDone done) { return Session.Download(std::move(done)); },
-        [this, checksum](const TCommandOutcome& outcome) {
+        [this](const TCommandOutcome& outcome) {
             if (!outcome.Succeeded()) {
                 if (outcome.Text.rfind("the connection ended", 0) == 0 ||
                     outcome.Text.rfind("the port went away", 0) == 0)
@@ -118,7 +94,8 @@ void TJsonDispatcher::Download(const TJsonRequest& request)
                 // The status bar's text: "Download Error. ", then the link's or the check's reason.
                 return Failed(outcome.Error, Session.StatusText(2).empty() ? outcome.Text : Session.StatusText(2));
             }
-            QJsonObject results{{"checksum", ChecksumText(checksum).c_str()}, {"stored", !m_storeFailed}};
+            QJsonObject results{{"checksum", ChecksumText(Session.DownloadedChecksum()).c_str()},
+                                {"stored", !m_storeFailed}};
             if (m_storeFailed)
                 results.insert("warning", QString::fromStdString(Session.StatusText(2)));
             return Done(results);
@@ -141,8 +118,8 @@ void TJsonDispatcher::RequestSpeed(const TJsonRequest& request, bool newSpeed)
         Fail(request.Id, CommandError::OutOfRange, "the field \"rpm\" must be a whole number from 0 to 99999");
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError + "; its speed limit is not known");
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, CommandError::Refused, Session.SetupError() + "; its speed limit is not known");
         return;
     }
     const int32_t asked = static_cast<int32_t>(*rpm);
@@ -234,20 +211,20 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
 
 void TJsonDispatcher::SetupGet(const TJsonRequest& request)
 {
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     QJsonObject values;
-    for (const auto& [key, text] : m_setup.Entries())
+    for (const auto& [key, text] : Session.Setup().Entries())
         values.insert(QString::fromStdString(key), QString::fromStdString(text));
-    Reply(request.Id, Done({{"values", values}, {"speed_limit", m_setup.SpeedLimit()}}));
+    Reply(request.Id, Done({{"values", values}, {"speed_limit", Session.Setup().SpeedLimit()}}));
 }
 
 void TJsonDispatcher::SetupSet(const TJsonRequest& request)
 {
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     if (!Session.SetupEditable()) {
@@ -271,20 +248,15 @@ void TJsonDispatcher::SetupSet(const TJsonRequest& request)
         }
         changes.emplace_back(it.key().toStdString(), *text);
     }
-    try {
-        if (const std::optional<std::string> refusal = m_setup.Change(changes, ProfilePath())) {
-            Fail(request.Id, CommandError::OutOfRange, *refusal);
-            return;
-        }
-    } catch (const std::exception& error) {
-        Fail(request.Id, CommandError::WriteFailed, std::string("the board profile was not changed: ") + error.what());
+    // Only the session's setup changes; the profile keeps the setup the board holds until a download.
+    if (const std::optional<std::string> refusal = Session.Setup().Change(changes)) {
+        Fail(request.Id, CommandError::OutOfRange, *refusal);
         return;
     }
-    // A changed setup is no longer the board's until it is downloaded.
     QJsonObject changed;
     for (const auto& [key, text] : changes)
-        changed.insert(QString::fromStdString(key), QString::fromStdString(m_setup.Text(key)));
-    Reply(request.Id, Done({{"values", changed}, {"speed_limit", m_setup.SpeedLimit()}}));
+        changed.insert(QString::fromStdString(key), QString::fromStdString(Session.Setup().Text(key)));
+    Reply(request.Id, Done({{"values", changed}, {"speed_limit", Session.Setup().SpeedLimit()}}));
 }
 
 void TJsonDispatcher::Wait(const TJsonRequest& request)
@@ -338,8 +310,8 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
         Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     TSpeedPattern pattern;
@@ -350,8 +322,9 @@ void TJsonDispatcher::PatternRun(const TJsonRequest& request)
         return;
     }
     // The same bounds as the pattern window's: the setup's speed limit and its rated speeds.
-    const TSpeedBounds bounds{m_setup.SpeedLimit(), static_cast<int>(m_setup.Ranges().MotorRatedSpeedMin),
-                              static_cast<int>(m_setup.Ranges().MotorRatedSpeedMax)};
+    const TSetupRanges& ranges = Session.Setup().Ranges();
+    const TSpeedBounds bounds{Session.SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
+                              static_cast<int>(ranges.MotorRatedSpeedMax)};
     auto result = std::make_shared<std::optional<TOutcome>>();
     const TCommandTaken taken = Session.StartPattern(pattern, bounds, [this, result](const TCommandOutcome& outcome) {
         *result = outcome.Succeeded() ? Done({{"ending", "completed"}})

@@ -45,8 +45,6 @@ TJsonDispatcher::TJsonDispatcher(TJsonEnvironment environment)
       m_env(std::move(environment))
 {
     Session.OpenPort = m_env.OpenPort;
-    // As the speed box: a run is held to the setup's speed limit.
-    Session.SpeedLimit = [this] { return static_cast<int32_t>(m_setup.SpeedLimit()); };
 }
 
 const std::map<std::string, TJsonDispatcher::TCommand>& TJsonDispatcher::Commands()
@@ -438,11 +436,6 @@ std::function<std::optional<TJsonDispatcher::TOutcome>()> TJsonDispatcher::StopC
     };
 }
 
-std::string TJsonDispatcher::ProfilePath() const
-{
-    return BoardProfileFilePath(Session.AppDirectory(), Session.BoardProfileName());
-}
-
 QJsonObject TJsonDispatcher::LinkHealth() const
 {
     const TLinkHealthFigures figures = Session.HealthFigures(m_env.ClockMs());
@@ -551,14 +544,9 @@ void TJsonDispatcher::ShowBoardDescription()
 {
     if (!Session.Board().Warning.empty())
         m_env.Inform("rotobench: " + Session.Board().Warning);
-    try {
-        m_setup.Load(ProfilePath(), Session.SetupFormType() != 0);
-        m_setupError.clear();
-    } catch (const std::exception& error) {
-        // Kept for the setup commands, which report it; the connection itself goes on.
-        m_setupError = "the remembered setup could not be read: " + std::string(error.what());
-        m_env.Inform("rotobench: " + m_setupError);
-    }
+    // Kept by the session for the setup commands, which report it; the connection itself goes on.
+    if (!Session.SetupError().empty())
+        m_env.Inform("rotobench: " + Session.SetupError());
 }
 
 void TJsonDispatcher::ShowConnectRefused(const std::string& text)
@@ -568,16 +556,16 @@ void TJsonDispatcher::ShowConnectRefused(const std::string& text)
         m_env.Inform("rotobench: " + text);
 }
 
-void TJsonDispatcher::StoreSetupAfterDownload()
+void TJsonDispatcher::SetupStored(const std::string& failure)
 {
-    m_storeFailed = false;
-    try {
-        TSetupDocument::StoreDownload(ProfilePath(), Session.Board().ControlTypeName, Session.DownloadedChecksum());
-    } catch (const std::exception& error) {
-        // The board holds the setup all the same; the download's reply says the profile does not.
-        m_storeFailed = true;
-        Session.SetStatusText(2, "Setup downloaded to the board, but not stored in the board profile: " +
-                                     std::string(error.what()));
+    // The board holds the setup all the same; the download's reply says the profile does not.
+    m_storeFailed = !failure.empty();
+    if (m_storeFailed)
         m_env.Inform("rotobench: " + Session.StatusText(2));
-    }
+}
+
+std::string TJsonDispatcher::SetupMotorSpeedText() const
+{
+    // The setup window's motor speed; this front end's setup is the session's.
+    return Session.Setup().Text("Motor Speed");
 }

@@ -65,10 +65,10 @@ public:
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
     void ShowConnectedControls() override;
-    void StoreSetupAfterDownload() override;
+    void SetupStored(const std::string& failure) override;
     std::string SpeedEditText() const override { return std::to_string(Session.SpeedSetpoint()); }
     void SetSpeedEditText(const std::string&) override {}
-    std::string SetupMotorSpeedText() const override { return m_setup.Text("Motor Speed"); }
+    std::string SetupMotorSpeedText() const override;
     void ShowDisconnected() override {}
     void ReopenSetupForm() override {}
     void ConnectionEnded() override;
@@ -118,7 +118,6 @@ private:
     void FinishPending();
     void Event(const char* name, QJsonObject fields = {});
     const TPending* SlotHolder() const;
-    std::string ProfilePath() const;
     QJsonObject LinkHealth() const;
     // Asks for a stop, as the operator's Stop does; the check says when it has been carried out
     // and, with untilRestMs >= 0, when a status reply after it reports the motor at rest.
@@ -156,8 +155,6 @@ private:
     void RequestSpeed(const TJsonRequest& request, bool newSpeed);
 
     TJsonEnvironment m_env;
-    TSetupDocument m_setup;
-    std::string m_setupError; // why the remembered setup could not be read
     std::vector<TPending> m_pending;
     std::deque<std::string> m_heldLines;
     int64_t m_waitUntilMs = -1; // a wait runs until then

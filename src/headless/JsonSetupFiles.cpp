@@ -30,8 +30,8 @@ void TJsonDispatcher::SetupSave(const TJsonRequest& request)
         Fail(request.Id, CommandError::BadRequest, "the field \"overwrite\" must be true or false");
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     const std::string path = SetupFileName(*file);
@@ -43,7 +43,7 @@ void TJsonDispatcher::SetupSave(const TJsonRequest& request)
         return;
     }
     try {
-        m_setup.SaveFile(path, Session.Board().ControlTypeName, Session.DownloadedChecksum());
+        Session.Setup().SaveFile(path, Session.Board().ControlTypeName, Session.DownloadedChecksum());
     } catch (const std::exception& failure) {
         Fail(request.Id, CommandError::WriteFailed, std::string("the setup was not saved: ") + failure.what());
         return;
@@ -59,8 +59,8 @@ void TJsonDispatcher::SetupLoad(const TJsonRequest& request)
         Fail(request.Id, CommandError::BadRequest, error);
         return;
     }
-    if (!m_setupError.empty()) {
-        Fail(request.Id, CommandError::Refused, m_setupError);
+    if (!Session.SetupError().empty()) {
+        Fail(request.Id, CommandError::Refused, Session.SetupError());
         return;
     }
     if (!Session.SetupEditable()) {
@@ -69,7 +69,7 @@ void TJsonDispatcher::SetupLoad(const TJsonRequest& request)
     }
     try {
         if (const std::optional<std::string> refusal =
-                m_setup.LoadFile(*file, Session.Board().ControlTypeName, ProfilePath())) {
+                Session.Setup().LoadFile(*file, Session.Board().ControlTypeName)) {
             Fail(request.Id, CommandError::Refused, *refusal);
             return;
         }
@@ -79,7 +79,7 @@ void TJsonDispatcher::SetupLoad(const TJsonRequest& request)
     }
     // A loaded setup is the board's only once it is downloaded.
     QJsonObject values;
-    for (const auto& [key, text] : m_setup.Entries())
+    for (const auto& [key, text] : Session.Setup().Entries())
         values.insert(QString::fromStdString(key), QString::fromStdString(text));
-    Reply(request.Id, Done({{"values", values}, {"speed_limit", m_setup.SpeedLimit()}}));
+    Reply(request.Id, Done({{"values", values}, {"speed_limit", Session.Setup().SpeedLimit()}}));
 }

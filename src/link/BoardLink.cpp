@@ -33,7 +33,7 @@ void TBoardLink::HandOverSetupBlock(const uint8_t* block, int length)
     m_setupBlockLength = length;
 }
 
-void TBoardLink::SetMaxCommandRetries(int retries) { m_maxCommandRetries = std::clamp(retries, 0, MaxSendsPerRequest); }
+void TBoardLink::SetMaxCommandRetries(int retries) { m_maxCommandRetries = std::clamp(retries, 1, MaxSendsPerRequest); }
 
 void TBoardLink::AssumeIdentity(uint8_t controlTypeCode, uint8_t deviceTypeCode, uint8_t firmwareVersion)
 {

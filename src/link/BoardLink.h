@@ -76,10 +76,10 @@ struct TLinkHealth {
 
 class TBoardLink {
 public:
-    // Sends of one request at most, whatever "Maximum Command Retries" says: a wrong answer
-    // leads to a resend, and a huge limit would let a device that always answers wrongly keep
-    // the identify resending for good.
-    static constexpr int MaxSendsPerRequest = 10;
+    // "Maximum Command Retries" counts the sends of one request in all and is held to 1 ..
+    // MaxSendsPerRequest: a wrong answer leads to a resend, and a huge limit would let a device
+    // that always answers wrongly keep the identify resending for good.
+    static constexpr int MaxSendsPerRequest = 255;
 
     // clockMs: the monotonic millisecond clock that times partial frames in the receiver.
     // onStatusReply is given the data of every accepted status reply; it may be empty.
@@ -118,8 +118,8 @@ public:
     // The parameter block for the next download: block[0 .. length - 1], which must fit the
     // request data (1 to 64 bytes). A download under way keeps the block it started with.
     void HandOverSetupBlock(const uint8_t* block, int length);
-    // Sends of one request in all, from "Maximum Command Retries"; cut to 0 ..
-    // MaxSendsPerRequest, and 1 or less allows one send only.
+    // Sends of one request in all, from "Maximum Command Retries", held to 1 ..
+    // MaxSendsPerRequest: 1 or less allows one send only.
     void SetMaxCommandRetries(int retries);
 
     // The board's identity, from the last identify data reply.

@@ -25,7 +25,6 @@
 #include <QShortcut>
 
 #include <filesystem>
-#include <limits>
 
 #include "Version.h"
 
@@ -79,11 +78,6 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     // The operator's Connect and a lost port's return open the port alike; the boxes are the
     // Connect button's (OpenComPort), a port still missing is no news while it is awaited.
     Session.OpenPort = [this](const std::string& name, int baudRate) { return OpenSerialPort(name, baudRate); };
-    // The speed box is held to the limit of the setup window in use.
-    Session.SpeedLimit = [this] {
-        const TSetupWindowBase* setup = ActiveSetupWindow();
-        return setup ? setup->SpeedLimit() : std::numeric_limits<int32_t>::max();
-    };
 
     // FormCreate: the main window always starts at 25,25.
     move(25, 25);

@@ -190,7 +190,7 @@ private:
     void ShowPortLost() override;
     void ShowBoardDescription() override;
     void ShowConnectedControls() override;
-    void StoreSetupAfterDownload() override;
+    void SetupStored(const std::string& failure) override;
     std::string SpeedEditText() const override;
     void SetSpeedEditText(const std::string& text) override;
     std::string SetupMotorSpeedText() const override;

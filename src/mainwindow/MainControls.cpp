@@ -198,20 +198,21 @@ std::string TfrmMain::SetupMotorSpeedText() const
     return setup ? setup->MotorSpeedText().toStdString() : std::string("0");
 }
 
-void TfrmMain::StoreSetupAfterDownload()
+void TfrmMain::SetupStored(const std::string& failure)
 {
     TSetupWindowBase* setup = ActiveSetupWindow();
-    if (!setup)
-        return;
-    setup->SetProfilePath(Session.BoardProfilePath());
-    if (setup->StoreSetup()) {
-        setup->SetControlsChanged(false);
+    if (failure.empty()) {
+        if (setup)
+            setup->SetControlsChanged(false);
         return;
     }
-    // The store has shown its error. The board holds the setup all the same: the status bar
-    // says that the profile does not, and the changes stay marked as unsaved.
-    Session.SetStatusText(2,
-                          "Setup downloaded to the board, but not stored in the board profile: " + setup->LastError());
+    // The board holds the setup all the same: the status bar says that the profile does not,
+    // and the changes stay marked as unsaved.
+    Dialogs::Message(this, {Session.StoreFailedOnRead() ? QStringLiteral("Read Error") : QStringLiteral("Write Error"),
+                            QString::fromStdString(failure),
+                            {},
+                            Dialogs::Icon::Error,
+                            Dialogs::Buttons::Ok});
 }
 
 void TfrmMain::ShowDownloadCheck(bool matched)

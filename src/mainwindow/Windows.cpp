@@ -33,14 +33,14 @@ TWindows::TWindows(const QStringList& arguments)
 
 namespace {
 
-// The speeds a pattern may use: the setup window's speed limit and motor speed range.
-TSpeedBounds PatternSpeedBounds(const TfrmMain& main)
+// The speeds a pattern may use: the session's speed limit and the setup window's motor speed range.
+TSpeedBounds PatternSpeedBounds(TfrmMain& main)
 {
     const TSetupWindowBase* setup = main.ActiveSetupWindow();
     if (!setup)
         return {};
     const TSetupRanges& ranges = setup->Ranges();
-    return {setup->SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
+    return {main.Session.SpeedLimit(), static_cast<int>(ranges.MotorRatedSpeedMin),
             static_cast<int>(ranges.MotorRatedSpeedMax)};
 }
 

@@ -83,8 +83,6 @@ std::string TBoardSession::BoardProfilePath() const
     return BoardProfileFilePath(m_appDirectory, m_board.BoardProfileName);
 }
 
-void TBoardSession::SetTxPayload(const uint8_t* block, int length) { Link.HandOverSetupBlock(block, length); }
-
 void TBoardSession::SetStatusText(int index, const std::string& text)
 {
     if (index >= 0 && index < 3)
@@ -227,6 +225,7 @@ void TBoardSession::LoadBoardProfile()
 {
     m_board = DescribeBoard(Link.ControlTypeCode(), Link.DeviceTypeCode(), m_board);
     ApplyBoardDescription();
+    LoadSetup();
     m_view.ShowBoardDescription();
 }
 

@@ -16,6 +16,7 @@
 #include "session/CommandResult.h"
 #include "session/PortReturn.h"
 #include "session/Sequencer.h"
+#include "setup/SetupDocument.h"
 #include "setup/SetupSession.h"
 
 #include <array>
@@ -97,9 +98,6 @@ public:
     // Opens the port by the session's name and rate; the reason when it did not open. The
     // front end's: the window's serial port, --json's, a test's line.
     std::function<std::optional<std::string>(const std::string& name, int baudRate)> OpenPort;
-    // The speed limit of the setup in use; unset: none.
-    std::function<int32_t()> SpeedLimit;
-
     // Opens the port and identifies the board; done once it is identified, failed with the reason.
     TCommandTaken Connect(TCommandDone done);
     // Stops the motor, then ends the connection whether the stop was acknowledged or not; ends
@@ -115,8 +113,9 @@ public:
     TCommandTaken Stop(TCommandDone done);
     // The direction the board is to turn: true forward.
     TCommandTaken Direction(bool forward, TCommandDone done);
-    // Sends the setup block handed over by SetTxPayload (its checksum by SetDownloadedChecksum);
-    // with "Verify Download" done only once the board reports that checksum.
+    // Sends the block of the remembered setup (Setup()); refused when the setup could not be read
+    // or a value may not be sent. Done once the board took it (with "Verify Download" only once
+    // it reports the block's checksum); the setup sent is then stored in the board profile.
     TCommandTaken Download(TCommandDone done);
     // Starts a speed pattern within bounds; it ends done when it completed, cancelled by a
     // stop, failed with the reason it ended early.
@@ -131,8 +130,8 @@ public:
     TCommandTaken Finish(TCommandDone done);
     // The operator's Stop without anyone waiting for its end.
     void OperatorStop() { Stop({}); }
-    // rpm held to the speed limit and to 0 at the bottom: what a run of rpm sends.
-    int32_t HoldSpeed(int32_t rpm) const;
+    // rpm held to the speed limit (SpeedLimit()) and to 0 at the bottom: what a run of rpm sends.
+    int32_t HoldSpeed(int32_t rpm);
     // What the views show of the session; only the session writes these.
     bool MotorMayBeRunning() const { return Data.MotorMayBeRunning; }
     const std::string& ComPortName() const { return Data.ComPortName; }
@@ -229,12 +228,24 @@ public:
     void SetVelocityMode(int mode) override { Telemetry.VelocityMode = mode; }
     void SetMotorPoles(int poles) override { Telemetry.MotorPoles = poles; }
     void SetRpmFormulaType(int type) override { Telemetry.RpmFormulaType = static_cast<uint8_t>(type); }
-    uint8_t OscillatorMHz() const override { return Link.OscillatorMHz(); }
-    uint8_t PwmTimerPreScaler() const override { return m_board.PwmTimerPreScaler; }
-    uint8_t VelocityPulseDecimation() const override { return m_board.VelocityPulseDecimation; }
-    uint8_t Timer5PreScaler() const override { return m_board.Timer5PreScaler; }
-    void SetTxPayload(const uint8_t* block, int length) override;
-    void SetDownloadedChecksum(int16_t checksum) override { Data.DownloadedChecksum = static_cast<uint16_t>(checksum); }
+    // The remembered setup of the board profile in use (BoardSessionSetup.cpp). Read from the
+    // profile when the profile or its configuration changes (its defaults, without files, when no
+    // application directory is set); every edit stays in memory until a download stores it.
+    TSetupDocument& Setup() override;
+    // The setup as it stands, without reading the profile again.
+    const TSetupDocument& Setup() const { return m_setup; }
+    std::optional<std::string> CheckDownload(uint16_t& checksum) override;
+    // Why the remembered setup could not be read (its defaults are in use then); empty when it was.
+    const std::string& SetupError()
+    {
+        Setup();
+        return m_setupError;
+    }
+    // The speed limit a run's set-point is held to: the smaller of the edited setup's and the
+    // downloaded setup's, so that an edit never sent cannot raise what the board is asked to do.
+    int SpeedLimit();
+    // The last download's store failed because the profile could not be read (else written).
+    bool StoreFailedOnRead() const { return m_storeFailedOnRead; }
     void SetStatusText(int index, const std::string& text) override;
 
     // --- TSequencerHost ----------------------------------------------------------------------
@@ -255,6 +266,7 @@ public:
     void ClearStatusHistory() override;
     bool AwaitPortReturn(bool stopUnsent) override;
     void TickStarted() override;
+    std::string StoreDownloadedSetup() override;
     void CommandEnded(Action command, const TCommandOutcome& outcome) override;
 
 private:
@@ -312,7 +324,29 @@ private:
     void BeginPortWait(bool stopUnsent);
     void WatchPortReturn();
 
+    // Reads the remembered setup again: the downloaded one always, the edited one when the
+    // profile or its configuration changed; then feeds the speed formula from the downloaded one.
+    void LoadSetup();
+    // Builds the block of Setup() and hands it to the link for the download; the refusal when the
+    // setup may not be sent.
+    std::optional<std::string> PrepareDownload();
+    // What the block takes from the identify reply and the board description.
+    TBlockTiming BlockTiming() const;
+    // The telemetry's speed formula from the setup the board holds, by the board's formula type
+    // when the setup ticks no feedback device.
+    void ApplyHeldSetup();
+
     TBoardDescription m_board;
+    // The setup as edited, as the board holds it (the profile's "Restore"), and as handed over
+    // for the download under way.
+    TSetupDocument m_setup;
+    TSetupDocument m_heldSetup;
+    std::optional<TSetupDocument> m_sentSetup;
+    bool m_setupLoaded = false;
+    std::string m_setupPath;
+    bool m_setupBrush = false;
+    std::string m_setupError;
+    bool m_storeFailedOnRead = false;
     // Round trips of the status polls since the connection was made.
     TRoundTripMeter m_pollTimes;
     uint64_t m_statusReplies = 0;

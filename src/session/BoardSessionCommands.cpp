@@ -3,7 +3,6 @@
 #include "session/BoardSession.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -16,11 +15,7 @@ void TBoardSession::Tell(const TCommandDone& done, const TCommandOutcome& outcom
         done(outcome);
 }
 
-int32_t TBoardSession::HoldSpeed(int32_t rpm) const
-{
-    const int32_t limit = SpeedLimit ? SpeedLimit() : std::numeric_limits<int32_t>::max();
-    return std::max<int32_t>(0, std::min(rpm, limit));
-}
+int32_t TBoardSession::HoldSpeed(int32_t rpm) { return std::max<int32_t>(0, std::min<int32_t>(rpm, SpeedLimit())); }
 
 TCommandTaken TBoardSession::MayMoveBoard(bool fromPattern) const
 {
@@ -133,6 +128,12 @@ TCommandTaken TBoardSession::Download(TCommandDone done)
         return refusal;
     if (!SetupEditable())
         return Refuse(CommandError::Refused, "the setup cannot be downloaded while the motor runs; stop it first");
+    // A setup that could not be read is not known well enough to send.
+    if (!SetupError().empty())
+        return Refuse(CommandError::Refused, SetupError());
+    if (const std::optional<std::string> refusal = PrepareDownload())
+        return Refuse(CommandError::OutOfRange, *refusal);
+    Data.StatusText[2] = "Downloading Setup Parameters...";
     return Place(Action::Download, std::move(done));
 }
 

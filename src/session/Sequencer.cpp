@@ -362,7 +362,10 @@ void TSequencer::DownloadSucceeded()
     // The board has the setup: Download is over before the profile is written, so that no
     // failure of the store can send the setup again.
     Finish(Idle);
-    m_view.StoreSetupAfterDownload();
+    const std::string failure = m_host.StoreDownloadedSetup();
+    if (!failure.empty())
+        m_data.StatusText[2] = "Setup downloaded to the board, but not stored in the board profile: " + failure;
+    m_view.SetupStored(failure);
     m_view.UpdateStatusBarText();
     m_data.RefreshCounter = 0;
     if (m_data.VerifyDownload && !m_data.DemoMode) {

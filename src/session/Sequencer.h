@@ -98,6 +98,9 @@ public:
     virtual void CommandEnded(Action /*command*/, const TCommandOutcome& /*outcome*/) {}
     virtual void LoadBoardProfile() = 0;
     virtual void ClearStatusHistory() = 0;
+    // After a successful download: stores the setup sent, with its checksum, in the board
+    // profile. Why it could not, or empty.
+    virtual std::string StoreDownloadedSetup() = 0;
 };
 
 // What the sequencer needs of the window that shows it.
@@ -112,8 +115,9 @@ public:
     virtual void ShowSetupForm(bool show) = 0;
     // Connected look: COM Setup disabled, Connect reads "Abort", LED steady green.
     virtual void ShowConnectedControls() = 0;
-    // Stores the downloaded setup with its checksum in the board profile.
-    virtual void StoreSetupAfterDownload() = 0;
+    // The board took the setup and the session stored it in the board profile; failure: why it
+    // could not (the status bar already says so), empty when it did.
+    virtual void SetupStored(const std::string& failure) = 0;
     virtual std::string SpeedEditText() const = 0;
     virtual void SetSpeedEditText(const std::string& text) = 0;
     virtual std::string SetupMotorSpeedText() const = 0;

@@ -129,5 +129,3 @@ std::vector<QWidget*> TfrmSetup1::EditableGroups() const
 {
     return {GroupBox1, GroupBox2, GroupBox5, GroupBox6, SystemLimitsPanel, FeedBackTypeCheckListBox};
 }
-
-void TfrmSetup1::FillBlockInput(TSetupBlockInput& input) const { input.Configuration = TSetupConfiguration::Brush; }

@@ -28,9 +28,7 @@ public:
 
 protected:
     std::vector<QWidget*> EditableGroups() const override;
-    void FillBlockInput(TSetupBlockInput& input) const override;
     // The brush block has no voltage flags: bit 8 of a voltage does not travel.
-    bool CarriesVoltageBit8() const override { return false; }
     QWidget* ControlOf(TSetupControl control) const override;
 
 private:

@@ -152,24 +152,3 @@ void TfrmSetup::InputVoltageTypeComboBoxChange()
     MarkChanged();
     RunEntryRule(EntryRuleOf(InputVoltageEdit));
 }
-
-void TfrmSetup::FillBlockInput(TSetupBlockInput& input) const
-{
-    input.Configuration = TSetupConfiguration::Brushless;
-    input.MotorFreq50 = MotorFreq50Chk->isChecked();
-    input.MotorPoles = m_Values.MotorPoles;
-    input.MfmFilterIndex = MFMFilterComboBox->currentIndex();
-    input.CurrentLoopKp = m_Values.CurrentLoopKp;
-    input.CurrentLoopKi = m_Values.CurrentLoopKi;
-    input.CurrentLoopKd = m_Values.CurrentLoopKd;
-    input.CurrentLoopKpMax = m_Ranges.CurrentLoopKPMax;
-    input.CurrentLoopKiMax = m_Ranges.CurrentLoopKIMax;
-    input.CurrentLoopKdMax = m_Ranges.CurrentLoopKDMax;
-    input.AccelRate = m_Values.AccelRate;
-    input.DecelRate = m_Values.DecelRate;
-    input.InputVoltage = m_Values.InputVoltage;
-    input.InputVoltageTypeIndex = InputVoltageTypeComboBox->currentIndex();
-    input.PwmFrequencyKHz = SetupText::ToInteger(PWMfrequencyComboBox->currentText().toStdString());
-    input.PwmEdgeAligned = PWMEdgeAlignChk->isChecked();
-    input.PwmCenterAligned = PWMCenterAlignChk->isChecked();
-}

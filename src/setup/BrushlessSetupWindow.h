@@ -36,10 +36,8 @@ public:
 
 protected:
     std::vector<QWidget*> EditableGroups() const override;
-    void FillBlockInput(TSetupBlockInput& input) const override;
     void LoadLeadingValues() override;
     QWidget* LeadingValueControl() const override;
-    bool CarriesVoltageBit8() const override { return true; }
     QWidget* ControlOf(TSetupControl control) const override;
 
 private:

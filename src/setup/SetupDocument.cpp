@@ -44,6 +44,13 @@ bool IsFeedbackType(const std::string& key) { return key.rfind("Feedback Type ",
 // The rows the remembered setup reads back: the checksum and the unit labels are only written.
 bool IsRemembered(const TSetupRow& row) { return row.Kind != TRowKind::Checksum && row.Kind != TRowKind::UnitLabel; }
 
+// Rows whose value is a flag, written "-1" or "0" whatever form it was read in.
+bool IsFlag(const TSetupRow& row)
+{
+    return row.Kind == TRowKind::Enabled || row.Kind == TRowKind::Led || row.Kind == TRowKind::ListItem ||
+           row.Kind == TRowKind::Radio;
+}
+
 } // namespace
 
 void TSetupDocument::Load(const std::string& profilePath, bool brush)
@@ -91,8 +98,7 @@ void TSetupDocument::SaveFile(const std::string& path, const std::string& contro
     file.Commit();
 }
 
-std::optional<std::string> TSetupDocument::LoadFile(const std::string& path, const std::string& controlTypeName,
-                                                    const std::string& profilePath)
+std::optional<std::string> TSetupDocument::LoadFile(const std::string& path, const std::string& controlTypeName)
 {
     if (!std::ifstream(path, std::ios::binary).is_open())
         return std::string("Could not open selected file.");
@@ -115,17 +121,63 @@ std::optional<std::string> TSetupDocument::LoadFile(const std::string& path, con
         if (IsRemembered(row))
             entries.emplace_back(row.Key, file.ReadString(RestoreSection, row.Key, row.RestoreDefault));
     file.Commit();
-    TConfigFile profile;
-    profile.Open(profilePath);
-    profile.BeginUpdate();
-    for (const auto& [key, text] : entries)
-        profile.WriteString(RestoreSection, key, text);
-    profile.Commit();
     m_Entries = std::move(entries);
     return std::nullopt;
 }
 
+void TSetupDocument::LoadDefaults(bool brush)
+{
+    m_Configuration = brush ? TSetupConfiguration::Brush : TSetupConfiguration::Brushless;
+    m_Entries.clear();
+    for (const TSetupRow& row : Rows())
+        if (IsRemembered(row))
+            m_Entries.emplace_back(row.Key, row.RestoreDefault);
+    m_Limits = TSetupLimits{};
+    m_UnitLabels.clear();
+    for (const TRangeRow& row : RangeRowsOf(m_Configuration))
+        if (row.Kind == TRangeKind::LabelText)
+            m_UnitLabels.emplace_back(row.Key, row.TextDefault);
+}
+
+void TSetupDocument::Assign(const TSetupEntries& entries)
+{
+    for (auto& [key, text] : m_Entries)
+        for (const auto& [name, value] : entries)
+            if (name == key)
+                text = value;
+}
+
 const std::string& TSetupDocument::Text(const std::string& key) const { return TextOf(m_Entries, key); }
+
+TFeedbackChecks TSetupDocument::Feedback() const
+{
+    return {Flag(m_Entries, "Feedback Type None"), Flag(m_Entries, "Feedback Type Optical Encoder"),
+            Flag(m_Entries, "Feedback Type Hall Sensor")};
+}
+
+std::optional<int> TSetupDocument::EncoderPPR() const
+{
+    try {
+        return SetupText::ToInteger(TextOf(m_Entries, "Encoder PPR"));
+    } catch (const TConversionError&) {
+        return std::nullopt; // the formula keeps what it had, as after a window's failed load
+    }
+}
+
+int TSetupDocument::VelocityMode() const
+{
+    return SecondOfPair(m_Entries, "Velocity Mode X2", "Velocity Mode X4") ? 4 : 2;
+}
+
+std::optional<int> TSetupDocument::MotorPoles() const
+{
+    if (m_Configuration != TSetupConfiguration::Brushless)
+        return std::nullopt;
+    const int shown = ListIndex(m_Entries, "Motor Poles Selection Index");
+    if (shown < 0)
+        return std::nullopt;
+    return SetupText::ToInteger(SetupLists::MotorPoles[static_cast<size_t>(shown)]);
+}
 
 const std::vector<TSetupRow>& TSetupDocument::Rows() const { return SetupRowsOf(m_Configuration); }
 
@@ -177,7 +229,7 @@ std::optional<std::string> TSetupDocument::CheckEntry(const TSetupEntries& entri
     return std::nullopt;
 }
 
-std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, const std::string& profilePath)
+std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes)
 {
     TSetupEntries candidate = m_Entries;
     std::vector<std::string> changed;
@@ -208,7 +260,6 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
         changed.push_back(key);
     }
     const bool hasSpeedLimit = std::find(changed.begin(), changed.end(), "System Speed Limit") != changed.end();
-    const bool hasMotorSpeed = std::find(changed.begin(), changed.end(), "Motor Speed") != changed.end();
     for (const std::string& key : changed) {
         if (!EntryRow(key))
             continue; // a feedback type: no range
@@ -225,14 +276,6 @@ std::optional<std::string> TSetupDocument::Change(const TSetupEntries& changes, 
             return "\"" + key + "\": " + error.what();
         }
     }
-    if (hasMotorSpeed && !hasSpeedLimit)
-        changed.push_back("System Speed Limit");
-    TConfigFile file;
-    file.Open(profilePath);
-    file.BeginUpdate();
-    for (const std::string& key : changed)
-        file.WriteString(RestoreSection, key, TextOf(candidate, key));
-    file.Commit();
     m_Entries = std::move(candidate);
     return std::nullopt;
 }
@@ -325,8 +368,8 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
             const bool inUse =
                 row.Control == TSetupControl::EncoderPPREdit ? input.OpticalEncoder : Flag(e, EnabledKey(row));
             values.push_back({row.Key, row.Items ? index(row.Key) : number(row.Key), row.IsFloat(),
-                              inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt,
-                              RoomOf(row, brushless, r)});
+                              inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt, RoomOf(row, brushless, r),
+                              row.Follows ? row.Follows : ""});
         }
     } catch (const TConversionError& error) {
         return std::string("The setup was not downloaded: ") + error.what();
@@ -338,13 +381,20 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
     return std::nullopt;
 }
 
-void TSetupDocument::StoreDownload(const std::string& profilePath, const std::string& controlTypeName,
-                                   uint16_t checksum)
+void TSetupDocument::Store(const std::string& profilePath, const std::string& controlTypeName, uint16_t checksum) const
 {
     TConfigFile file;
     file.Open(profilePath);
     file.BeginUpdate();
     file.WriteString(RestoreSection, "Control Type", controlTypeName);
-    file.WriteString(RestoreSection, "Downloaded Value CheckSum", ChecksumText(checksum));
+    for (const TSetupRow& row : Rows()) {
+        const std::string key = row.StoreKey ? row.StoreKey : row.Key;
+        if (row.Kind == TRowKind::Checksum)
+            file.WriteString(RestoreSection, key, ChecksumText(checksum));
+        else if (IsFlag(row))
+            file.WriteString(RestoreSection, key, Flag(m_Entries, row.Key) ? "-1" : "0");
+        else if (IsRemembered(row))
+            file.WriteString(RestoreSection, key, TextOf(m_Entries, row.Key));
+    }
     file.Commit();
 }

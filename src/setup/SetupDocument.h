@@ -1,6 +1,7 @@
-// The remembered setup of a board profile without a window: what a session with no display
-// reads, changes, downloads and stores. The keys, defaults and rules are those of the setup
-// windows; the values stay the texts the profile holds, so a key reads back as it was written.
+// The remembered setup: the one model of the motor setup that the session owns. The setup
+// windows show and edit it, the JSON commands read and change it, a download sends it and, once
+// the board has taken it, stores it in the board profile. The keys, defaults and rules are those
+// of the setup windows' rows; the values stay texts, so a key reads back as it was written.
 #pragma once
 
 #include "link/SetupBlock.h"
@@ -29,6 +30,9 @@ public:
     // Type" 1), the keys its setup window reads; missing keys are written back with their
     // defaults. Raises the configuration file's errors.
     void Load(const std::string& profilePath, bool brush);
+    // The configuration's defaults and the default ranges, without any file.
+    void LoadDefaults(bool brush);
+    bool Brush() const { return m_Configuration == TSetupConfiguration::Brush; }
 
     // Every key of the remembered setup, in the order of the profile's rows.
     const TSetupEntries& Entries() const { return m_Entries; }
@@ -39,9 +43,12 @@ public:
     // entry is held to with the other changes in place. A key given its present text changes
     // nothing and is taken whatever it is, so that Entries() can be given back whole.
     // A new motor speed brings its speed limit along unless the limit is among the changes.
-    // On success the changed keys are written to the profile in one replacement (which raises
-    // the configuration file's errors; nothing then changes here). Returns the refusal.
-    std::optional<std::string> Change(const TSetupEntries& changes, const std::string& profilePath);
+    // Only the setup in memory changes: the profile keeps the setup last downloaded. Returns the
+    // refusal.
+    std::optional<std::string> Change(const TSetupEntries& changes);
+    // A setup window's whole state: every key of this setup that entries hold takes its text,
+    // unchecked, as a window's controls hold what a load gave them.
+    void Assign(const TSetupEntries& entries);
 
     // The speed limit the set-point is held to, as the setup window gives it.
     int SpeedLimit() const;
@@ -51,19 +58,28 @@ public:
     std::optional<std::string> BuildBlock(const TBlockTiming& timing, uint8_t block[SetupBlockLength],
                                           uint16_t& checksum) const;
 
-    // After a download: the board's control type and the checksum, as the window stores them.
-    static void StoreDownload(const std::string& profilePath, const std::string& controlTypeName, uint16_t checksum);
+    // After a download: the whole setup, headed by the board's control type, with the checksum
+    // of its block, into the profile's "Restore" section in one replacement. Raises the
+    // configuration file's errors; the file is then as it was.
+    void Store(const std::string& profilePath, const std::string& controlTypeName, uint16_t checksum) const;
+
+    // What the telemetry's speed formula takes of the setup: the feedback devices ticked, the
+    // encoder's pulses, the velocity mode (2 or 4) and the motor's poles; nothing for a value
+    // that does not read or that this configuration does not have.
+    TFeedbackChecks Feedback() const;
+    std::optional<int> EncoderPPR() const;
+    int VelocityMode() const;
+    std::optional<int> MotorPoles() const;
 
     // Writes the remembered setup into a setup file as the setup window's Save does: "Control
     // Type", every key in its order, the checksum of the last download, the unit labels. An
     // existing file is updated in place, other keys kept. Raises the configuration file's errors.
     void SaveFile(const std::string& path, const std::string& controlTypeName, uint16_t checksum) const;
-    // Takes a setup file into the remembered setup (and the profile) as the window's Load does:
-    // refused when the file cannot be read or was written for another control type; keys the
-    // file lacks are written into it with their defaults. Returns the refusal. Raises the
-    // configuration file's errors.
-    std::optional<std::string> LoadFile(const std::string& path, const std::string& controlTypeName,
-                                        const std::string& profilePath);
+    // Takes a setup file into the remembered setup as the window's Load does: refused when the
+    // file cannot be read or was written for another control type; keys the file lacks are
+    // written into it with their defaults. The profile keeps the setup last downloaded. Returns
+    // the refusal. Raises the configuration file's errors.
+    std::optional<std::string> LoadFile(const std::string& path, const std::string& controlTypeName);
 
 private:
     const std::vector<TSetupRow>& Rows() const;

@@ -1,9 +1,7 @@
-// The Download button: the setup is checked, becomes the parameter block in the main window's
-// request data, and the command sequencer is asked to send it.
+// The Download button: the window's setup becomes the session's, which checks it; the session's
+// download command builds the parameter block from it and sends it.
 #include "setup/SetupWindowBase.h"
 
-#include "link/SetupBlock.h"
-#include "widgets/CheckLed.h"
 #include "widgets/Dialogs.h"
 #include "widgets/NumericEdit.h"
 
@@ -23,7 +21,14 @@ void TSetupWindowBase::DownloadButtonClick()
         GroupBox6->setFocus(Qt::OtherFocusReason);
     if (m_RangeErrorPending)
         return;
-    if (const std::optional<std::string> refusal = DownloadRefusalText()) {
+    std::optional<std::string> refusal = DownloadRefusalText();
+    uint16_t checksum = 0;
+    if (!refusal) {
+        // The session builds the block from its setup, which now holds all the window shows.
+        TakeIntoSetup();
+        refusal = m_Session.CheckDownload(checksum);
+    }
+    if (refusal) {
         m_DownloadRefusal = *refusal;
         Dialogs::Message(this, {QStringLiteral("Download Error"),
                                 QString::fromStdString(*refusal),
@@ -32,47 +37,13 @@ void TSetupWindowBase::DownloadButtonClick()
                                 Dialogs::Buttons::Ok});
         return;
     }
-    Guarded([this] {
-        TSetupBlockInput input;
-        input.MotorVoltage = m_Values.MotorVoltage;
-        input.MotorCurrent = m_Values.MotorCurrent;
-        input.MotorSpeed = m_Values.MotorSpeed;
-        const TFeedbackChecks checks = FeedbackChecks();
-        input.OpticalEncoder = checks.OpticalEncoder;
-        input.HallSensor = checks.HallSensor;
-        input.VelocityModeX4 = VelocityModeX4->isChecked();
-        input.HallSensor120Phase = HallSensor120Phase->isChecked();
-        input.EncoderPPR = m_Values.EncoderPPR;
-        input.VelocityMode = m_Values.VelocityMode;
-        input.VoltageLimit = m_Values.VoltageLimit;
-        input.CurrentLimit = m_Values.CurrentLimit;
-        input.SpeedLimit = m_Values.SpeedLimit;
-        input.SpeedLoopKp = m_Values.SpeedLoopKp;
-        input.SpeedLoopKi = m_Values.SpeedLoopKi;
-        input.SpeedLoopKd = m_Values.SpeedLoopKd;
-        input.SpeedLoopKpMax = m_Ranges.SpeedLoopKPMax;
-        input.SpeedLoopKiMax = m_Ranges.SpeedLoopKIMax;
-        input.SpeedLoopKdMax = m_Ranges.SpeedLoopKDMax;
-        input.MotorVoltageTypeDC = m_MotorVoltageType;
-        input.VoltageLimitTypeDC = m_VoltageLimitType;
-        input.OscillatorMHz = m_Session.OscillatorMHz();
-        input.PwmTimerPreScaler = m_Session.PwmTimerPreScaler();
-        input.VelocityPulseDecimation = m_Session.VelocityPulseDecimation();
-        input.Timer5PreScaler = m_Session.Timer5PreScaler();
-        FillBlockInput(input);
-
-        uint8_t block[SetupBlockLength];
-        const uint16_t checksum = BuildSetupBlock(input, block);
-        m_Session.SetTxPayload(block, SetupBlockLength);
-        m_SetupChecksum = static_cast<std::int16_t>(checksum);
-        m_Session.SetDownloadedChecksum(m_SetupChecksum);
-        m_Session.SetStatusText(2, "Downloading Setup Parameters...");
-        m_Host.UpdateStatusBarText();
-        m_Host.RequestDownload();
-    });
+    m_SetupChecksum = static_cast<std::int16_t>(checksum);
+    // The session's download command sends the same setup and says so on the status bar.
+    m_Host.RequestDownload();
+    m_Host.UpdateStatusBarText();
 }
 
-// --- What a download holds the values to -------------------------------------------------
+// --- What the window holds back --------------------------------------------------------
 
 std::optional<std::string> TSetupWindowBase::DownloadRefusalText() const
 {
@@ -80,33 +51,10 @@ std::optional<std::string> TSetupWindowBase::DownloadRefusalText() const
         return "The setup was not downloaded: \"" + KeyOf(m_UnreadValues.front()) +
                "\" has not been read, so the window would send a value that it does not show. Enter the value, "
                "press Default or load a setup file, then download again.";
-    for (const TDownloadValue& value : DownloadValues())
-        if (std::optional<std::string> violation = DownloadViolation(value))
-            return violation;
     return std::nullopt;
 }
 
 int TSetupWindowBase::SpeedLimit() const { return HeldSpeedLimit(m_Values.SpeedLimit, m_Ranges); }
-
-std::vector<TDownloadValue> TSetupWindowBase::DownloadValues() const
-{
-    const TSetupReader reader = Reader();
-    const TSetupLimits limits = Limits();
-    std::vector<TDownloadValue> values;
-    for (const TSetupRow& row : m_Rows) {
-        if (!row.Downloaded)
-            continue;
-        const QWidget* control = ControlOf(row.Control);
-        // A list's item index travels (or picks what travels): a list showing no item has nothing to send.
-        const double value = row.Items     ? static_cast<const QComboBox*>(control)->currentIndex()
-                             : row.Integer ? static_cast<double>(m_Values.*row.Integer)
-                                           : static_cast<double>(m_Values.*row.Float);
-        values.push_back({row.Key, value, row.IsFloat(),
-                          OwnEnabled(control) ? DownloadBoundsOf(row, reader, limits) : std::nullopt,
-                          RoomOf(row, CarriesVoltageBit8(), m_Ranges)});
-    }
-    return values;
-}
 
 // --- Values read ------------------------------------------------------------------------
 

@@ -154,6 +154,7 @@ void TSetupWindowBase::RunEntryRule(const TEntryRule& rule)
         } else {
             rule.Accepted();
             MarkRead(rule.Edit);
+            TakeIntoSetup();
         }
         if (rule.AfterCheck)
             rule.AfterCheck();
@@ -194,7 +195,7 @@ void TSetupWindowBase::ConnectLedPair(TCheckLed* a, TCheckLed* b, int velocityMo
                     m_Session.SetVelocityMode(velocityMode);
                 }
             }
-            m_ControlsChanged = true;
+            MarkChanged();
         };
     };
     connect(a, &TCheckLed::changed, this, handler(a, b, velocityModeA));
@@ -212,6 +213,7 @@ void TSetupWindowBase::FeedBackTypeCheckListBoxClickCheck()
     if (checks.OpticalEncoder)
         m_Session.SetRpmFormulaType(2);
     UpdateFeedbackControls();
+    TakeIntoSetup();
 }
 
 void TSetupWindowBase::UpdateFeedbackControls()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace SetupText {
 
@@ -122,7 +123,10 @@ std::optional<std::string> DownloadViolation(const TDownloadValue& value)
         low = std::max(low, value.Fixed->Min);
         high = std::min(high, value.Fixed->Max);
     }
-    char message[256];
+    char message[320];
+    std::string explanation;
+    if (value.Fixed && !value.Follows.empty())
+        explanation = " Its bounds follow \"" + value.Follows + "\".";
     if (value.IsFloat) {
         const auto v = static_cast<float>(value.Value);
         const auto min = static_cast<float>(low), max = static_cast<float>(high);
@@ -132,7 +136,7 @@ std::optional<std::string> DownloadViolation(const TDownloadValue& value)
         std::snprintf(message, sizeof message,
                       "The setup was not downloaded: \"%s\" is %0.3f, outside its range of %0.3f to %0.3f.",
                       value.Key.c_str(), static_cast<double>(v), static_cast<double>(min), static_cast<double>(max));
-        return std::string(message);
+        return std::string(message) + explanation;
     }
     const int v = SetupText::Truncate(value.Value);
     const int min = SetupText::Truncate(low), max = SetupText::Truncate(high);
@@ -140,7 +144,12 @@ std::optional<std::string> DownloadViolation(const TDownloadValue& value)
         return std::nullopt;
     std::snprintf(message, sizeof message, "The setup was not downloaded: \"%s\" is %d, outside its range of %d to %d.",
                   value.Key.c_str(), v, min, max);
-    return std::string(message);
+    const int roomMin = SetupText::Truncate(value.Room.Min), roomMax = SetupText::Truncate(value.Room.Max);
+    // Where the entry's own bounds take the value and the block does not, say so.
+    if (value.Fixed && v >= SetupText::Truncate(value.Fixed->Min) && v <= SetupText::Truncate(value.Fixed->Max) &&
+        (v < roomMin || v > roomMax))
+        explanation += " The block carries it from " + std::to_string(roomMin) + " to " + std::to_string(roomMax) + ".";
+    return std::string(message) + explanation;
 }
 
 int SpeedMeterMaximum(int speedLimit)

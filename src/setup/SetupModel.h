@@ -104,11 +104,14 @@ struct TDownloadValue {
     std::optional<TBounds> Fixed;
     // What the value's bytes in the block carry without losing bits; always applies.
     TBounds Room;
+    // The entry whose value the bounds of this one follow; empty: none.
+    std::string Follows;
 };
 
-// The refusal text when the value lies outside its bounds, nothing when it may be sent. As in
-// the range check of an entry, float values compare in single precision and integer values
-// with their bounds truncated toward zero.
+// The refusal text when the value lies outside its bounds, nothing when it may be sent: it names
+// the value, its bounds, the entry they follow and, when the block cannot carry the value, what
+// the block carries. As in the range check of an entry, float values compare in single
+// precision and integer values with their bounds truncated toward zero.
 std::optional<std::string> DownloadViolation(const TDownloadValue& value);
 
 // The speed meter's scale for a speed limit and the motor speed shown in the setup.

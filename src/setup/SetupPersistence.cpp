@@ -3,6 +3,8 @@
 // and read the ranges and labels.
 #include "setup/SetupWindowBase.h"
 
+#include "setup/SetupDocument.h"
+
 #include "widgets/CheckLed.h"
 #include "widgets/NumericEdit.h"
 
@@ -15,8 +17,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include <string_view>
-
 namespace {
 const char* const RestoreSection = "Restore";
 const char* const DefaultSection = "Default";
@@ -28,15 +28,14 @@ bool OwnEnabled(const QWidget* control) { return !control->testAttribute(Qt::WA_
 
 // --- Walks -----------------------------------------------------------------------------
 
-void TSetupWindowBase::ApplyRow(TConfigFile& file, const char* section, const TSetupRow& row, bool factory)
+void TSetupWindowBase::ApplyRow(const TRowReader& read, const TSetupRow& row, bool factory)
 {
     const std::string def = factory && row.FactoryDefault ? row.FactoryDefault : row.RestoreDefault;
     QWidget* control = ControlOf(row.Control);
-    auto readFlag = [&] { return file.ReadInteger(section, row.Key, ConfigText::ParseInteger(def)) != 0; };
+    auto readInteger = [&] { return ConfigText::ParseInteger(read(row.Key, def)); };
+    auto readFlag = [&] { return readInteger() != 0; };
     switch (row.Kind) {
-    case TRowKind::Text:
-        static_cast<QLineEdit*>(control)->setText(QString::fromStdString(file.ReadString(section, row.Key, def)));
-        break;
+    case TRowKind::Text: static_cast<QLineEdit*>(control)->setText(QString::fromStdString(read(row.Key, def))); break;
     case TRowKind::Enabled:
         // A pair's key is read once for each of its two controls.
         control->setEnabled(readFlag());
@@ -48,14 +47,14 @@ void TSetupWindowBase::ApplyRow(TConfigFile& file, const char* section, const TS
     case TRowKind::Radio: static_cast<QRadioButton*>(control)->setChecked(readFlag()); break;
     case TRowKind::Index: {
         auto* list = static_cast<QComboBox*>(control);
-        const int index = file.ReadInteger(section, row.Key, ConfigText::ParseInteger(def));
+        const int index = readInteger();
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
         break;
     }
     case TRowKind::Position: {
         auto* bar = static_cast<QAbstractSlider*>(control);
-        bar->setValue(file.ReadInteger(section, row.Key, ConfigText::ParseInteger(def)));
+        bar->setValue(readInteger());
         static_cast<TNumericEdit*>(ControlOf(row.Partner))->setValue(bar->value());
         break;
     }
@@ -92,18 +91,18 @@ void TSetupWindowBase::ShowInitialEntries()
     }
 }
 
-const char* TSetupWindowBase::RestoreDefaultOf(const char* key) const
+void TSetupWindowBase::ApplyRows(const TRowReader& read, bool factory)
 {
+    // Each control's change handler runs as it is set; the setup is taken once the rows are in.
+    m_Applying = true;
     for (const TSetupRow& row : m_Rows)
-        if (std::string_view(row.Key) == key)
-            return row.RestoreDefault;
-    return "";
+        ApplyRow(read, row, factory);
+    m_Applying = false;
 }
 
-void TSetupWindowBase::ApplyRows(TConfigFile& file, const char* section, bool factory)
+TSetupWindowBase::TRowReader TSetupWindowBase::FileReader(TConfigFile& file, const char* section)
 {
-    for (const TSetupRow& row : m_Rows)
-        ApplyRow(file, section, row, factory);
+    return [&file, section](const char* key, const std::string& def) { return file.ReadString(section, key, def); };
 }
 
 void TSetupWindowBase::FinishLoad()
@@ -126,21 +125,35 @@ void TSetupWindowBase::FinishLoad()
     ScaleCurrentMeters();
 }
 
+void TSetupWindowBase::ApplyRestored(const TRowReader& read)
+{
+    ApplyRows(read, false);
+    const TFeedbackChecks checks = FeedbackChecks();
+    m_FeedbackNoneChecked = checks.None;
+    EncoderPPREdit->setEnabled(checks.OpticalEncoder);
+    GroupBoxX2X4->setEnabled(checks.OpticalEncoder);
+    GroupBoxHS->setEnabled(checks.HallSensor);
+    FinishLoad();
+}
+
 bool TSetupWindowBase::RestoreSetup()
 {
     return Guarded([this] {
         TConfigFile file;
         file.Open(m_ProfilePath);
         file.BeginUpdate();
-        ApplyRows(file, RestoreSection, false);
-        const TFeedbackChecks checks = FeedbackChecks();
-        m_FeedbackNoneChecked = checks.None;
-        EncoderPPREdit->setEnabled(checks.OpticalEncoder);
-        GroupBoxX2X4->setEnabled(checks.OpticalEncoder);
-        GroupBoxHS->setEnabled(checks.HallSensor);
-        FinishLoad();
+        ApplyRestored(FileReader(file, RestoreSection));
         file.Commit();
+        // A setup file's values become the session's setup, as if entered.
+        TakeIntoSetup();
     });
+}
+
+bool TSetupWindowBase::ShowSessionSetup()
+{
+    const TSetupDocument& setup = m_Session.Setup();
+    return Guarded(
+        [this, &setup] { ApplyRestored([&setup](const char* key, const std::string&) { return setup.Text(key); }); });
 }
 
 void TSetupWindowBase::DefaultButtonClick()
@@ -149,34 +162,48 @@ void TSetupWindowBase::DefaultButtonClick()
         TConfigFile profile;
         profile.Open(m_Session.BoardProfilePath());
         profile.BeginUpdate();
-        ApplyRows(profile, DefaultSection, true);
+        ApplyRows(FileReader(profile, DefaultSection), true);
         m_FeedbackNoneChecked = FeedbackChecks().None;
         FinishLoad();
         profile.Commit();
+        TakeIntoSetup();
     });
+}
+
+std::string TSetupWindowBase::RowText(const TSetupRow& row) const
+{
+    QWidget* control = ControlOf(row.Control);
+    switch (row.Kind) {
+    case TRowKind::Text: return static_cast<QLineEdit*>(control)->text().toStdString();
+    case TRowKind::Enabled: return Flag(OwnEnabled(control));
+    case TRowKind::Led: return Flag(static_cast<TCheckLed*>(control)->isChecked());
+    case TRowKind::ListItem:
+        return Flag(static_cast<QListWidget*>(control)->item(row.Item)->checkState() == Qt::Checked);
+    case TRowKind::Radio: return Flag(static_cast<QRadioButton*>(control)->isChecked());
+    case TRowKind::Index: return ConfigText::FormatInteger(static_cast<QComboBox*>(control)->currentIndex());
+    case TRowKind::Position: return ConfigText::FormatInteger(static_cast<QAbstractSlider*>(control)->value());
+    case TRowKind::Checksum: return ConfigText::FormatInteger(m_SetupChecksum);
+    case TRowKind::UnitLabel: return static_cast<QLabel*>(control)->text().toStdString();
+    }
+    return {};
 }
 
 void TSetupWindowBase::StoreRow(TConfigFile& file, const TSetupRow& row)
 {
     const std::string key = row.StoreKey ? row.StoreKey : row.Key;
-    QWidget* control = ControlOf(row.Control);
-    std::string value;
-    switch (row.Kind) {
-    case TRowKind::Text: value = static_cast<QLineEdit*>(control)->text().toStdString(); break;
-    case TRowKind::Enabled: value = Flag(OwnEnabled(control)); break;
-    case TRowKind::Led: value = Flag(static_cast<TCheckLed*>(control)->isChecked()); break;
-    case TRowKind::ListItem:
-        value = Flag(static_cast<QListWidget*>(control)->item(row.Item)->checkState() == Qt::Checked);
-        break;
-    case TRowKind::Radio: value = Flag(static_cast<QRadioButton*>(control)->isChecked()); break;
-    case TRowKind::Index: value = ConfigText::FormatInteger(static_cast<QComboBox*>(control)->currentIndex()); break;
-    case TRowKind::Position: value = ConfigText::FormatInteger(static_cast<QAbstractSlider*>(control)->value()); break;
-    case TRowKind::Checksum: value = ConfigText::FormatInteger(m_SetupChecksum); break;
-    case TRowKind::UnitLabel:
-        file.WriteString("Data Labels", key, static_cast<QLabel*>(control)->text().toStdString());
+    file.WriteString(row.Kind == TRowKind::UnitLabel ? "Data Labels" : RestoreSection, key, RowText(row));
+}
+
+void TSetupWindowBase::TakeIntoSetup()
+{
+    // Only once the controls hold a whole setup: not while a load sets them one by one.
+    if (m_Applying)
         return;
-    }
-    file.WriteString(RestoreSection, key, value);
+    TSetupEntries entries;
+    for (const TSetupRow& row : m_Rows)
+        if (row.Kind != TRowKind::Checksum && row.Kind != TRowKind::UnitLabel)
+            entries.emplace_back(row.Key, RowText(row));
+    m_Session.Setup().Assign(entries);
 }
 
 bool TSetupWindowBase::StoreSetup()

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+class TSetupDocument;
 
 class TSetupSession {
 public:
@@ -34,14 +37,13 @@ public:
     virtual void SetMotorPoles(int poles) = 0;
     virtual void SetRpmFormulaType(int type) = 0; // 2 optical encoder, 3 Hall sensor
 
-    // --- Download -----------------------------------------------------------------------
-    virtual std::uint8_t OscillatorMHz() const = 0;
-    virtual std::uint8_t PwmTimerPreScaler() const = 0;
-    virtual std::uint8_t VelocityPulseDecimation() const = 0;
-    virtual std::uint8_t Timer5PreScaler() const = 0;
-    // Hands the parameter block over for the next download: block[0 .. length - 1].
-    virtual void SetTxPayload(const std::uint8_t* block, int length) = 0;
-    virtual void SetDownloadedChecksum(std::int16_t checksum) = 0;
+    // --- The remembered setup ---------------------------------------------------------------
+    // The session's one setup: a window shows it when it opens and writes every edit into it.
+    // Nothing here writes the board profile; a successful download stores what it sent.
+    virtual TSetupDocument& Setup() = 0;
+    // Whether Setup() may be sent as it stands: the refusal when a value may not be, else the
+    // checksum its block carries. The download command builds the block again from the same setup.
+    virtual std::optional<std::string> CheckDownload(std::uint16_t& checksum) = 0;
     // StatusText[index] of the status bar; the host's UpdateStatusBarText shows the texts.
     virtual void SetStatusText(int index, const std::string& text) = 0;
 };

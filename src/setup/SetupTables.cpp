@@ -2,6 +2,8 @@
 
 #include "config/ConfigFile.h"
 
+#include <algorithm>
+
 namespace SetupLists {
 const std::vector<const char*> MotorPoles = {"2", "4", "6", "8", "10", "12", "14", "16", "18", "20"};
 const std::vector<const char*> MfmFilter = {"Filter Disabled", "1:1", "1:2", "1:4", "1:16", "1:32", "1:64", "1:128"};
@@ -28,11 +30,23 @@ TBoundsRule Between(float R::*min, float R::*max)
 // An entry's value as a bound that follows it: single precision, as the entry holds it.
 float Single(const TSetupReader& read, const char* key) { return static_cast<float>(read.Number(key)); }
 
-std::optional<TBounds> MotorVoltageBounds(const TSetupReader& read, const TSetupLimits& l)
+// The voltages travel in one byte, or with a ninth bit among the voltage flags: an entry is held
+// to what its field carries, so that a download never refuses what the entry accepted.
+TBoundsRule MotorVoltageBounds(double room)
 {
-    const double limit = Single(read, "System Voltage Limit");
-    return TBounds{l.Ranges.MotorRatedVoltageMin,
-                   l.MotorVoltageDC ? limit : SetupText::Truncate(limit * AcVoltageFactor)};
+    return [room](const TSetupReader& read, const TSetupLimits& l) {
+        const double limit = Single(read, "System Voltage Limit");
+        const double max = l.MotorVoltageDC ? limit : SetupText::Truncate(limit * AcVoltageFactor);
+        return std::optional(TBounds{l.Ranges.MotorRatedVoltageMin, std::min(max, room)});
+    };
+}
+
+TBoundsRule VoltageLimitBounds(double room)
+{
+    return [room](const TSetupReader& read, const TSetupLimits& l) {
+        return std::optional(TBounds{Single(read, "Motor Voltage"),
+                                     std::min(static_cast<double>(l.Ranges.SystemVoltageLimitMax), room)});
+    };
 }
 
 std::optional<TBounds> InputVoltageBounds(const TSetupReader& read, const TSetupLimits& l)
@@ -130,6 +144,13 @@ TSetupRow Position(const char* key, const char* def, C bar, C edit, const char* 
     return row;
 }
 
+// The row whose bounds follow the entry of key.
+TSetupRow Following(const char* key, TSetupRow row)
+{
+    row.Follows = key;
+    return row;
+}
+
 // The row with the form's own initial entry.
 TSetupRow Initially(const char* text, TSetupRow row)
 {
@@ -148,22 +169,23 @@ void Append(std::vector<TSetupRow>& to, std::vector<TSetupRow> from)
 // --- Rows both configurations share, in the order of the files --------------------------------
 
 // The motor type, voltage and current with the form's initial texts of the configuration.
-std::vector<TSetupRow> MotorHeadRows(const char* type, const char* voltage, const char* current)
+// voltageRoom: the most the block carries of a voltage in this configuration.
+std::vector<TSetupRow> MotorHeadRows(const char* type, const char* voltage, const char* current, double voltageRoom)
 {
-    return {
-        Initially(type, Text("Motor Type", "Brushless DC Motor", C::MotorTypeEdit)),
-        Enabled("Motor Voltage Entry Enabled", C::MotorVoltageEdit),
-        Initially(voltage, Entry("Motor Voltage", "200", C::MotorVoltageEdit, &V::MotorVoltage, MotorVoltageBounds,
-                                 MotorVoltageHeld)),
-        Enabled("Motor Current Entry Enabled", C::MotorCurrentEdit),
-        Initially(
-            current,
-            Entry(
-                "Motor Current", "5", C::MotorCurrentEdit, &V::MotorCurrent,
-                [](const TSetupReader& read, const TSetupLimits& l) {
-                    return std::optional(TBounds{l.Ranges.MotorRatedCurrentMin, Single(read, "System Current Limit")});
-                },
-                CurrentsHeld))};
+    return {Initially(type, Text("Motor Type", "Brushless DC Motor", C::MotorTypeEdit)),
+            Enabled("Motor Voltage Entry Enabled", C::MotorVoltageEdit),
+            Initially(voltage, Following("System Voltage Limit",
+                                         Entry("Motor Voltage", "200", C::MotorVoltageEdit, &V::MotorVoltage,
+                                               MotorVoltageBounds(voltageRoom), MotorVoltageHeld))),
+            Enabled("Motor Current Entry Enabled", C::MotorCurrentEdit),
+            Initially(current, Following("System Current Limit",
+                                         Entry(
+                                             "Motor Current", "5", C::MotorCurrentEdit, &V::MotorCurrent,
+                                             [](const TSetupReader& read, const TSetupLimits& l) {
+                                                 return std::optional(TBounds{l.Ranges.MotorRatedCurrentMin,
+                                                                              Single(read, "System Current Limit")});
+                                             },
+                                             CurrentsHeld)))};
 }
 
 std::vector<TSetupRow> MotorSpeedRows()
@@ -191,26 +213,30 @@ std::vector<TSetupRow> FeedbackRows()
         Led("Velocity Mode X2", "0", C::VelocityModeX2), Led("Velocity Mode X4", "1", C::VelocityModeX4)};
 }
 
-std::vector<TSetupRow> LimitsAndSpeedLoopRows()
+// voltageLimit: the remembered and factory default of the voltage limit, which its room must carry.
+std::vector<TSetupRow> LimitsAndSpeedLoopRows(double voltageRoom, const char* voltageLimit)
 {
-    return {Enabled("System Voltage Limit Entry Enabled", C::VoltageLimitEdit),
-            Entry(
-                "System Voltage Limit", "400", C::VoltageLimitEdit, &V::VoltageLimit,
-                [](const TSetupReader& read, const TSetupLimits& l) {
-                    return std::optional(TBounds{Single(read, "Motor Voltage"), l.Ranges.SystemVoltageLimitMax});
-                },
-                [](const TSetupReader&, const TSetupLimits& l) {
-                    return std::optional(TBounds{l.Ranges.MotorRatedVoltageMin, l.Ranges.SystemVoltageLimitMax});
-                }),
-            Enabled("System Current Limit Entry Enabled", C::CurrentLimitEdit),
-            Entry(
-                "System Current Limit", "6.3", C::CurrentLimitEdit, &V::CurrentLimit,
-                [](const TSetupReader& read, const TSetupLimits& l) {
-                    return std::optional(TBounds{Single(read, "Motor Current"), l.Ranges.SystemCurrentLimitMax});
-                },
-                CurrentsHeld),
-            Enabled("System Speed Limit Entry Enabled", C::SpeedLimitEdit),
-            Initially("2500",
+    return {
+        Enabled("System Voltage Limit Entry Enabled", C::VoltageLimitEdit),
+        Following(
+            "Motor Voltage",
+            Entry("System Voltage Limit", voltageLimit, C::VoltageLimitEdit, &V::VoltageLimit,
+                  VoltageLimitBounds(voltageRoom),
+                  [](const TSetupReader&, const TSetupLimits& l) {
+                      return std::optional(TBounds{l.Ranges.MotorRatedVoltageMin, l.Ranges.SystemVoltageLimitMax});
+                  })),
+        Enabled("System Current Limit Entry Enabled", C::CurrentLimitEdit),
+        Following("Motor Current",
+                  Entry(
+                      "System Current Limit", "6.3", C::CurrentLimitEdit, &V::CurrentLimit,
+                      [](const TSetupReader& read, const TSetupLimits& l) {
+                          return std::optional(TBounds{Single(read, "Motor Current"), l.Ranges.SystemCurrentLimitMax});
+                      },
+                      CurrentsHeld)),
+        Enabled("System Speed Limit Entry Enabled", C::SpeedLimitEdit),
+        Initially(
+            "2500",
+            Following("Motor Speed",
                       Entry(
                           "System Speed Limit", "7000", C::SpeedLimitEdit, &V::SpeedLimit,
                           [](const TSetupReader& read, const TSetupLimits& l) {
@@ -219,23 +245,24 @@ std::vector<TSetupRow> LimitsAndSpeedLoopRows()
                           },
                           [](const TSetupReader&, const TSetupLimits& l) {
                               return std::optional(TBounds{l.Ranges.SystemSpeedLimitMin, HighestSpeedLimit(l.Ranges)});
-                          })),
-            Enabled("Speed Loop Kp Entry Enabled", C::SpeedLoopKPEdit),
-            Entry("Speed Loop Kp", "0.713", C::SpeedLoopKPEdit, &V::SpeedLoopKp,
-                  Between(&R::SpeedLoopKPMin, &R::SpeedLoopKPMax)),
-            Enabled("Speed Loop Ki Entry Enabled", C::SpeedLoopKIEdit),
-            Entry("Speed Loop Ki", "0.613", C::SpeedLoopKIEdit, &V::SpeedLoopKi,
-                  Between(&R::SpeedLoopKIMin, &R::SpeedLoopKIMax)),
-            Enabled("Speed Loop Kd Entry Enabled", C::SpeedLoopKDEdit),
-            Entry("Speed Loop Kd", "0.172", C::SpeedLoopKDEdit, &V::SpeedLoopKd,
-                  Between(&R::SpeedLoopKDMin, &R::SpeedLoopKDMax))};
+                          }))),
+        Enabled("Speed Loop Kp Entry Enabled", C::SpeedLoopKPEdit),
+        Entry("Speed Loop Kp", "0.713", C::SpeedLoopKPEdit, &V::SpeedLoopKp,
+              Between(&R::SpeedLoopKPMin, &R::SpeedLoopKPMax)),
+        Enabled("Speed Loop Ki Entry Enabled", C::SpeedLoopKIEdit),
+        Entry("Speed Loop Ki", "0.613", C::SpeedLoopKIEdit, &V::SpeedLoopKi,
+              Between(&R::SpeedLoopKIMin, &R::SpeedLoopKIMax)),
+        Enabled("Speed Loop Kd Entry Enabled", C::SpeedLoopKDEdit),
+        Entry("Speed Loop Kd", "0.172", C::SpeedLoopKDEdit, &V::SpeedLoopKd,
+              Between(&R::SpeedLoopKDMin, &R::SpeedLoopKDMax))};
 }
 
 // --- The configurations ------------------------------------------------------------------------
 
 std::vector<TSetupRow> BrushlessRows()
 {
-    std::vector<TSetupRow> rows = MotorHeadRows("Brushless DC Motor", "200", "5");
+    // The brushless block carries bit 8 of each voltage among its voltage flags.
+    std::vector<TSetupRow> rows = MotorHeadRows("Brushless DC Motor", "200", "5", BlockRoom::NineBits);
     Append(rows, {Enabled("Motor Frequency Enabled", C::MotorFreq60Chk, C::MotorFreq50Chk),
                   Led("Motor Frequency 50Hz Selected", "0", C::MotorFreq50Chk),
                   Led("Motor Frequency 60Hz Selected", "1", C::MotorFreq60Chk)});
@@ -246,7 +273,7 @@ std::vector<TSetupRow> BrushlessRows()
     Append(rows, FeedbackRows());
     Append(rows, {Enabled("MFM Filter Selection Enabled", C::MFMFilterComboBox),
                   Index("MFM Filter Selection Index", "0", C::MFMFilterComboBox, SetupLists::MfmFilter, true)});
-    Append(rows, LimitsAndSpeedLoopRows());
+    Append(rows, LimitsAndSpeedLoopRows(BlockRoom::NineBits, "400"));
     Append(
         rows,
         {Enabled("Current Loop Kp Entry Enabled", C::CurrentLoopKPEdit),
@@ -264,7 +291,8 @@ std::vector<TSetupRow> BrushlessRows()
          Enabled("Deceleration Rate Entry Enabled", C::DecelRateEdit),
          Entry("Deceleration Rate", "40", C::DecelRateEdit, &V::DecelRate, Between(&R::DecelRateMin, &R::DecelRateMax)),
          Enabled("Input Voltage Entry Enabled", C::InputVoltageEdit),
-         Entry("Input Voltage", "110", C::InputVoltageEdit, &V::InputVoltage, InputVoltageBounds),
+         Following("Input Voltage Type Index",
+                   Entry("Input Voltage", "110", C::InputVoltageEdit, &V::InputVoltage, InputVoltageBounds)),
          Enabled("Input Voltage Type Entry Enabled", C::InputVoltageTypeComboBox),
          Index("Input Voltage Type Index", "0", C::InputVoltageTypeComboBox, SetupLists::InputVoltageType, true),
          Enabled("PWM Frequency Selection Enabled", C::PWMfrequencyComboBox),
@@ -281,14 +309,15 @@ std::vector<TSetupRow> BrushlessRows()
 
 std::vector<TSetupRow> BrushRows()
 {
-    std::vector<TSetupRow> rows = MotorHeadRows("Brush DC Motor", "12", "1");
+    // The brush block has no ninth voltage bit: both voltages travel in one byte each.
+    std::vector<TSetupRow> rows = MotorHeadRows("Brush DC Motor", "12", "1", BlockRoom::Byte);
     Append(rows, MotorSpeedRows());
     // Steps per revolution has no key of its own in the ranges; it is held to what its box can show.
     TSetupRow steps = Text("Steps Per Revolution", "64", C::StepsRevEdit);
     steps.Bounds = [](const TSetupReader&, const TSetupLimits&) { return std::optional(TBounds{0, 350}); };
     Append(rows, {Enabled("Steps Per Revolution Entry Enabled", C::StepsRevEdit), steps});
     Append(rows, FeedbackRows());
-    Append(rows, LimitsAndSpeedLoopRows());
+    Append(rows, LimitsAndSpeedLoopRows(BlockRoom::Byte, "255"));
     // The duty-cycle keys are written with a lower-case "cycle"; keys match without regard
     // to case, so they are the entries that are read.
     TSetupRow dutyEnabled = Enabled("PWM Duty Cycle Slider Bar Enabled", C::PWMDutyCycleBar);
@@ -392,8 +421,13 @@ TBounds RoomOf(const TSetupRow& row, bool voltageBit8, const TSetupRanges& range
 
 std::optional<TBounds> DownloadBoundsOf(const TSetupRow& row, const TSetupReader& reader, const TSetupLimits& limits)
 {
-    const TBoundsRule& rule = row.DownloadBounds ? row.DownloadBounds : row.Bounds;
-    return rule ? rule(reader, limits) : std::nullopt;
+    const std::optional<TBounds> entry = row.Bounds ? row.Bounds(reader, limits) : std::nullopt;
+    const std::optional<TBounds> fixed = row.DownloadBounds ? row.DownloadBounds(reader, limits) : std::nullopt;
+    if (!entry || !fixed)
+        return entry ? entry : fixed;
+    // An entry may follow another one that a setup file locked outside the fixed bounds; what the
+    // entry accepted then is still sent.
+    return TBounds{std::min(entry->Min, fixed->Min), std::max(entry->Max, fixed->Max)};
 }
 
 TSetupRanges DefaultRanges()

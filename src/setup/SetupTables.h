@@ -117,8 +117,10 @@ struct TSetupRow {
     float TSetupValues::*Float = nullptr;
     TBoundsRule Bounds;
     // The bounds a download holds the value to while its entry is in use, whatever the other
-    // entries hold; none: Bounds.
+    // entries hold; none: Bounds. A download takes every value Bounds accepts as well.
     TBoundsRule DownloadBounds;
+    // The entry that Bounds follows; nullptr: none.
+    const char* Follows = nullptr;
     // A list's items (Index rows); their count bounds the stored index.
     const std::vector<const char*>* Items = nullptr;
     // A download checks the value against its bounds and the room of its bytes.
@@ -158,7 +160,8 @@ const TSetupRow* ValueRowOf(const std::vector<TSetupRow>& rows, const std::strin
 const TSetupRow* EnabledRowOf(const std::vector<TSetupRow>& rows, TSetupControl control);
 // What the block's field of the value of row carries: a list's items, else FieldRoom.
 TBounds RoomOf(const TSetupRow& row, bool voltageBit8, const TSetupRanges& ranges);
-// The bounds a download holds the value of row to while its entry is in use.
+// The bounds a download holds the value of row to while its entry is in use: never narrower than
+// the bounds its entry has with the other entries as they stand.
 std::optional<TBounds> DownloadBoundsOf(const TSetupRow& row, const TSetupReader& reader, const TSetupLimits& limits);
 
 // Reads the bound of row from "Data Ranges" into ranges (label texts are the window's own).

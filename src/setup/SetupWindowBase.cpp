@@ -1,5 +1,7 @@
 #include "setup/SetupWindowBase.h"
 
+#include "setup/SetupDocument.h"
+
 #include "setup/SetupLayout.h"
 #include "widgets/CheckLed.h"
 #include "widgets/Dialogs.h"
@@ -110,16 +112,10 @@ void TSetupWindowBase::ConstructFromProfile()
 {
     Guarded([this] {
         m_ProfilePath = m_Session.BoardProfilePath();
-        TConfigFile profile;
-        profile.Open(m_ProfilePath);
-        profile.BeginUpdate();
-        SpeedLimitEdit->setText(QString::fromStdString(
-            profile.ReadString("Restore", "System Speed Limit", RestoreDefaultOf("System Speed Limit"))));
-        MotorSpeedEdit->setText(
-            QString::fromStdString(profile.ReadString("Restore", "Motor Speed", RestoreDefaultOf("Motor Speed"))));
-        CurrentLimitEdit->setText(QString::fromStdString(
-            profile.ReadString("Restore", "System Current Limit", RestoreDefaultOf("System Current Limit"))));
-        profile.Commit();
+        const TSetupDocument& setup = m_Session.Setup();
+        SpeedLimitEdit->setText(QString::fromStdString(setup.Text("System Speed Limit")));
+        MotorSpeedEdit->setText(QString::fromStdString(setup.Text("Motor Speed")));
+        CurrentLimitEdit->setText(QString::fromStdString(setup.Text("System Current Limit")));
         m_Values.SpeedLimit = SetupText::ToInteger(SpeedLimitEdit->text().toStdString());
         m_Host.SetSpeedEditText(MotorSpeedEdit->text());
         m_Session.SetSpeedSetpoint(SetupText::ToInteger(MotorSpeedEdit->text().toStdString()));
@@ -235,7 +231,7 @@ void TSetupWindowBase::RefreshFromProfile()
     if (!m_Session.SetupValid() && !m_MismatchPromptShown)
         ShowMismatchPrompt();
     m_ProfilePath = m_Session.BoardProfilePath();
-    if (!RestoreSetup())
+    if (!ShowSessionSetup())
         return;
     Guarded([this] {
         TConfigFile profile;

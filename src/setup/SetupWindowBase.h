@@ -32,7 +32,6 @@ class QPushButton;
 class TCheckLed;
 class TConfigFile;
 class TNumericEdit;
-struct TSetupBlockInput;
 
 // The control's own enabled property, whatever its containers say: FormActivate disables
 // whole groups while the motor runs, which says nothing about the entries themselves.
@@ -69,10 +68,13 @@ public:
     QString MotorSpeedText() const;
     const std::string& ProfilePath() const { return m_ProfilePath; }
     void SetProfilePath(const std::string& path) { m_ProfilePath = path; }
-    // Fill the window from, or write it into, the "Restore" section of ProfilePath. Both
-    // report their own errors and return false when they stopped on one.
+    // Fill the window from, or write it into, the "Restore" section of the setup file
+    // ProfilePath; what a restore fills in becomes the session's setup. Both report their own
+    // errors and return false when they stopped on one.
     bool RestoreSetup();
     bool StoreSetup();
+    // Fill the window from the session's setup; false when a value did not read.
+    bool ShowSessionSetup();
     bool ControlsChanged() const { return m_ControlsChanged; }
     void SetControlsChanged(bool changed) { m_ControlsChanged = changed; }
     std::int16_t SetupChecksum() const { return m_SetupChecksum; }
@@ -154,14 +156,10 @@ protected:
     // --- What each configuration supplies -------------------------------------------------
     // Containers that FormActivate enables only while the setup is editable.
     virtual std::vector<QWidget*> EditableGroups() const = 0;
-    // The configuration's part of the parameter block.
-    virtual void FillBlockInput(TSetupBlockInput& input) const = 0;
     // Values taken from controls before the shared ones when a setup is loaded (motor poles),
     // and the control they come from.
     virtual void LoadLeadingValues() {}
     virtual QWidget* LeadingValueControl() const { return nullptr; }
-    // The configuration's block carries bit 8 of the voltages.
-    virtual bool CarriesVoltageBit8() const = 0;
     // The widget of a control the rows name; the configuration adds its own controls.
     virtual QWidget* ControlOf(TSetupControl control) const;
 
@@ -184,7 +182,14 @@ protected:
     void RunEntryRule(const TEntryRule& rule);
     // An exclusive pair of check LEDs: each keeps the pair from ending with nothing checked.
     void ConnectLedPair(TCheckLed* a, TCheckLed* b, int velocityModeA = 0, int velocityModeB = 0);
-    void MarkChanged() { m_ControlsChanged = true; }
+    // An edit: the window's setup has changed, and the session's setup with it.
+    void MarkChanged()
+    {
+        m_ControlsChanged = true;
+        TakeIntoSetup();
+    }
+    // The controls' whole state becomes the session's setup.
+    void TakeIntoSetup();
     // Runs work; a conversion, read or write error is reported to the operator and ends it.
     template <class F>
     bool Guarded(F&& work);
@@ -212,15 +217,18 @@ private:
     // The other entries as the bounds of an entry read them: the boxes' and lists' values.
     TSetupReader Reader() const;
     TSetupLimits Limits() const;
-    // The values of the parameter block with the bounds a download holds them to.
-    std::vector<TDownloadValue> DownloadValues() const;
-    void ApplyRows(TConfigFile& file, const char* section, bool factory);
-    void ApplyRow(TConfigFile& file, const char* section, const TSetupRow& row, bool factory);
+    // The text of key, or def where the source has none.
+    using TRowReader = std::function<std::string(const char* key, const std::string& def)>;
+    static TRowReader FileReader(TConfigFile& file, const char* section);
+    void ApplyRows(const TRowReader& read, bool factory);
+    void ApplyRow(const TRowReader& read, const TSetupRow& row, bool factory);
+    // The rows of a restore, then what follows from them.
+    void ApplyRestored(const TRowReader& read);
+    // The value of row as the controls hold it, in the row's form.
+    std::string RowText(const TSetupRow& row) const;
     void StoreRow(TConfigFile& file, const TSetupRow& row);
     // The form's entries before the first restore: each row's initial text, set quietly.
     void ShowInitialEntries();
-    // The "Restore" default of the row of key.
-    const char* RestoreDefaultOf(const char* key) const;
     // Steps after the rows of a restore or a default: values from the texts, then the meters.
     void FinishLoad();
     void ReadRanges(TConfigFile& file);
@@ -244,6 +252,8 @@ private:
     bool m_ControlsChanged = false;
     bool m_RangeErrorPending = false;
     bool m_CheckRunning = false;
+    // The rows are being applied to the controls: their handlers change no setup yet.
+    bool m_Applying = false;
     std::int16_t m_SetupChecksum = 0;
     // Value controls whose text the value members may not hold: nothing read yet, or a load
     // that stopped before them. A download waits until each is read or entered.

@@ -327,22 +327,7 @@ protected:
             for (const TStep step : row.steps) {
                 switch (step) {
                 case TStep::Connect: command([&](TCommandDone d) { return session.Connect(std::move(d)); }); break;
-                case TStep::Download:
-                    command([&](TCommandDone d) {
-                        TSetupDocument setup;
-                        setup.Load(session.BoardProfilePath(), session.SetupFormType() != 0);
-                        const TBlockTiming timing{session.OscillatorMHz(), session.Board().PwmTimerPreScaler,
-                                                  session.Board().VelocityPulseDecimation,
-                                                  session.Board().Timer5PreScaler};
-                        uint8_t block[SetupBlockLength];
-                        uint16_t checksum = 0;
-                        if (setup.BuildBlock(timing, block, checksum))
-                            return TCommandTaken{CommandError::Refused, "the setup does not build"};
-                        session.SetTxPayload(block, SetupBlockLength);
-                        session.SetDownloadedChecksum(static_cast<int16_t>(checksum));
-                        return session.Download(std::move(d));
-                    });
-                    break;
+                case TStep::Download: command([&](TCommandDone d) { return session.Download(std::move(d)); }); break;
                 case TStep::Run1500: command([&](TCommandDone d) { return session.Run(1500, std::move(d)); }); break;
                 case TStep::Speed1800:
                     command([&](TCommandDone d) { return session.SetSpeed(1800, std::move(d)); });
@@ -380,7 +365,7 @@ protected:
         return run;
     }
 
-    // Shows nothing; stores what was downloaded as the window and --json do.
+    // Shows nothing; the session stores what was downloaded.
     class TQuietView : public TSessionView {
     public:
         TBoardSession* Session = nullptr;
@@ -390,11 +375,7 @@ protected:
         void UpdateStatusBarText() override {}
         void ShowSetupForm(bool) override {}
         void ShowConnectedControls() override {}
-        void StoreSetupAfterDownload() override
-        {
-            TSetupDocument::StoreDownload(Session->BoardProfilePath(), Session->Board().ControlTypeName,
-                                          Session->DownloadedChecksum());
-        }
+        void SetupStored(const std::string&) override {}
         std::string SpeedEditText() const override { return std::to_string(Session->SpeedSetpoint()); }
         void SetSpeedEditText(const std::string&) override {}
         std::string SetupMotorSpeedText() const override { return "0"; }

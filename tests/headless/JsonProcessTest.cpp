@@ -76,6 +76,20 @@ protected:
         return m.value("event") == "telemetry" && m.value("speed_rpm").toInt() == rpm;
     }
 
+    // The board profile of the simulated board: its control type (0x13) has no name in the
+    // settings, so it shares the section, and the profile, of a board not yet identified.
+    void WriteProfile(const QByteArray& text)
+    {
+        QFile profile(folder.filePath("00.ini"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write(text);
+    }
+    QString ReadProfile() const
+    {
+        QFile profile(folder.filePath("00.ini"));
+        return profile.open(QIODevice::ReadOnly) ? QString::fromUtf8(profile.readAll()) : QString();
+    }
+
     void ConnectAndDownload()
     {
         const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
@@ -423,6 +437,67 @@ TEST_F(JsonSessionTest, ExampleSweepPrintsARowForEachSpeedReached)
         EXPECT_GT(current, 0);
     }
 #endif
+}
+
+// The setup the board holds feeds the speed formula, with no window: the profile ticks the
+// optical encoder (500 pulses, X4), whose period the board reports for 1500 RPM as 100 counts.
+TEST_F(JsonSessionTest, EncoderFeedbackOfTheDownloadedSetupGivesTheSpeedInRpm)
+{
+    WriteProfile("[Restore]\nFeedback Type None=0\nFeedback Type Optical Encoder=-1\nEncoder PPR=500\n");
+    ConnectAndDownload();
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 1500})").value("ok").toBool());
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 1500); }).isEmpty());
+    EXPECT_TRUE(Command(R"({"id": 4, "cmd": "stop"})").value("ok").toBool());
+    run->CloseInput();
+    ASSERT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+
+    // A new session takes the formula from the profile's setup, which the board holds.
+    StartSession({});
+    const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
+    ASSERT_TRUE(connect.value("setup_valid").toBool()) << connect.value("error").toString().toStdString();
+    EXPECT_TRUE(Command(R"({"id": 2, "cmd": "run", "rpm": 1500})").value("ok").toBool());
+    EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 1500); }).isEmpty());
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "stop"})").value("ok").toBool());
+}
+
+// An edit that was never downloaded changes neither the profile nor what the board is asked to
+// do: a run is held to the downloaded speed limit, in this session and the next.
+TEST_F(JsonSessionTest, SetupChangedAndNotDownloadedNeverRaisesTheSpeedSent)
+{
+    WriteProfile("[Restore]\nSystem Speed Limit=2250\n");
+    ConnectAndDownload();
+    const QString downloaded = ReadProfile();
+    const QJsonObject set = Command(R"({"id": 3, "cmd": "setup_set", "values": {"Motor Speed": 8000}})");
+    ASSERT_TRUE(set.value("ok").toBool()) << set.value("error").toString().toStdString();
+    EXPECT_EQ(set.value("speed_limit").toInt(), 12000);
+    EXPECT_EQ(ReadProfile(), downloaded);
+    const QJsonObject fast = Command(R"({"id": 4, "cmd": "run", "rpm": 99999})");
+    EXPECT_EQ(fast.value("rpm").toInt(), 2250) << QJsonDocument(fast).toJson().toStdString();
+    EXPECT_TRUE(Command(R"({"id": 5, "cmd": "stop"})").value("ok").toBool());
+    run->CloseInput();
+    ASSERT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+
+    StartSession({});
+    const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
+    ASSERT_TRUE(connect.value("setup_valid").toBool()) << connect.value("error").toString().toStdString();
+    EXPECT_EQ(Command(R"({"id": 2, "cmd": "run", "rpm": 99999})").value("rpm").toInt(), 2250);
+    EXPECT_TRUE(Command(R"({"id": 3, "cmd": "stop"})").value("ok").toBool());
+}
+
+// A download stores the values it sent, with their checksum, whichever way they were edited.
+TEST_F(JsonSessionTest, DownloadStoresTheValuesItSent)
+{
+    ASSERT_TRUE(Command(R"({"id": 1, "cmd": "connect"})").value("ok").toBool());
+    ASSERT_TRUE(Command(R"({"id": 2, "cmd": "setup_set", "values": {"Motor Speed": 2000}})").value("ok").toBool());
+    const QJsonObject download = Command(R"({"id": 3, "cmd": "download"})");
+    ASSERT_TRUE(download.value("ok").toBool()) << download.value("error").toString().toStdString();
+    const QString profile = ReadProfile();
+    EXPECT_TRUE(profile.contains("\nMotor Speed=2000\n")) << profile.toStdString();
+    EXPECT_TRUE(profile.contains("\nSystem Speed Limit=3000\n")) << profile.toStdString();
+    EXPECT_TRUE(profile.contains("\nDownloaded Value CheckSum=" + download.value("checksum").toString() + "\n"))
+        << profile.toStdString();
+    EXPECT_TRUE(Command(R"({"id": 4, "cmd": "disconnect"})").value("ok").toBool());
+    EXPECT_TRUE(Command(R"({"id": 5, "cmd": "connect"})").value("setup_valid").toBool());
 }
 
 } // namespace

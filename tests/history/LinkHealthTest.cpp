@@ -111,7 +111,8 @@ public:
     void ClearStatusHistory() override {}
     void ShowSetupForm(bool) override {}
     void ShowConnectedControls() override {}
-    void StoreSetupAfterDownload() override {}
+    void SetupStored(const std::string&) override {}
+    std::string StoreDownloadedSetup() override { return {}; }
     std::string SpeedEditText() const override { return "0"; }
     void SetSpeedEditText(const std::string&) override {}
     std::string SetupMotorSpeedText() const override { return "0"; }

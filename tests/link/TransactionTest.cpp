@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace LinkTest;
@@ -133,10 +135,12 @@ TEST_F(Transaction, RetrySettingsOfOneOrLessAllowOneSendOnly)
     }
 }
 
-// A device that always answers wrongly must not keep a request going for good.
-TEST_F(Transaction, RetrySettingsAboveTenAllowTenSends)
+// The setting counts the sends up to 255, the most it may be; a device that always answers
+// wrongly must not keep a request going for good.
+TEST_F(Transaction, RetrySettingsAllowThatManySendsUpTo255)
 {
-    for (int retries : {11, 2000000000}) {
+    const std::pair<int, int> cases[] = {{11, 11}, {255, 255}, {256, 255}, {2000000000, 255}};
+    for (const auto& [retries, sends] : cases) {
         SCOPED_TRACE(retries);
         TLinkBench local;
         TTransaction own;
@@ -146,7 +150,7 @@ TEST_F(Transaction, RetrySettingsAboveTenAllowTenSends)
             return local.Link.RunTransaction(own, message, 120, StopCode, nullptr, 0, false);
         }),
                   LinkResult::NoAnswer);
-        EXPECT_EQ(local.Requests().size(), static_cast<size_t>(TBoardLink::MaxSendsPerRequest));
+        EXPECT_EQ(local.Requests().size(), static_cast<size_t>(sends));
     }
 }
 

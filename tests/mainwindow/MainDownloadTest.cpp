@@ -4,6 +4,7 @@
 
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/HyperButton.h"
+#include "widgets/NumericEdit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +83,38 @@ TEST_F(DownloadTest, DownloadIsRememberedAndLetsTheMotorRunOnEveryLaterConnect)
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(Inside(Main().Session).Data.SetupValid);
     EXPECT_EQ(Inside(Main().Session).Link.BoardChecksum(), static_cast<uint16_t>(checksum));
+}
+
+// An edit in the setup window stays in the session's setup: the profile keeps the setup the
+// board holds, and the speed entry is held to the smaller of the edited and downloaded limits.
+TEST_F(DownloadTest, WindowEditNotDownloadedIsNeitherStoredNorSentFaster)
+{
+    WriteFile("13.ini", "[Restore]\nSystem Speed Limit=2250\n");
+    StartBoard({"--state", statePath.toStdString()});
+    Start();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    const QString downloaded = ReadFile("13.ini");
+    TSetupWindowBase& setup = *windows->frmSetup;
+    setup.MotorSpeedEdit->setText("8000");
+    PressKey(setup.MotorSpeedEdit, Qt::Key_Return);
+    EXPECT_EQ(setup.SpeedLimitEdit->text(), "12000");
+    EXPECT_EQ(Main().Session.Setup().Text("System Speed Limit"), "12000");
+    EXPECT_EQ(ReadFile("13.ini"), downloaded);
+
+    Main().Controls().SpeedEdit->setText("9999");
+    PressKey(Main().Controls().SpeedEdit, Qt::Key_Return);
+    EXPECT_EQ(Inside(Main().Session).Data.SpeedSetpoint, 2250);
+    EXPECT_EQ(Main().Controls().SpeedEdit->text(), "2250");
+    ASSERT_TRUE(Settle());
+
+    // Downloaded (with the motor stopped), the edit is the board's and the profile's.
+    Main().Controls().StopVrHyperButton->click();
+    ASSERT_TRUE(TickUntil([this] { return Main().Session.SetupEditable(); }));
+    ASSERT_TRUE(Download());
+    EXPECT_TRUE(ReadFile("13.ini").contains("\nMotor Speed=8000\n")) << ReadFile("13.ini").toStdString();
+    EXPECT_TRUE(ReadFile("13.ini").contains("\nSystem Speed Limit=12000\n"));
+    EXPECT_EQ(Main().Session.SpeedLimit(), 12000);
 }
 
 TEST_F(DownloadTest, SilentBoardFailsTheDownloadWithNoResponse)

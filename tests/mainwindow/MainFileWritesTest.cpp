@@ -35,10 +35,10 @@ TEST_F(FileWritesTest, ConnectAndDownloadReplaceEachFileOncePerOperation)
     Start();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
-    // Start-up fills the settings file, the connect's profile load fills both files, the setup
-    // window's refresh fills the remembered setup, then its ranges and labels.
+    // Start-up fills the settings file, the connect's profile load fills both files, and the
+    // session's remembered setup, read for the new board, fills its keys, ranges and labels.
     EXPECT_EQ(replaced["Rotobench.ini"], 2);
-    EXPECT_EQ(replaced["13.ini"], 3);
+    EXPECT_EQ(replaced["13.ini"], 2);
 
     replaced.clear();
     windows->frmSetup->DownloadButtonClick();

@@ -37,7 +37,7 @@ TEST_F(SequencerFixture, VerifiedDownloadCountsOnlyWhenTheBoardReportsTheChecksu
         Inside(fresh).Data.SequencerState = Download;
         for (int i = 0; i < 4; ++i)
             Inside(fresh).Sequencer.Timer1Timer();
-        EXPECT_EQ(fresh.Count("StoreSetupAfterDownload"), 1) << c.name;
+        EXPECT_EQ(fresh.Count("SetupStored"), 1) << c.name;
         EXPECT_EQ(fresh.Count("IdentifyBoard"), c.verify ? 1 : 0) << c.name;
         EXPECT_EQ(Inside(fresh).Data.SetupValid, c.valid) << c.name;
         EXPECT_TRUE(Inside(fresh).Data.Connected) << c.name << ": the connection stands";

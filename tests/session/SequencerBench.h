@@ -49,9 +49,9 @@ public:
     void UpdateStatusBarText() override { calls.push_back("UpdateStatusBarText"); }
     void ShowSetupForm(bool show) override { calls.push_back(show ? "ShowSetupForm(true)" : "ShowSetupForm(false)"); }
     void ShowConnectedControls() override { calls.push_back("ShowConnectedControls"); }
-    void StoreSetupAfterDownload() override
+    void SetupStored(const std::string&) override
     {
-        calls.push_back("StoreSetupAfterDownload");
+        calls.push_back("SetupStored");
         if (onStore)
             onStore();
     }

@@ -213,11 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
             {"ShowStatusDisplay"}},
         Row{"DownloadNotConnected", Download, nullptr, {}, Idle, Idle, {}},
         Row{"DownloadDemo", Download, [](auto& d, auto& h) { Connected(d, h); d.DemoMode = true; }, {}, Idle, Idle,
-            {"StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}, 0},
+            {"SetupStored", "UpdateStatusBarText", "SetStopModeCtrls"}, 0},
         Row{"DownloadDemoNotConnected", Download, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore,
             NothingSimulated},
         Row{"DownloadDone", Download, Connected, {0}, Idle, Idle,
-            {"SendSetupBlock", "StoreSetupAfterDownload", "UpdateStatusBarText", "SetStopModeCtrls"}, 0},
+            {"SendSetupBlock", "SetupStored", "UpdateStatusBarText", "SetStopModeCtrls"}, 0},
         Row{"DownloadPending", Download, Connected, {1}, Download, Download, {"SendSetupBlock"}},
         Row{"DownloadFailed", Download, Connected, {3}, Idle, Idle, {"SendSetupBlock", "UpdateStatusBarText"}},
         Row{"PollNotConnected", PollStatus, nullptr, {}, Idle, PollStatus, {}},
@@ -320,7 +320,7 @@ TEST_F(SequencerFixture, StoreThatThrowsAfterADownloadNeverSendsTheSetupAgain)
     EXPECT_EQ(data.RequestedAction, Idle);
     Tick(50);
     EXPECT_EQ(host.Count("SendSetupBlock"), 1);
-    EXPECT_EQ(host.Count("StoreSetupAfterDownload"), 1);
+    EXPECT_EQ(host.Count("SetupStored"), 1);
 }
 
 TEST_F(SequencerFixture, DemoSetSpeedSimulatesTheBoard)

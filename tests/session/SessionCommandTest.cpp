@@ -229,7 +229,6 @@ TEST_F(SessionCommand, AVerifiedDownloadEndsWithTheBoardsChecksum)
 {
     ConnectedWithValidSetup();
     data.VerifyDownload = true;
-    host.SetDownloadedChecksum(0x04E5);
     host.boardChecksum = 0x1111;
     TToldOutcome download;
     ASSERT_TRUE(host.Download(download.Done()).Accepted());

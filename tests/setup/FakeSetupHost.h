@@ -2,6 +2,7 @@
 // answers what they read, so a test can look at both sides.
 #pragma once
 
+#include "setup/SetupDocument.h"
 #include "setup/SetupHost.h"
 #include "setup/SetupSession.h"
 
@@ -29,6 +30,10 @@ struct TFakeSetupHost : TSetupSession, TSetupHost {
     int EncoderPPR = -1, VelocityMode = -1, MotorPoles = -1, RpmFormulaType = 0;
     std::uint8_t Oscillator = 20, PwmPreScaler = 1, Decimation = 1, Timer5 = 1;
     std::array<std::uint8_t, 64> Payload{};
+    // The configuration of the setup a window edits; set before the window is made.
+    bool Brush = false;
+    bool SetupLoaded = false;
+    TSetupDocument Document;
     int BlockLength = 0;
     std::int16_t DownloadedChecksum = 0;
     std::string StatusText[3];
@@ -60,19 +65,37 @@ struct TFakeSetupHost : TSetupSession, TSetupHost {
     void SetVelocityMode(int mode) override { VelocityMode = mode; }
     void SetMotorPoles(int poles) override { MotorPoles = poles; }
     void SetRpmFormulaType(int type) override { RpmFormulaType = type; }
-    std::uint8_t OscillatorMHz() const override { return Oscillator; }
-    std::uint8_t PwmTimerPreScaler() const override { return PwmPreScaler; }
-    std::uint8_t VelocityPulseDecimation() const override { return Decimation; }
-    std::uint8_t Timer5PreScaler() const override { return Timer5; }
-    void SetTxPayload(const std::uint8_t* block, int length) override
+    // The session's setup, read from the profile the first time a window asks for it.
+    TSetupDocument& Setup() override
     {
-        for (int i = 0; i < length; ++i)
-            Payload[static_cast<size_t>(i)] = block[i];
-        BlockLength = length;
+        if (!SetupLoaded) {
+            Document.Load(ProfilePath, Brush);
+            SetupLoaded = true;
+        }
+        return Document;
     }
-    void SetDownloadedChecksum(std::int16_t checksum) override { DownloadedChecksum = checksum; }
+    // As a new connect does: the next window reads the profile's setup afresh.
+    void ReadSetupAgain() { SetupLoaded = false; }
+    std::optional<std::string> CheckDownload(std::uint16_t& checksum) override
+    {
+        std::uint8_t block[SetupBlockLength] = {};
+        return Setup().BuildBlock({Oscillator, PwmPreScaler, Decimation, Timer5}, block, checksum);
+    }
     void SetStatusText(int index, const std::string& text) override { StatusText[index] = text; }
     void UpdateStatusBarText() override { ++StatusBarUpdates; }
-    void RequestDownload() override { ++DownloadRequests; }
+    // As the session's download command: the block of the session's setup is what goes out.
+    void RequestDownload() override
+    {
+        ++DownloadRequests;
+        std::uint8_t block[SetupBlockLength] = {};
+        std::uint16_t checksum = 0;
+        if (Setup().BuildBlock({Oscillator, PwmPreScaler, Decimation, Timer5}, block, checksum))
+            return;
+        for (int i = 0; i < SetupBlockLength; ++i)
+            Payload[static_cast<size_t>(i)] = block[i];
+        BlockLength = SetupBlockLength;
+        DownloadedChecksum = static_cast<std::int16_t>(checksum);
+        StatusText[2] = "Downloading Setup Parameters...";
+    }
     QPoint MainWindowCentre() const override { return Centre; }
 };

@@ -44,6 +44,7 @@ TEST_P(DocumentAgreesWithWindow, OnTheBlockOrTheRefusal)
     Host.Decimation = 3;
     Host.Timer5 = 5;
     std::unique_ptr<TSetupWindowBase> window;
+    Host.Brush = c.brush;
     if (c.brush)
         window = std::make_unique<TfrmSetup1>(Host, Host);
     else
@@ -113,11 +114,13 @@ TEST_F(SetupDocumentTest, ReadsTheKeysItsWindowReads)
     for (const bool brush : {false, true}) {
         SCOPED_TRACE(brush ? "brush" : "brushless");
         std::unique_ptr<TSetupWindowBase> window;
+        WriteFile(Host.ProfilePath, "");
+        Host.Brush = brush;
+        Host.ReadSetupAgain();
         if (brush)
             window = std::make_unique<TfrmSetup1>(Host, Host);
         else
             window = std::make_unique<TfrmSetup>(Host, Host);
-        WriteFile(Host.ProfilePath, "");
         window->RefreshFromProfile();
         const auto windowKeys = Entries(Host.ProfilePath, "Restore");
         const auto windowRanges = Entries(Host.ProfilePath, "Data Ranges");
@@ -133,15 +136,14 @@ TEST_F(SetupDocumentTest, BrushEntriesOfItsOwnAreHeldToTheirBounds)
 {
     TSetupDocument document = Load("", true);
     EXPECT_EQ(document.Text("Steps Per Revolution"), "64");
-    EXPECT_EQ(document.Change({{"Steps Per Revolution", "351"}}, Host.ProfilePath),
+    EXPECT_EQ(document.Change({{"Steps Per Revolution", "351"}}),
               "\"Steps Per Revolution\": Please Enter Data between 0 and 350");
-    EXPECT_EQ(document.Change({{"Oscillator Frequency Selection Index", "2"}}, Host.ProfilePath),
+    EXPECT_EQ(document.Change({{"Oscillator Frequency Selection Index", "2"}}),
               "\"Oscillator Frequency Selection Index\": Please Enter Data between 0 and 1");
-    ASSERT_FALSE(document.Change({{"Steps Per Revolution", "200"}}, Host.ProfilePath));
-    EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Steps Per Revolution"), "200");
+    ASSERT_FALSE(document.Change({{"Steps Per Revolution", "200"}}));
+    EXPECT_EQ(document.Text("Steps Per Revolution"), "200");
     // The brushless window's own keys are not this setup's.
-    EXPECT_EQ(document.Change({{"PWM Frequency", "1"}}, Host.ProfilePath),
-              "\"PWM Frequency\" is not a key of this setup");
+    EXPECT_EQ(document.Change({{"PWM Frequency", "1"}}), "\"PWM Frequency\" is not a key of this setup");
 }
 
 struct ChangeCase {
@@ -160,7 +162,7 @@ TEST_P(SetupChange, IsTakenWholeOrNotAtAll)
     TSetupDocument document = Load("[Restore]\nMotor Current Entry Enabled=0\n");
     const std::string before = ReadFile(Host.ProfilePath);
     const TSetupEntries entriesBefore = document.Entries();
-    const std::optional<std::string> refusal = document.Change(c.changes, Host.ProfilePath);
+    const std::optional<std::string> refusal = document.Change(c.changes);
     if (c.refusal) {
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(*refusal, c.refusal);
@@ -169,12 +171,10 @@ TEST_P(SetupChange, IsTakenWholeOrNotAtAll)
         return;
     }
     ASSERT_FALSE(refusal.has_value()) << *refusal;
-    // What the document holds is what the profile now holds, read back afresh.
-    TSetupDocument reread;
-    reread.Load(Host.ProfilePath, false);
-    EXPECT_EQ(reread.Entries(), document.Entries());
     for (const auto& [key, text] : c.changes)
-        EXPECT_EQ(reread.Text(key), text) << key;
+        EXPECT_EQ(document.Text(key), text) << key;
+    // A change stays in memory: the profile keeps the setup the board holds.
+    EXPECT_EQ(ReadFile(Host.ProfilePath), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,31 +211,42 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetupDocumentTest, NewRatedSpeedBringsItsSpeedLimitUnlessOneIsGiven)
 {
     TSetupDocument document = Load("");
-    ASSERT_FALSE(document.Change({{"Motor Speed", "2000"}}, Host.ProfilePath));
+    ASSERT_FALSE(document.Change({{"Motor Speed", "2000"}}));
     EXPECT_EQ(document.Text("System Speed Limit"), "3000");
     EXPECT_EQ(document.SpeedLimit(), 3000);
-    // The limit that came with the rated speed is remembered with it.
-    TSetupDocument reread;
-    reread.Load(Host.ProfilePath, false);
-    EXPECT_EQ(reread.SpeedLimit(), 3000);
-    ASSERT_FALSE(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1200"}}, Host.ProfilePath));
+    ASSERT_FALSE(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1200"}}));
     EXPECT_EQ(document.SpeedLimit(), 1200);
     // A limit above what the new rated speed allows is refused with it.
-    EXPECT_EQ(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1600"}}, Host.ProfilePath),
+    EXPECT_EQ(document.Change({{"Motor Speed", "1000"}, {"System Speed Limit", "1600"}}),
               "\"System Speed Limit\": Please Enter Data between 100 and 1500");
 }
 
-TEST_F(SetupDocumentTest, DownloadIsStoredAsTheWindowStoresIt)
+// The store after a download replaces the whole section at once: every key the setup holds, as
+// it was sent (flags as "-1" or "0"), headed by the board's control type, with the checksum;
+// keys of other sections and keys the program does not know stay.
+TEST_F(SetupDocumentTest, DownloadIsStoredWholeWithItsChecksum)
 {
-    TSetupDocument document = Load("");
-    TSetupDocument::StoreDownload(Host.ProfilePath, "Brushless Servo", 0xFFFE);
-    const auto restore = Entries(Host.ProfilePath, "Restore");
-    EXPECT_NE(std::find(restore.begin(), restore.end(),
-                        std::pair<std::string, std::string>("Downloaded Value CheckSum", "-2")),
-              restore.end());
-    EXPECT_NE(std::find(restore.begin(), restore.end(),
-                        std::pair<std::string, std::string>("Control Type", "Brushless Servo")),
-              restore.end());
+    for (const bool brush : {false, true}) {
+        SCOPED_TRACE(brush ? "brush" : "brushless");
+        TSetupDocument document = Load("[Restore]\nMy Note=kept\n[Data Ranges]\nMotor Rated Speed Max=9000\n", brush);
+        ASSERT_FALSE(document.Change({{"Motor Speed", "2000"}}));
+        WriteFile(Host.ProfilePath, "[Restore]\nMy Note=kept\nMotor Speed=1000\nFeedback Type None=5\n");
+        document.Store(Host.ProfilePath, "Brushless Servo", 0xFFFE);
+        const auto restore = Entries(Host.ProfilePath, "Restore");
+        ASSERT_GE(restore.size(), 3u);
+        EXPECT_EQ(restore[0], (std::pair<std::string, std::string>("My Note", "kept")));
+        EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Control Type"), "Brushless Servo");
+        EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Downloaded Value CheckSum"), "-2");
+        EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Motor Speed"), "2000");
+        EXPECT_EQ(Value(Host.ProfilePath, "Restore", "System Speed Limit"), "3000");
+        EXPECT_EQ(Value(Host.ProfilePath, "Restore", "Feedback Type None"), "-1");
+        // Read back, it is the setup that was stored: every key, with no default added.
+        TSetupDocument reread;
+        reread.Load(Host.ProfilePath, brush);
+        EXPECT_EQ(Entries(Host.ProfilePath, "Restore"), restore);
+        EXPECT_EQ(reread.Entries().size(), document.Entries().size());
+        EXPECT_EQ(reread.SpeedLimit(), 3000);
+    }
 }
 
 } // namespace

@@ -85,15 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"RatedSpeedAboveItsMaximum", "Motor Speed=65000\n",
                    "\"Motor Speed\" is 65000, outside its range of 100 to 8000."},
         StoredCase{"CurrentLimitThatWouldWrapItsByte", "System Current Limit=999.9\n",
-                   "\"System Current Limit\" is 999.900, outside its range of 0.200 to 6.300."},
+                   "\"System Current Limit\" is 999.900, outside its range of 0.200 to 6.300. Its bounds follow "
+                   "\"Motor Current\"."},
         StoredCase{"EmptyRatedSpeed", "Motor Speed=\n", "\"Motor Speed\" is 0, outside its range of 100 to 8000."},
         StoredCase{"GainAboveItsMaximum", "Speed Loop Kp=1.5\n",
                    "\"Speed Loop Kp\" is 1.500, outside its range of 0.000 to 1.000."},
-        // A bound that follows another entry is held by that entry's fixed bounds.
+        // A bound that follows another entry is held by that entry's fixed bounds, and the
+        // refusal names the entry it follows.
         StoredCase{"SpeedLimitAboveAnyRatedSpeed", "System Speed Limit=65000\n",
-                   "\"System Speed Limit\" is 65000, outside its range of 100 to 12000."},
-        StoredCase{"MotorVoltageAboveAnyVoltageLimit", "Motor Voltage=450\nSystem Voltage Limit=450\n",
-                   "\"Motor Voltage\" is 450, outside its range of 100 to 400."},
+                   "\"System Speed Limit\" is 65000, outside its range of 100 to 12000. Its bounds follow "
+                   "\"Motor Speed\"."},
+        StoredCase{"VoltagesAboveAnyVoltageLimit", "Motor Voltage=450\nSystem Voltage Limit=450\n",
+                   "\"System Voltage Limit\" is 450, outside its range of 100 to 400. Its bounds follow "
+                   "\"Motor Voltage\"."},
+        // What the entry accepts with the other entries as they stand is sent: here a limit
+        // that follows a rating locked below the lowest rating of the ranges.
+        StoredCase{"VoltageLimitAboveALockedLowRating",
+                   "Motor Voltage Entry Enabled=0\nMotor Voltage=24\nSystem Voltage Limit=50\n", nullptr},
+        // The factory setup's speed limit lies above its rated speed times the factor.
+        StoredCase{"FactorySpeedLimit", "Motor Speed=1500\nSystem Speed Limit=7000\n", nullptr},
         StoredCase{"EncoderInUse", "Feedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=1024\n",
                    "\"Encoder PPR\" is 1024, outside its range of 0 to 999."},
         // An entry that is not in use only has to fit its bytes.
@@ -102,15 +112,45 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"DisabledEntryBeyondItsBytes", "Motor Voltage Entry Enabled=0\nMotor Voltage=600\n",
                    "\"Motor Voltage\" is 600, outside its range of 1 to 511."},
         StoredCase{"InputVoltageOfItsType", "Input Voltage Type Index=1\nInput Voltage=90\n",
-                   "\"Input Voltage\" is 90, outside its range of 100 to 350."},
+                   "\"Input Voltage\" is 90, outside its range of 100 to 350. Its bounds follow \"Input Voltage "
+                   "Type Index\"."},
         StoredCase{"ListShowingNoItem", "MFM Filter Selection Index=12\n",
                    "\"MFM Filter Selection Index\" is -1, outside its range of 0 to 7."}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadCheckTest, BrushBlockCarriesNoNinthVoltageBit)
 {
+    Host.Brush = true;
     TfrmSetup1& w = Window<TfrmSetup1>("[Restore]\nMotor Voltage Entry Enabled=0\nMotor Voltage=300\n");
     EXPECT_EQ(Download(w), Refused + "\"Motor Voltage\" is 300, outside its range of 1 to 255.");
+    ExpectNothingSent();
+}
+
+// Both brush voltages travel in one byte: the entries, the defaults and the download agree.
+TEST_F(DownloadCheckTest, BrushVoltagesAreHeldToTheirByteEverywhere)
+{
+    Host.Brush = true;
+    TfrmSetup1& w = Window<TfrmSetup1>("");
+    EXPECT_EQ(w.VoltageLimitEdit->text(), "255");
+    Enter(w.VoltageLimitEdit, "300");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].text.toStdString(), "Voltage Limit: Please Enter Data between 200 and 255");
+    Enter(w.VoltageLimitEdit, "255");
+    EXPECT_EQ(Download(w), "") << "the brush defaults reach the board";
+    w.DefaultButtonClick();
+    EXPECT_EQ(w.VoltageLimitEdit->text(), "255");
+    EXPECT_EQ(Value(Host.ProfilePath, "Default", "System Voltage Limit"), "255");
+
+    // A value stored before the rule is refused with what the block carries.
+    Host.Payload = {};
+    Host.BlockLength = 0;
+    Host.DownloadedChecksum = 0;
+    Host.DownloadRequests = 0;
+    Host.StatusText[2].clear();
+    Host.ReadSetupAgain();
+    TfrmSetup1& old = Window<TfrmSetup1>("[Restore]\nSystem Voltage Limit=400\n");
+    EXPECT_EQ(Download(old), Refused + "\"System Voltage Limit\" is 400, outside its range of 100 to 255. Its bounds "
+                                       "follow \"Motor Voltage\". The block carries it from 1 to 255.");
     ExpectNothingSent();
 }
 
@@ -121,7 +161,8 @@ TEST_F(DownloadCheckTest, ValuesLoadedFromASetupFileAreHeldToTheirRanges)
     WriteFile(ChosenFile, "[Restore]\nControl Type=Brushless Servo\nSystem Current Limit=999.9\n");
     w.LoadButtonClick();
     ASSERT_EQ(w.CurrentLimitEdit->text(), "999.9");
-    EXPECT_EQ(Download(w), Refused + "\"System Current Limit\" is 999.900, outside its range of 0.200 to 6.300.");
+    EXPECT_EQ(Download(w), Refused + "\"System Current Limit\" is 999.900, outside its range of 0.200 to 6.300. Its "
+                                     "bounds follow \"Motor Current\".");
     ExpectNothingSent();
 }
 

@@ -243,6 +243,7 @@ class BrushEntryTest : public SetupWindowTest {
 protected:
     TfrmSetup1& Window()
     {
+        Host.Brush = true;
         m_Window = std::make_unique<TfrmSetup1>(Host, Host);
         m_Window->RefreshFromProfile();
         Messages.clear();

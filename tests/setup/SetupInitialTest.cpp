@@ -82,10 +82,11 @@ TEST_F(InitialEntriesTest, TheBrushlessWindowShowsTheFormsInitialEntries)
 
 TEST_F(InitialEntriesTest, TheBrushWindowShowsTheFormsInitialEntries)
 {
+    Host.Brush = true;
     TfrmSetup1 w(Host, Host);
     const std::vector<std::string> expected{
         "text Brush DC Motor", "text 12", "text 1", "text 1500", "text 64",  "checks 000", "led off",    "led on",
-        "text 1024",           "led off", "led on", "text 400",  "text 6.3", "text 7000",  "text 0.713", "text 0.613",
+        "text 1024",           "led off", "led on", "text 255",  "text 6.3", "text 7000",  "text 0.713", "text 0.613",
         "text 0.172",          "index 1", "bar 20", "text 20",   "bar 50",   "text 50",    "radio on",   "radio off",
         "radio off",           "index 2"};
     EXPECT_EQ(ShownEntries(w), expected);

@@ -50,6 +50,9 @@ TEST_F(LifecycleTest, TheBrushWindowIsBuiltLastAndItsSpeedIsShown)
 {
     TfrmSetup first(Host, Host);
     WriteFile(Host.ProfilePath, "[Restore]\nMotor Speed=1200\nSystem Speed Limit=1000\nSystem Current Limit=6.3\n");
+    // The brush board's connect reads its setup.
+    Host.Brush = true;
+    Host.ReadSetupAgain();
     TfrmSetup1 second(Host, Host);
     EXPECT_EQ(second.size(), QSize(715, 608));
     EXPECT_EQ(second.MotorTypeEdit->text(), "Brush DC Motor");
@@ -157,6 +160,8 @@ TEST_F(LifecycleTest, RefreshAndDefaultFillAnEmptyProfileWithEveryKey)
 
     const std::string brushProfile = FilePath("brush.ini");
     Host.ProfilePath = brushProfile;
+    Host.Brush = true;
+    Host.ReadSetupAgain();
     TfrmSetup1 brush(Host, Host);
     brush.RefreshFromProfile();
     brush.DefaultButtonClick();

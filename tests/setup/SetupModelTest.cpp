@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{{"Motor Voltage", 300, false, TBounds{100.7, 282.8}, {0, 511}},
                      "The setup was not downloaded: \"Motor Voltage\" is 300, outside its range of 100 to 282."},
         DownloadCase{{"Motor Speed", 16000, false, TBounds{100, 20000}, {0, 15359}},
-                     "The setup was not downloaded: \"Motor Speed\" is 16000, outside its range of 100 to 15359."},
+                     "The setup was not downloaded: \"Motor Speed\" is 16000, outside its range of 100 to 15359. The "
+                     "block carries it from 0 to 15359."},
         // Floats compare in single precision, as the entry does.
         DownloadCase{{"System Current Limit", 6.3f, true, TBounds{0.2f, 6.3f}, Tenths}, nullptr},
         DownloadCase{{"System Current Limit", 999.9f, true, TBounds{0.2f, 6.3f}, Tenths},

@@ -85,6 +85,7 @@ TEST_F(PersistenceTest, BrushlessSetupRoundTripsThroughAFile)
 
 TEST_F(PersistenceTest, BrushSetupWritesItsOwnOrderAndSpelling)
 {
+    Host.Brush = true;
     TfrmSetup1 w(Host, Host);
     w.RefreshFromProfile();
     w.PWMDutyCycleBar->setValue(35);
@@ -114,6 +115,7 @@ TEST_F(PersistenceTest, FlagsReadAsTrueWhenNotZero)
 {
     WriteFile(Host.ProfilePath, "[Restore]\nMotor Voltage Entry Enabled=1\nMotor Current Entry Enabled=-5\n"
                                 "Motor Speed Entry Enabled=yes\nPWM Frequency Slider Bar Position=99\n");
+    Host.Brush = true;
     TfrmSetup1 w(Host, Host);
     w.RefreshFromProfile();
     EXPECT_TRUE(w.MotorVoltageEdit->isEnabled());

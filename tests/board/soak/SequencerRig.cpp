@@ -3,11 +3,10 @@
 
 #include <utility>
 
-void TNullSessionView::StoreSetupAfterDownload()
+void TNullSessionView::SetupStored(const std::string&)
 {
     ++m_counters.Downloads;
     ProfileChecksum = BlockChecksum;
-    Session->SetDownloadedChecksum(static_cast<int16_t>(ProfileChecksum));
 }
 
 std::string TNullSessionView::SpeedEditText() const { return std::to_string(Session->SpeedSetpoint()); }
@@ -76,34 +75,19 @@ void TSequencerRig::RequestStop() { Session.Stop({}); }
 
 void TSequencerRig::RequestDirection() { Session.Direction(!Inside(Session).Shown.ForwardDirection, {}); }
 
-void TSequencerRig::RequestDownload(const TSetupBlockInput& input)
+void TSequencerRig::RequestDownload(const TSetupEntries& values)
 {
-    uint8_t block[SetupBlockLength] = {};
-    m_view.BlockChecksum = BuildSetupBlock(input, block);
-    Session.SetTxPayload(block, SetupBlockLength);
-    Session.Download({});
+    Session.Setup().Assign(values);
+    // The session builds the block from its setup; its checksum is the one the profile will hold.
+    if (Session.Download({}).Accepted())
+        m_view.BlockChecksum = Session.DownloadedChecksum();
 }
 
-TSetupBlockInput SoakSetup()
+TSetupEntries SoakSetup()
 {
-    TSetupBlockInput input;
-    input.MotorVoltage = 200;
-    input.MotorCurrent = 5;
-    input.MotorSpeed = 1500;
-    input.MotorPoles = 4;
-    input.VoltageLimit = 400;
-    input.CurrentLimit = 6.3f;
-    input.SpeedLimit = 2250;
-    input.SpeedLoopKp = 0.713f;
-    input.SpeedLoopKi = 0.613f;
-    input.SpeedLoopKd = 0.172f;
-    input.CurrentLoopKp = 0.5f;
-    input.CurrentLoopKi = 0.25f;
-    input.CurrentLoopKd = 0.125f;
-    input.AccelRate = 60;
-    input.DecelRate = 40;
-    input.InputVoltage = 230;
-    input.PwmFrequencyKHz = 16;
-    input.OscillatorMHz = 20;
-    return input;
+    return {{"Motor Voltage", "200"},        {"Motor Current", "5"},          {"Motor Speed", "1500"},
+            {"System Voltage Limit", "400"}, {"System Current Limit", "6.3"}, {"System Speed Limit", "2250"},
+            {"Speed Loop Kp", "0.713"},      {"Speed Loop Ki", "0.613"},      {"Speed Loop Kd", "0.172"},
+            {"Current Loop Kp", "0.5"},      {"Current Loop Ki", "0.25"},     {"Current Loop Kd", "0.125"},
+            {"Accelaration Rate", "60"},     {"Deceleration Rate", "40"},     {"Input Voltage", "230"}};
 }

@@ -6,7 +6,6 @@
 
 #include "history/LinkHealth.h"
 #include "link/SerialPort.h"
-#include "link/SetupBlock.h"
 #include "session/BoardSession.h"
 #include "support/SessionInside.h"
 
@@ -26,7 +25,7 @@ class TNullSessionView : public TSessionView {
 public:
     explicit TNullSessionView(TRigCounters& counters) : m_counters(counters) {}
 
-    // Checksum of the block the rig last handed over.
+    // Checksum of the block the rig's last download sent.
     uint16_t BlockChecksum = 0;
     // The board profile's remembered checksum of the last download.
     uint16_t ProfileChecksum = 0;
@@ -39,7 +38,7 @@ public:
     void UpdateStatusBarText() override {}
     void ShowSetupForm(bool) override {}
     void ShowConnectedControls() override { ++m_counters.Connects; }
-    void StoreSetupAfterDownload() override;
+    void SetupStored(const std::string& failure) override;
     std::string SpeedEditText() const override;
     void SetSpeedEditText(const std::string& text) override;
     std::string SetupMotorSpeedText() const override { return "1500"; }
@@ -67,8 +66,8 @@ public:
     void RequestRun(int32_t rpm);
     void RequestStop();
     void RequestDirection();
-    // Hands over a parameter block for these values and asks for a download.
-    void RequestDownload(const TSetupBlockInput& input);
+    // Puts these values into the session's setup and asks for its download.
+    void RequestDownload(const TSetupEntries& values);
 
     // One 10 ms tick of Timer1.
     void Tick() { Inside(Session).Sequencer.Timer1Timer(); }
@@ -99,4 +98,4 @@ constexpr int32_t PollCycleTicks(int32_t statusRefreshRate)
 }
 
 // A setup a motor of the default board description accepts.
-TSetupBlockInput SoakSetup();
+TSetupEntries SoakSetup();

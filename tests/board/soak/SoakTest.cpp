@@ -284,8 +284,8 @@ TEST(DownloadDuringSetSpeed, SetSpeedResentAfterADownloadClickCarriesTheOperator
         bench.Tick();
     ASSERT_EQ(bench.Rig.Data.SequencerState, Action::SetSpeed);
     ASSERT_FALSE(answeredWrongly);
-    TSetupBlockInput other = SoakSetup();
-    other.MotorVoltage = 100;
+    TSetupEntries other = SoakSetup();
+    other.front() = {"Motor Voltage", "100"};
     bench.Rig.RequestDownload(other);
     for (int tick = 0; tick < 1000 && !(answeredWrongly && Settled(bench.Rig)); ++tick)
         bench.Tick();
