@@ -34,7 +34,14 @@ namespace {
 
 // The steps a scenario is made of, each one command of every front end. BoardGone is no
 // command: the board ends there (its line closes), and the front end sees it go.
-enum class TStep { Connect, Download, Run1500, Speed1800, Reverse, Stop, RunThenStopAtOnce, BoardGone };
+// ShowsSpeed is no command either: the speed the front end shows once the motor has reached
+// 1500 RPM, as "shows 1500" (the nearest hundred); a row's last step.
+enum class TStep { Connect, Download, Run1500, Speed1800, Reverse, Stop, RunThenStopAtOnce, BoardGone, ShowsSpeed };
+
+// What a front end shows of the motor's speed, to the nearest hundred.
+std::string Shows(int rpm) { return "shows " + std::to_string((rpm + 50) / 100 * 100); }
+// Near enough to 1500 RPM to say the motor got there.
+bool AtSpeed(int rpm) { return rpm >= 1450 && rpm <= 1550; }
 
 // A file the front end writes can grow no larger than this: to the program the disk is full.
 constexpr rlim_t kFullDiskBytes = 256;
@@ -43,6 +50,7 @@ struct TRow {
     const char* name;
     std::vector<std::string> boardOptions;
     std::string settings; // more of Rotobench.ini
+    std::string profile;  // the board's profile (00.ini, the settings naming no board) before the first start
     std::vector<TStep> steps;
     std::vector<std::string> outcomes; // per command: "done", "failed" or "cancelled"
     bool scriptable = true;            // --script has a command for every step
@@ -103,6 +111,11 @@ protected:
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write(("[System]\nCom Port=" + device + "\nAuto Connect=0\n" + row.settings).c_str());
         settings.close();
+        if (!row.profile.empty()) {
+            QFile profile(folder->filePath("00.ini"));
+            ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+            profile.write(row.profile.c_str());
+        }
         if (row.fullDisk) {
             // What every start reads is there in full, so that only the connect's first write
             // to the board's own profile meets the full disk.
@@ -178,6 +191,25 @@ protected:
                     outcomes.push_back(reply(stop));
                     break;
                 }
+                case TStep::ShowsSpeed: {
+                    int rpm = -1;
+                    for (int i = 0; i < 40 && !AtSpeed(rpm); ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                        program.Send("{\"id\": " + std::to_string(++id) + R"(, "cmd": "status"})");
+                        for (int lines = 0; lines < 2000; ++lines) {
+                            const QJsonObject message =
+                                QJsonDocument::fromJson(QByteArray::fromStdString(program.NextLine(20000))).object();
+                            if (message.isEmpty())
+                                break;
+                            if (message.value("id").toInt() == id) {
+                                rpm = message.value("speed_rpm").toInt(-1);
+                                break;
+                            }
+                        }
+                    }
+                    outcomes.push_back(Shows(rpm));
+                    break;
+                }
                 case TStep::BoardGone:
                     EndBoard();
                     for (int lines = 0; lines < 2000; ++lines) {
@@ -214,18 +246,26 @@ protected:
             case TStep::Reverse: script += "direction; "; break;
             case TStep::Stop: script += "stop; "; break;
             case TStep::RunThenStopAtOnce: break;
-            case TStep::BoardGone: script += "wait 5; "; break; // the board ends during the wait
+            case TStep::BoardGone: script += "wait 5; "; break;  // the board ends during the wait
+            case TStep::ShowsSpeed: script += "wait 5; "; break; // the speed printed last before quit
             }
         }
         script += "quit";
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::string errors;
         int exitCode = -1;
+        int shownRpm = -1;
         {
-            TProgramRun program({"--script", script}, folder->path(), false, RotobenchProgram, InChild(row));
-            for (std::string line = program.NextLine(30000); !line.empty(); line = program.NextLine(30000))
-                if (line.rfind("> wait", 0) == 0)
+            TProgramRun program({"--script", script, "--telemetry"}, folder->path(), false, RotobenchProgram,
+                                InChild(row));
+            bool quitting = false;
+            for (std::string line = program.NextLine(30000); !line.empty(); line = program.NextLine(30000)) {
+                if (line.rfind("> wait", 0) == 0 && row.steps.back() == TStep::BoardGone)
                     EndBoard();
+                quitting = quitting || line.rfind("> quit", 0) == 0;
+                if (const size_t at = line.find(" speed="); at != std::string::npos && !quitting)
+                    shownRpm = std::atoi(line.c_str() + at + 7);
+            }
             exitCode = TProgramRun::ExitCode(program.Wait());
             errors = program.Errors();
         }
@@ -235,7 +275,9 @@ protected:
         const size_t failedAt =
             failed == std::string::npos ? row.steps.size() + 1 : std::stoul(errors.substr(failed + 15)) - 1;
         for (size_t i = 0; i < row.steps.size() && i <= failedAt; ++i)
-            if (row.steps[i] != TStep::BoardGone)
+            if (row.steps[i] == TStep::ShowsSpeed && i != failedAt)
+                outcomes.push_back(Shows(shownRpm));
+            else if (row.steps[i] != TStep::BoardGone)
                 outcomes.push_back(i == failedAt ? "failed" : "done");
         TRun run = Finish();
         run.Outcomes = outcomes;
@@ -350,6 +392,11 @@ protected:
                     for (int i = 0; i < 1500 && session.Connected(); ++i)
                         tick();
                     break;
+                case TStep::ShowsSpeed:
+                    for (int i = 0; i < 1000 && !AtSpeed(session.Readings().SpeedValue); ++i)
+                        tick();
+                    outcomes.push_back(Shows(session.Readings().SpeedValue));
+                    break;
                 }
             }
             // The end, as every front end ends.
@@ -417,10 +464,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{"MotorCommands",
              {},
              "",
+             "",
              {Connect, Download, Run1500, Speed1800, Reverse, Stop},
              {"done", "done", "done", "done", "done", "done"}},
         TRow{"StopWhileARunIsPending",
              {},
+             "",
              "",
              {Connect, Download, RunThenStopAtOnce},
              {"done", "done", "cancelled", "done"},
@@ -428,6 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{"VerifyMismatch",
              {"--forget-downloads"},
              "[Download]\nVerify Download=1\n",
+             "",
              {Connect, Download},
              {"done", "failed"},
              true,
@@ -436,27 +486,32 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{"PortLostAndReturned",
              {},
              "",
+             "",
              {},
              {},
              true,
              "not made yet: a row needs the board's hang-up and return timed against each front end's commands"},
+        // The board's profile remembers a setup with an optical encoder of 500 pulses a turn:
+        // every front end decodes the board's speed by it, windows opened or not.
         TRow{"EncoderFeedback",
              {},
              "",
-             {},
-             {},
-             true,
-             "waits for the session to feed its own decoder from the downloaded setup (another branch)"},
+             "[Restore]\nFeedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=500\n",
+             {Connect, Download, Run1500, ShowsSpeed},
+             {"done", "done", "done", "shows 1500"}},
         TRow{"SetupChangedNotDownloaded",
              {},
+             "",
              "",
              {},
              {},
              true,
-             "waits for the one remembered setup owned by the session (another branch)"},
-        TRow{"WriteFailureDuringConnect", {}, "", {Connect}, {"failed"}, true, nullptr, "", true},
+             "--script has no command that edits the setup; a run after an edit never downloaded is held to "
+             "the downloaded limit in the session's and --json's own tests"},
+        TRow{"WriteFailureDuringConnect", {}, "", "", {Connect}, {"failed"}, true, nullptr, "", true},
         TRow{"QuitAfterTheBoardWasLost",
              {},
+             "",
              "",
              {Connect, Download, Run1500, BoardGone},
              {"done", "done", "done"},
