@@ -1,5 +1,42 @@
 #include "app/CommandLine.h"
 
+namespace {
+
+// The window system's own options (Qt reads them from the command line itself), with one or
+// two dashes; those that take a value take the next argument unless written with "=".
+bool IsWindowSystemOption(const std::string& argument, bool& takesValue)
+{
+    static const char* const withValue[] = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+        "style",       "stylesheet",         "name",          "title",   "qmljsdebugger"};
+    static const char* const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    std::string name = argument.substr(argument.rfind("--", 0) == 0 ? 2 : 1);
+    const size_t equals = name.find('=');
+    const bool hasValue = equals != std::string::npos;
+    name = name.substr(0, equals);
+    for (const char* option : withValue)
+        if (name == option) {
+            takesValue = !hasValue;
+            return true;
+        }
+    for (const char* option : flags)
+        if (name == option && !hasValue) {
+            takesValue = false;
+            return true;
+        }
+    return false;
+}
+
+bool IsDemoSwitch(const std::string& argument)
+{
+    return argument == "/d" || argument == "-d" || argument == "/D" || argument == "-D";
+}
+
+} // namespace
+
+std::string CommandLineUsage(const std::string& programName) { return "Usage: " + programName + " [options]"; }
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     TCommandLine options;
@@ -33,8 +70,17 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.Json = true;
             continue;
         }
-        if (name != "--quit-after" && name != "--screenshot" && name != "--script" && name != "--record")
-            continue; // the demo switch or an option of the window system
+        if (name != "--quit-after" && name != "--screenshot" && name != "--script" && name != "--record") {
+            // A misspelt option must not open the window and report success.
+            bool takesValue = false;
+            if (arguments[i].size() < 2 || arguments[i][0] != '-' || IsDemoSwitch(arguments[i]))
+                continue; // a word that is no option, or the demo switch
+            if (!IsWindowSystemOption(arguments[i], takesValue))
+                fail("unknown option \"" + arguments[i] + "\"");
+            else if (takesValue)
+                ++i;
+            continue;
+        }
         if (!hasValue) {
             if (i + 1 >= arguments.size()) {
                 fail(name + " needs a value");
@@ -70,11 +116,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 std::string CommandLineHelp(const std::string& programName)
 {
-    return "Usage: " + programName +
-           " [options]\n"
+    return CommandLineUsage(programName) +
+           "\n"
            "Rotobench, the front-end of the motor-control demonstration board.\n"
            "Settings are read from Rotobench.ini in the current directory.\n\n"
            "  -d, /d, -D, /D        demo mode: simulate the board's answers\n"
+           "  -platform NAME, -style NAME, ...  the window system's own options (Qt's)\n"
            "  --script \"CMD; ...\"   run a session unattended, command by command; exit code 1 if one fails\n"
            "  --json                no window: one JSON command per line on standard input, replies and\n"
            "                        events as JSON lines on standard output (see the user guide)\n"

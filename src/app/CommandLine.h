@@ -1,6 +1,6 @@
-// The program's command-line options. The demo switch
-// is read by the main window itself; arguments that are not options here (the demo switch,
-// the window system's own options) are left alone, never an error.
+// The program's command-line options. The demo switch is read by the main window itself and
+// the window system's own options (-platform, -style, ...) by Qt; they are passed over here.
+// Any other word that starts with "-" is an error.
 #pragma once
 
 #include "headless/ScriptText.h"
@@ -25,6 +25,9 @@ struct TCommandLine {
 };
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "Usage: rotobench [options]", the first line of the help.
+std::string CommandLineUsage(const std::string& programName);
 
 // One line per option, for --help.
 std::string CommandLineHelp(const std::string& programName);

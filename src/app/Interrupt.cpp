@@ -47,7 +47,11 @@ const char* SignalName(int signalNumber)
 
 } // namespace
 
-void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void IgnoreOutputSignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
 {
@@ -78,58 +82,76 @@ TSignalWatcher::~TSignalWatcher()
 void TSignalWatcher::ReadPipe()
 {
     char number = 0;
-    while (::read(g_signalPipe[0], &number, 1) == 1)
+    while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], &number, 1) == 1) {
+        if (m_first == 0)
+            m_first = number;
         emit received(number);
+    }
+}
+
+int TSignalWatcher::FirstSignal()
+{
+    // One that came while the program was already ending has not been delivered yet.
+    char number = 0;
+    while (m_first == 0 && g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], &number, 1) == 1)
+        m_first = number;
+    return m_first;
 }
 
 TStopBeforeEnd::TStopBeforeEnd(TBoardSession& session, std::ostream& err, std::function<void(int)> end)
     : m_session(session), m_err(err), m_end(std::move(end))
 {
-    // Looks once a tick whether the stop has been acknowledged.
-    m_timer.setInterval(LinkTiming::TickMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
 }
 
 void TStopBeforeEnd::Begin(int signalNumber)
 {
+    if (m_ended)
+        return; // the program is ending already
     if (Stopping()) {
-        m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop"
+        // The event loop runs between ticks, so no frame of ours is being written now.
+        m_atOnce = true;
+        const bool sent = m_session.WriteStopFrameNow();
+        m_err << "rotobench: " << SignalName(signalNumber) << " again: ending without waiting for the stop; "
+              << (sent ? "a Stop frame was written to the port" : "no Stop frame could be written to the port")
               << std::endl;
+        // Nothing acknowledged that frame.
+        if (m_session.MotorMayBeRunning())
+            m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText
+                  << std::endl;
         End();
         return;
     }
-    m_exitCode = 128 + signalNumber;
-    if (!m_session.HasMotorToStop()) {
-        m_err << "rotobench: " << SignalName(signalNumber) << ": ending" << std::endl;
-        End();
-        return;
-    }
-    m_err << "rotobench: " << SignalName(signalNumber) << ": stopping the motor before ending" << std::endl;
-    m_session.OperatorStop();
-    m_clock.start();
-    m_timer.start();
+    BeginFor(SignalName(signalNumber), 128 + signalNumber);
 }
 
-bool TStopBeforeEnd::StopUnderWay() const
+void TStopBeforeEnd::BeginFor(const std::string& why, int exitCode)
 {
-    const TSequencerData& data = m_session.Data;
-    return data.StopRequested || data.SequencerState == Action::Stop;
-}
-
-void TStopBeforeEnd::Check()
-{
-    if (StopUnderWay() && m_clock.elapsed() < TBoardSession::StopLimitMs)
-        return;
-    if (!m_session.Data.MotorMayBeRunning)
-        m_err << "rotobench: the motor is stopped" << std::endl;
-    End();
+    if (m_ended || Stopping())
+        return; // already ending; the first reason's exit code stands
+    m_exitCode = exitCode;
+    m_err << "rotobench: " << why << (m_session.HasMotorToStop() ? ": stopping the motor before ending" : ": ending")
+          << std::endl;
+    m_stopping = true;
+    // The session's end: what became of the motor is its outcome, said either way.
+    m_session.Finish([this](const TCommandOutcome& outcome) {
+        if (m_ended)
+            return; // a second signal ended the program meanwhile
+        if (!outcome.Text.empty())
+            m_err << "rotobench: " << outcome.Text << std::endl;
+        // Told inside the session's tick: the program ends after it, from the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_ended)
+                    End();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TStopBeforeEnd::End()
 {
-    m_timer.stop();
-    if (m_session.Data.MotorMayBeRunning)
-        m_err << "rotobench: the board did not acknowledge a stop: " << TBoardSession::MotorMayBeRunningText
-              << std::endl;
+    m_ended = true;
+    m_stopping = false;
     m_end(m_exitCode);
 }

@@ -1,6 +1,7 @@
 #include "app/JsonRun.h"
 
 #include "app/Interrupt.h"
+#include "app/OutputWriter.h"
 #include "headless/JsonDispatcher.h"
 #include "link/Serial.h"
 #include "session/PortDiagnosis.h"
@@ -32,8 +33,8 @@ private:
         char chunk[4096];
         // One read per notice: the descriptor said it is ready, so this read does not block.
         const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR)
-            return; // a signal came first; the notifier calls again
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // a signal came first, or nothing is there yet; the notifier calls again
         if (count <= 0) {
             // The end, or an input that cannot be read any further: either way no line follows.
             m_notifier.setEnabled(false);
@@ -52,13 +53,28 @@ private:
     TLineSplitter m_splitter;
 };
 
+// How long the end waits for a reader to take what is still held for it.
+constexpr int kFlushAtEndMs = TOutputWriter::FlushAtEndMs;
+
+// A telemetry event that follows dropped ones carries their count: {..., "dropped": N}.
+std::string WithDroppedCount(const std::string& line, uint64_t dropped)
+{
+    if (line.empty() || line.back() != '}')
+        return line;
+    return line.substr(0, line.size() - 1) + ",\"dropped\":" + std::to_string(dropped) + "}";
+}
+
 } // namespace
 
 int RunJsonSession(int argc, char** argv, const std::string& recordFile)
 {
-    IgnoreBrokenPipe();
+    IgnoreOutputSignals();
     // No window system: the session needs the event loop, the serial port and nothing more.
     QCoreApplication app(argc, argv);
+    // Replies and events are never dropped; telemetry and standard error are when the reader lags.
+    TOutputWriter out(STDOUT_FILENO, WithDroppedCount);
+    TOutputWriter err(STDERR_FILENO, TOutputWriter::WithDroppedLinesNote);
+    TStreamRedirect errRedirect(std::cerr, err.Stream(TOutputWriter::TKind::Droppable));
     CSerial port;
     QElapsedTimer clock;
     clock.start();
@@ -73,7 +89,8 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
     };
     environment.ClosePort = [&port] { port.Close(); };
     environment.ClockMs = [&clock] { return static_cast<int64_t>(clock.elapsed()); };
-    environment.WriteLine = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+    environment.WriteLine = [&out](const std::string& line) { out.Write(line, TOutputWriter::TKind::Kept); };
+    environment.WriteTelemetry = [&out](const std::string& line) { out.Write(line, TOutputWriter::TKind::Droppable); };
     environment.Inform = [](const std::string& text) { std::cerr << text << std::endl; };
     environment.AppDirectory = std::filesystem::current_path().string();
     environment.RecordFile = recordFile;
@@ -83,6 +100,7 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
         dispatcher.Start();
     } catch (const std::exception& error) {
         std::cerr << "rotobench: " << error.what() << std::endl;
+        err.Flush(kFlushAtEndMs);
         return 1;
     }
 
@@ -116,9 +134,23 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
     TSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &TSignalWatcher::received, &stopBeforeEnd,
                      [&](int signalNumber) { stopBeforeEnd.Begin(signalNumber); });
+    // A reader gone for good: nothing more can be said to it, so the session ends.
+    out.OnOverflow = [&] {
+        stopBeforeEnd.BeginFor("standard output is not being read (more than " +
+                                   std::to_string(TOutputWriter::KeptBytes / (1024 * 1024)) +
+                                   " MiB of replies and events are waiting)",
+                               1);
+    };
 
     tick.start();
     app.exec();
     port.Close();
+    // After a signal the exit tells of it, whatever else ended the session at the same moment.
+    if (const int signalNumber = signalWatcher.FirstSignal())
+        exitCode = 128 + signalNumber;
+    // A reader gone for good, or a second signal, gets no more waiting.
+    const bool atOnce = out.HeldBytes() > TOutputWriter::KeptBytes || stopBeforeEnd.EndedAtOnce();
+    out.Flush(atOnce ? 0 : kFlushAtEndMs);
+    err.Flush(atOnce ? TOutputWriter::ShortFlushMs : kFlushAtEndMs);
     return exitCode;
 }

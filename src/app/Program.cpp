@@ -3,6 +3,7 @@
 #include "app/Identity.h"
 #include "app/Interrupt.h"
 #include "app/JsonRun.h"
+#include "app/OutputWriter.h"
 #include "config/ConfigFile.h"
 #include "history/History.h"
 #include "mainwindow/Main.h"
@@ -18,6 +19,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "Version.h"
 
@@ -93,15 +95,25 @@ int main(int argc, char** argv)
     }
     // A session that cannot run as written must not start as something else.
     if (!options.Error.empty()) {
-        std::fprintf(stderr, "rotobench: %s\nTry \"rotobench --help\".\n", options.Error.c_str());
+        std::fprintf(stderr, "rotobench: %s\n%s\nTry \"rotobench --help\".\n", options.Error.c_str(),
+                     CommandLineUsage("rotobench").c_str());
         return 2;
     }
     if (options.Json)
         return RunJsonSession(argc, argv, options.RecordFile);
 
-    IgnoreBrokenPipe();
+    IgnoreOutputSignals();
     TApplication app(argc, argv);
     SetApplicationIdentity();
+    // Standard output and error never hold up the event loop: a --telemetry line that follows
+    // dropped ones ends with " dropped=N"; the other lines are never dropped.
+    TOutputWriter out(STDOUT_FILENO, [](const std::string& line, uint64_t dropped) {
+        return line + " dropped=" + std::to_string(dropped);
+    });
+    TOutputWriter err(STDERR_FILENO, TOutputWriter::WithDroppedLinesNote);
+    const TStreamRedirect outRedirect(std::cout, out.Stream(TOutputWriter::TKind::Kept));
+    const TStreamRedirect errRedirect(std::cerr, err.Stream(TOutputWriter::TKind::Droppable));
+    bool endedAtOnce = false;
     // Error boxes answered in an unattended run: each is a failure of the run.
     int errorBoxes = 0;
     if (options.Unattended())
@@ -122,10 +134,11 @@ int main(int argc, char** argv)
             recordingFailed = true;
         });
         if (options.Telemetry)
-            PrintTelemetry(frmMain, std::cout);
+            PrintTelemetry(frmMain, out.Stream(TOutputWriter::TKind::Droppable));
         if (!options.RecordFile.empty() &&
             !windows.frmHistory->StartRecording(QString::fromStdString(options.RecordFile))) {
             std::cerr << "rotobench: --record: " << windows.frmHistory->RecordingError().toStdString() << std::endl;
+            err.Flush(TOutputWriter::FlushAtEndMs);
             return 2;
         }
 
@@ -168,6 +181,15 @@ int main(int argc, char** argv)
                 script->Halt();
             stopBeforeEnd.Begin(signalNumber);
         });
+        // A reader gone for good: the run cannot report, so it ends.
+        out.OnOverflow = [&] {
+            if (script)
+                script->Halt();
+            stopBeforeEnd.BeginFor("standard output is not being read (more than " +
+                                       std::to_string(TOutputWriter::KeptBytes / (1024 * 1024)) +
+                                       " MiB of lines are waiting)",
+                                   1);
+        };
 
         frmMain.show();
         frmMain.StartSequencer();
@@ -190,6 +212,18 @@ int main(int argc, char** argv)
             if (exitCode == 0)
                 exitCode = 1;
         }
+        // A run that leaves a motor that may run (the board went away while it ran, or its stop
+        // was never acknowledged) did not end well.
+        if (options.Unattended() && frmMain.Session.MotorMayBeRunning() && signalWatcher.FirstSignal() == 0) {
+            std::cerr << "rotobench: the run ends with no stop acknowledged: " << TBoardSession::MotorMayBeRunningText
+                      << std::endl;
+            if (exitCode == 0)
+                exitCode = 1;
+        }
+        // After a signal the exit tells of it, whatever else ended the run at the same moment.
+        if (const int signalNumber = signalWatcher.FirstSignal())
+            exitCode = 128 + signalNumber;
+        endedAtOnce = stopBeforeEnd.EndedAtOnce() || out.HeldBytes() > TOutputWriter::KeptBytes;
     } catch (const TConfigReadError& error) {
         // Settings that cannot be read (a FIFO, a file far too large) leave nothing to start
         // with: every run that ends here failed, also an operator's after the box.
@@ -207,5 +241,8 @@ int main(int argc, char** argv)
         std::cerr << "rotobench: the run reported " << errorBoxes << " error(s); see the boxes above" << std::endl;
         exitCode = 1;
     }
+    // A reader gone for good, or a second signal, gets no more waiting.
+    out.Flush(endedAtOnce ? 0 : TOutputWriter::FlushAtEndMs);
+    err.Flush(endedAtOnce ? TOutputWriter::ShortFlushMs : TOutputWriter::FlushAtEndMs);
     return exitCode;
 }

@@ -90,14 +90,23 @@ std::string WriteTarget(const std::string& path)
     return {};
 }
 
-// False when the existing file target must not be written: the user may not write it, or
-// it carries no write permission for anybody.
+// False when the existing file target must not be written: it is not a regular file (a
+// device node, a FIFO, a folder: a rename would put a plain file in its place), the user may
+// not write it, or it carries no write permission for anybody.
 bool MayWrite(const std::string& target)
 {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0)
         return errno == ENOENT;
-    return (info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+    return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+}
+
+// The opened file is a regular one; checked again on the descriptor, since the name may have
+// changed between the look and the open.
+bool IsRegular(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -109,7 +118,8 @@ TFileReplacement::TFileReplacement(const std::string& path) : m_target(WriteTarg
     // The lock lives on the file's inode, and a replace brings a new one: a writer that
     // waited on the old inode looks again until the inode it locked is the file's.
     for (;;) {
-        m_fd = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC);
+        // Never waits on a FIFO put in the file's place, and never follows a link put there.
+        m_fd = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         m_created = false;
         if (m_fd < 0 && errno == ENOENT) {
             m_fd = ::open(m_target.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -119,6 +129,11 @@ TFileReplacement::TFileReplacement(const std::string& path) : m_target(WriteTarg
         }
         if (m_fd < 0)
             return;
+        if (!IsRegular(m_fd)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
         int result;
         do
             result = ::flock(m_fd, LOCK_EX);

@@ -22,9 +22,10 @@ public:
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
 
-    // False when the file must not be written (its chain of links loops, the user may not
-    // write it, or it carries no write permission for anybody: read-only, which binds even
-    // the superuser), or could neither be opened nor created.
+    // False when the file must not be written (its chain of links loops or ends at something
+    // other than a regular file, such as a device node or a FIFO; the user may not write it,
+    // or it carries no write permission for anybody: read-only, which binds even the
+    // superuser), or could neither be opened nor created.
     bool Opened() const { return m_fd >= 0; }
 
     // Puts data in place of the file in one step: a temporary file of its own beside it, with

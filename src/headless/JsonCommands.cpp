@@ -202,7 +202,7 @@ void TJsonDispatcher::Status(const TJsonRequest& request)
         {"status_text", QJsonArray{QString::fromStdString(s.StatusText(0)), QString::fromStdString(s.StatusText(1)),
                                    QString::fromStdString(s.StatusText(2))}},
     };
-    AddTelemetry(results, Session.Shown);
+    AddTelemetry(results, Session.Readings());
     AddKnowledge(results);
     if (s.Connected())
         results.insert("link_health", LinkHealth());

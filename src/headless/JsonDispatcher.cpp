@@ -5,6 +5,19 @@
 #include "history/LinkHealth.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+// A line that asks for a stop, whatever else is wrong with it (no id, an id of the wrong
+// kind): a stop is never dropped for the form of its line.
+bool AsksForStop(const std::string& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    return document.isObject() && document.object().value("cmd") == QJsonValue("stop");
+}
+} // namespace
 
 #include <memory>
 #include <stdexcept>
@@ -88,11 +101,12 @@ void TJsonDispatcher::HandleLine(const std::string& line)
         return;
     }
     // A stop goes first (a pattern's stop too: the pattern_run it ends holds the queue), and
-    // what it would have been followed by is not carried out.
+    // what it would have been followed by is not carried out. A stop line without a usable id
+    // is a stop all the same.
     TJsonId id;
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
-    if (request && (request->Command == "stop" || request->Command == "pattern_stop")) {
+    if (AsksForStop(line) || (request && request->Command == "pattern_stop")) {
         CancelHeldMotion();
         Dispatch(line);
     } else {
@@ -142,6 +156,9 @@ void TJsonDispatcher::Dispatch(const std::string& line)
     std::string error;
     const std::optional<TJsonRequest> request = ParseJsonRequest(line, id, error);
     if (!request) {
+        // The stop is carried out all the same; the line's fault is still reported below.
+        if (AsksForStop(line) && Session.Connected())
+            Session.OperatorStop();
         if (!id.Present())
             Event("error", {{"error", QString::fromStdString(error)},
                             {"code", CommandErrorCode(CommandError::BadRequest)},
@@ -302,15 +319,14 @@ void TJsonDispatcher::RecordingFailed()
 
 void TJsonDispatcher::FinishEnd()
 {
-    const std::optional<TOutcome> stopped = m_endStop ? m_endStop() : Done();
-    if (!stopped && m_env.ClockMs() < m_endByMs)
+    if (!m_endOutcome)
         return;
-    if (!stopped || stopped->Code != CommandError::None) {
-        m_env.Inform("rotobench: the board did not acknowledge a stop: " +
-                     std::string(TBoardSession::MotorMayBeRunningText));
+    const std::string failure = m_endOutcome->Succeeded() ? std::string() : m_endOutcome->Text;
+    if (!failure.empty()) {
+        m_env.Inform("rotobench: " + failure);
         m_exitCode = 1;
-    } else if (m_endStop) {
-        m_env.Inform("rotobench: the motor is stopped");
+    } else if (!m_endOutcome->Text.empty()) {
+        m_env.Inform("rotobench: " + m_endOutcome->Text);
     }
     if (m_connectionShown)
         Event("link_health", LinkHealth());
@@ -322,11 +338,9 @@ void TJsonDispatcher::FinishEnd()
     if (m_recordingFailed)
         m_exitCode = 1;
     if (m_quitId)
-        Reply(*m_quitId,
-              m_exitCode == 0
-                  ? Done()
-                  : Failed(m_recordingFailed ? CommandError::WriteFailed : CommandError::NoResponse,
-                           m_recordingFailed ? "the recording is not whole" : "the motor may still be running"));
+        Reply(*m_quitId, m_exitCode == 0    ? Done()
+                         : !failure.empty() ? Failed(m_endOutcome->Error, failure)
+                                            : Failed(CommandError::WriteFailed, "the recording is not whole"));
     Abandon("the session ended before the command finished");
 }
 
@@ -353,11 +367,9 @@ void TJsonDispatcher::BeginEnd(const TJsonId& quitId)
     m_ending = true;
     if (quitId.Present())
         m_quitId = quitId;
-    if (Session.HasMotorToStop()) {
+    if (Session.HasMotorToStop())
         m_env.Inform("rotobench: stopping the motor before ending");
-        m_endStop = StopCheck();
-    }
-    m_endByMs = m_env.ClockMs() + TBoardSession::StopLimitMs;
+    Session.Finish([this](const TCommandOutcome& outcome) { m_endOutcome = outcome; });
 }
 
 void TJsonDispatcher::Abandon(const std::string& reason)
@@ -456,12 +468,14 @@ void TJsonDispatcher::ShowStatusDisplay()
     // disconnect are no report, neither of speed nor of faults.
     if (Session.StatusReplies() == m_statusRepliesShown)
         return;
-    const TTelemetryValues& shown = Session.Shown;
+    const TTelemetryValues& shown = Session.Readings();
     m_statusRepliesShown = Session.StatusReplies();
     m_telemetryKnown = true;
     QJsonObject fields{{"t_ms", static_cast<qint64>(m_env.ClockMs())}};
     AddTelemetry(fields, shown);
-    Event("telemetry", fields);
+    // Telemetry may be dropped for a reader that lags; the other events may not.
+    const std::string line = EventLine("telemetry", fields);
+    (m_env.WriteTelemetry ? m_env.WriteTelemetry : m_env.WriteLine)(line);
     if (m_history.AddSample(shown) && m_history.Recorder().IsRecording() && !m_recordingFailed &&
         !m_history.Recorder().LastError().empty())
         RecordingFailed();
@@ -533,6 +547,13 @@ void TJsonDispatcher::ShowBoardDescription()
     // Kept by the session for the setup commands, which report it; the connection itself goes on.
     if (!Session.SetupError().empty())
         m_env.Inform("rotobench: " + Session.SetupError());
+}
+
+void TJsonDispatcher::ShowConnectRefused(const std::string& text)
+{
+    // The connect command's reply carries it; a reconnect of a returning port has none.
+    if (std::none_of(m_pending.begin(), m_pending.end(), [](const TPending& p) { return p.Command == "connect"; }))
+        m_env.Inform("rotobench: " + text);
 }
 
 void TJsonDispatcher::SetupStored(const std::string& failure)

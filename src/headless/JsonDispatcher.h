@@ -24,7 +24,9 @@ struct TJsonEnvironment {
     std::function<void()> ClosePort;
     std::function<int64_t()> ClockMs;
     std::function<void(const std::string& line)> WriteLine; // standard output
-    std::function<void(const std::string& text)> Inform;    // standard error, for a person
+    // Standard output for telemetry, which may be dropped when the reader lags; unset: WriteLine.
+    std::function<void(const std::string& line)> WriteTelemetry;
+    std::function<void(const std::string& text)> Inform; // standard error, for a person
     std::string AppDirectory;
     std::string RecordFile; // the telemetry's CSV file; empty: none
 };
@@ -71,6 +73,7 @@ public:
     void ReopenSetupForm() override {}
     void ConnectionEnded() override;
     void ShowBoardDescription() override;
+    void ShowConnectRefused(const std::string& text) override;
 
 private:
     // A command's reply once it has finished: its results, or its error.
@@ -176,9 +179,9 @@ private:
     // Ending: the stop asked for first, then the reply to quit (if it asked) and the end.
     bool m_inputEnded = false;
     bool m_ending = false;
-    int64_t m_endByMs = 0;
     std::optional<TJsonId> m_quitId;
-    std::function<std::optional<TOutcome>()> m_endStop;
+    // The session's end, once it has come.
+    std::optional<TCommandOutcome> m_endOutcome;
     bool m_ended = false;
     int m_exitCode = 0;
 };

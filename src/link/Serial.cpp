@@ -7,6 +7,12 @@
 #include <QSerialPort>
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/file.h>
+#endif
 
 namespace {
 
@@ -64,6 +70,13 @@ bool CSerial::Open(const std::string& portName, int rate, int dataBits, char par
 {
     if (m_portOpen)
         return true;
+    // The system takes a name up to its first NUL: "/dev/ttyS0<NUL>x" would open another
+    // device than the one written.
+    if (portName.find('\0') != std::string::npos) {
+        m_lastError = TPortError::Other;
+        m_lastErrorText = "The port name holds a NUL character.";
+        return false;
+    }
 
     const std::string device = SerialDeviceName(portName);
     const TLineSettings settings = LineSettingsFor(dataBits, parity, stopBits);
@@ -81,6 +94,10 @@ bool CSerial::Open(const std::string& portName, int rate, int dataBits, char par
         RecordOpenFailure(device);
         return false;
     }
+    if (!LockDevice()) {
+        m_port->close();
+        return false;
+    }
     // A pseudo-terminal has no modem lines and refuses these calls; that does not make
     // the port unusable, so their results are not tested.
     m_port->setDataTerminalReady(true);
@@ -93,6 +110,32 @@ bool CSerial::Open(const std::string& portName, int rate, int dataBits, char par
     m_portOpen = true;
     Purge();
     return true;
+}
+
+bool CSerial::LockDevice()
+{
+#ifdef Q_OS_UNIX
+    // Qt's lock file goes by the name written and TIOCEXCL does not bind the superuser: a
+    // symbolic link to the device, or a second copy run as root, would open it again. A lock
+    // on the open device itself binds every name and every user.
+    int result;
+    do
+        result = ::flock(static_cast<int>(m_port->handle()), LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    if (errno == EWOULDBLOCK) {
+        m_lastError = TPortError::Busy;
+        m_lastErrorText = "The device is in use by another program.";
+    } else {
+        m_lastError = TPortError::Other;
+        m_lastErrorText = std::string("The device cannot be locked: ") + std::strerror(errno);
+    }
+    return false;
+#else
+    // Windows opens a port for one program only.
+    return true;
+#endif
 }
 
 void CSerial::RecordOpenFailure(const std::string& device)
@@ -157,6 +200,18 @@ bool CSerial::Write(const uint8_t* data, int count)
     if (m_port->bytesToWrite() == 0 && !m_lineLost)
         return true;
     // What did not leave in time must not go out later in the middle of another frame.
+    m_port->clear(QSerialPort::Output);
+    return false;
+}
+
+bool CSerial::WriteNow(const uint8_t* data, int count)
+{
+    if (!Usable() || count < 0)
+        return false;
+    // Qt's flush hands the device what it takes without blocking.
+    if (m_port->write(reinterpret_cast<const char*>(data), count) == count && m_port->flush() &&
+        m_port->bytesToWrite() == 0)
+        return true;
     m_port->clear(QSerialPort::Output);
     return false;
 }

@@ -1,6 +1,7 @@
 // CSerial: the one serial port of the board link, on Qt Serial Port.
 //
-// Open takes the port for exclusive use (Qt's lock file and TIOCEXCL), 8-bit raw with the
+// Open takes the port for exclusive use (Qt's lock file, TIOCEXCL and a lock on the device
+// itself, which holds whatever name or user opens it), 8-bit raw with the
 // requested line settings, no flow control, DTR raised and RTS low, and empties both
 // directions. Reads never wait: they return at once with what is queued. Received bytes
 // wait in a 4096-byte input queue; when it is full the oldest are thrown away and counted.
@@ -29,6 +30,7 @@ public:
     CSerial(const CSerial&) = delete;
     CSerial& operator=(const CSerial&) = delete;
 
+    // A name holding a NUL character is refused.
     // parity: 'N' 'O' 'E' 'M' 'S' (upper case; any other letter leaves the parity);
     // stopBits: 1.5 or 2.0 exactly, else one. Returns true at once, keeping the first
     // settings, when the port is already open.
@@ -37,6 +39,7 @@ public:
     bool Close();
 
     bool Write(const uint8_t* data, int count) override;
+    bool WriteNow(const uint8_t* data, int count) override;
     int BytesWaiting() override;
     int Read(uint8_t* dest, int maxCount) override;
     uint64_t InputOverflowBytes() const override { return m_input.Overflowed(); }
@@ -51,6 +54,8 @@ public:
 
 private:
     bool Usable() const;
+    // The lock on the opened device; false, with the reason recorded, when another holds it.
+    bool LockDevice();
     void RecordOpenFailure(const std::string& device);
     // Moves what Qt has read from the device into the bounded input queue.
     void TakeInReceivedBytes();

@@ -11,6 +11,9 @@ public:
     virtual ~ISerialPort() = default;
     // True only when all count bytes were written.
     virtual bool Write(const uint8_t* data, int count) = 0;
+    // Writes without waiting for the line: true when all count bytes left at once; what did
+    // not is thrown away, never sent later. A port that never waits writes as Write does.
+    virtual bool WriteNow(const uint8_t* data, int count) { return Write(data, count); }
     // Bytes queued for reading now; never waits.
     virtual int BytesWaiting() = 0;
     // Reads at most maxCount of the queued bytes; never waits. Returns the count read.

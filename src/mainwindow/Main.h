@@ -195,6 +195,7 @@ private:
     void SetSpeedEditText(const std::string& text) override;
     std::string SetupMotorSpeedText() const override;
     void ShowDownloadCheck(bool matched) override;
+    void ShowConnectRefused(const std::string& text) override;
 
     // --- TSetupHost ----------------------------------------------------------------------
     void SetSpeedMeterMaximum(int maxRpm) override;

@@ -75,6 +75,16 @@ void TfrmMain::ShowPortError(const QString& detail)
                             detail, Dialogs::Icon::Warning, Dialogs::Buttons::Ok});
 }
 
+void TfrmMain::ShowConnectRefused(const std::string& text)
+{
+    Dialogs::Message(this,
+                     {QStringLiteral("Connect Error"),
+                      "The board answered, but its description could not be read from or stored in the "
+                      "settings or board profile, so the connection was ended. Free some disk space, or make the files "
+                      "and their folder writable, and connect again.",
+                      QString::fromStdString(text), Dialogs::Icon::Error, Dialogs::Buttons::Ok});
+}
+
 void TfrmMain::ShowDisconnected()
 {
     ComVrBlinkLed->setLedPalette(TLedPalette::SteadyRed);

@@ -97,7 +97,7 @@ void TfrmMain::ChangeDirVrHyperButtonClick()
     // Each profile sets its own direction while the motor is stopped.
     if (Session.Pattern.Active() || CloseUnderWay())
         return;
-    Refused("direction", Session.Direction(!Session.Shown.ForwardDirection, Told("direction")));
+    Refused("direction", Session.Direction(!Session.Readings().ForwardDirection, Told("direction")));
     NoteCommand("direction");
 }
 

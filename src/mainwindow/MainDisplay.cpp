@@ -45,16 +45,16 @@ void TfrmMain::ShowStatusDisplay()
 {
     // Without a board the values are no readings: the instruments say so, and the values stay
     // as the abort left them.
-    const bool reading = Session.Data.Connected;
-    SpeedVrAngularMeter->setPosition(Session.Shown.SpeedValue);
+    const bool reading = Session.Connected();
+    SpeedVrAngularMeter->setPosition(Session.Readings().SpeedValue);
     SpeedVrAngularMeter->setCaption(reading ? QString::fromStdString(DisplayText::SpeedCaption(
-                                                  RPMLabel->text().toStdString(), Session.Shown.SpeedValue))
+                                                  RPMLabel->text().toStdString(), Session.Readings().SpeedValue))
                                             : RPMLabel->text() + QStringLiteral("|-----"));
 
-    MotorVrThermoMeter->setValue(Session.Shown.TemperatureValue);
-    TempValueLabel->setText(reading ? QString::number(Session.Shown.TemperatureValue) : QStringLiteral("--"));
+    MotorVrThermoMeter->setValue(Session.Readings().TemperatureValue);
+    TempValueLabel->setText(reading ? QString::number(Session.Readings().TemperatureValue) : QStringLiteral("--"));
 
-    const std::array<int32_t, 3> currents = Session.Shown.Currents();
+    const std::array<int32_t, 3> currents = Session.Readings().Currents();
     for (std::size_t phase = 0; phase < currents.size(); ++phase) {
         if (!Session.ShowCurrent()[phase])
             continue; // a meter not in use keeps its caption and needle
@@ -64,10 +64,10 @@ void TfrmMain::ShowStatusDisplay()
         meter->setPosition(currents[phase]);
     }
 
-    DirectionLabel->setText(!reading                         ? QStringLiteral("-------")
-                            : Session.Shown.ForwardDirection ? QStringLiteral("Forward")
-                                                             : QStringLiteral("Reverse"));
-    const int imageIndex = Session.Shown.ForwardDirection ? 1 : 0;
+    DirectionLabel->setText(!reading                              ? QStringLiteral("-------")
+                            : Session.Readings().ForwardDirection ? QStringLiteral("Forward")
+                                                                  : QStringLiteral("Reverse"));
+    const int imageIndex = Session.Readings().ForwardDirection ? 1 : 0;
     if (imageIndex != DirImageIndex) {
         DirImageIndex = imageIndex;
         DirVrBitmapImage->setPixmap(TGlyphs::icon(DirImageIndex == 1 ? "arrow-forward" : "arrow-reverse")
@@ -78,13 +78,14 @@ void TfrmMain::ShowStatusDisplay()
         FaultVrScrollText->setText(QStringLiteral("-----"));
         FaultVrScrollText->setToolTip(QString());
         m_faultTextDashed = true;
-    } else if (Session.Shown.FaultBits != ShownFaultBits || m_faultTextDashed) {
+    } else if (Session.Readings().FaultBits != ShownFaultBits || m_faultTextDashed) {
         m_faultTextDashed = false;
-        if (Session.Shown.FaultBits != 0) {
+        if (Session.Readings().FaultBits != 0) {
             std::string names[8];
             for (int i = 0; i < 8; ++i)
                 names[i] = Session.FaultNames()[i];
-            FaultVrScrollText->setText(QString::fromStdString(DisplayText::FaultText(Session.Shown.FaultBits, names)));
+            FaultVrScrollText->setText(
+                QString::fromStdString(DisplayText::FaultText(Session.Readings().FaultBits, names)));
             FaultVrBlinkLed->setLedPalette(TLedPalette::BlinkingRed);
             FaultVrScrollText->setTextColor(kFaultText);
             FaultVrScrollText->setBackgroundColor(kFaultPlate);
@@ -96,8 +97,8 @@ void TfrmMain::ShowStatusDisplay()
             FaultVrScrollText->setBackgroundColor(kNoFaultPlate);
         }
         // The names alone are alike for many boards ("Undefined."): the bits tell them apart.
-        FaultVrScrollText->setToolTip(FaultBitsTip(Session.Shown.FaultBits, Session.FaultNames()));
-        ShownFaultBits = Session.Shown.FaultBits;
+        FaultVrScrollText->setToolTip(FaultBitsTip(Session.Readings().FaultBits, Session.FaultNames()));
+        ShownFaultBits = Session.Readings().FaultBits;
     }
     emit displayUpdated();
 }

@@ -107,16 +107,16 @@ void PrintTelemetry(TfrmMain& frmMain, std::ostream& out)
     // a line then only when it shows something new.
     QObject::connect(&frmMain, &TfrmMain::displayUpdated, &frmMain, [printed, &frmMain, &out] {
         const bool reply = frmMain.Session.StatusReplies() != printed->StatusReplies;
-        if (!out || (!reply && printed->Any && printed->Shown == frmMain.Session.Shown))
+        if (!out || (!reply && printed->Any && printed->Shown == frmMain.Session.Readings()))
             return;
         printed->StatusReplies = frmMain.Session.StatusReplies();
-        printed->Shown = frmMain.Session.Shown;
+        printed->Shown = frmMain.Session.Readings();
         printed->Any = true;
         const TPatternRunner& pattern = frmMain.Session.Pattern;
         const std::string position =
             pattern.Active() ? PatternPositionText(pattern.Position()) + ":" + PhaseText(pattern.Position().Phase)
                              : std::string();
-        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Session.Shown, position}) << std::endl;
+        out << TelemetryLine({printed->Clock.elapsed(), frmMain.Session.Readings(), position}) << std::endl;
     });
     QObject::connect(&frmMain, &TfrmMain::downloadChecked, &frmMain, [&frmMain, &out](bool matched) {
         if (!out)

@@ -83,7 +83,7 @@ void TWindows::ConnectHistory()
     TfrmHistory* history = frmHistory.get();
     main->AttachHistory(history);
     QObject::connect(main, &TfrmMain::displayUpdated, history, [main, history] {
-        history->AddSample(main->Session.Shown);
+        history->AddSample(main->Session.Readings());
         history->SetLinkHealth(main->Session.HealthFigures(main->NowMs()));
     });
     QObject::connect(main, &TfrmMain::operatorCommand, history, &TfrmHistory::AddMarker);

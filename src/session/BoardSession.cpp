@@ -1,5 +1,6 @@
 #include "session/BoardSession.h"
 
+#include "link/Frame.h"
 #include "session/StatusReply.h"
 
 #include <utility>
@@ -88,6 +89,12 @@ void TBoardSession::SetStatusText(int index, const std::string& text)
         Data.StatusText[index] = text;
 }
 
+bool TBoardSession::WriteStopFrameNow()
+{
+    const TEncodedFrame frame = EncodeFrame(Protocol::Stop, nullptr, 0);
+    return m_serial.WriteNow(frame.Bytes, frame.Size);
+}
+
 void TBoardSession::ClearBoardState()
 {
     m_closePort();
@@ -163,6 +170,10 @@ void TBoardSession::TickStarted()
 {
     if (PortReturn.Waiting())
         WatchPortReturn();
+    // An end does not wait longer than its limit for a stop that is retried or owed.
+    if (!m_finishWaiters.empty() && m_clockMs() >= m_finishByMs)
+        EndFinish({CommandEnd::Failed, CommandError::TimedOut,
+                   "the board did not acknowledge a stop: " + std::string(MotorMayBeRunningText)});
 }
 
 void TBoardSession::WatchPortReturn()

@@ -44,6 +44,15 @@ public:
 };
 
 class TBoardSession : public TSequencerHost, public TPatternSession, public TSetupSession {
+    // The session's state: only its commands and its sequencer change it. Tests reach it
+    // through this one seam.
+    friend class TSessionInside;
+    TSequencerData Data;
+    TTelemetryValues Shown;
+    TTelemetry Telemetry;
+    TBoardLink Link;
+    TSequencer Sequencer;
+
 public:
     // Shown beside "Not Connected" after a disconnect while the motor may still run.
     static constexpr const char* MotorMayBeRunningText = "The motor may still be running.";
@@ -113,6 +122,12 @@ public:
     TCommandTaken StartPattern(const TSpeedPattern& pattern, const TSpeedBounds& bounds, TCommandDone done);
     // Ends a running pattern and stops the motor; done once that stop is over.
     TCommandTaken StopPattern(TCommandDone done);
+    // The end of the session, as every front end ends (quit, end of input or of a script, a
+    // signal, an unread output): a running pattern ends and a motor that may run is stopped
+    // first. Ends within StopLimitMs: done when no motor may run ("the motor is stopped" when a
+    // stop went out), failed with the reason and MotorMayBeRunningText when the board did not
+    // acknowledge the stop or went away with the motor running.
+    TCommandTaken Finish(TCommandDone done);
     // The operator's Stop without anyone waiting for its end.
     void OperatorStop() { Stop({}); }
     // rpm held to the speed limit (SpeedLimit()) and to 0 at the bottom: what a run of rpm sends.
@@ -140,19 +155,22 @@ public:
         return Data.RequestedAction == Action::Download || Data.SequencerState == Action::Download ||
                Data.VerifyingDownload;
     }
+    // A stop is asked for or under way.
+    bool StopUnderWay() const { return Data.StopRequested || Data.SequencerState == Action::Stop; }
     // A command that moves the board is asked for or under way (the connect of Auto Connect too).
     bool CommandUnderWay() const { return m_command.has_value(); }
     bool Connecting() const { return m_command && m_command->State == Action::Identify; }
+    // Writes the Stop frame to the port at once, outside the sequencer and without waiting
+    // (the program's last act after a second interrupt); true when it went out whole.
+    bool WriteStopFrameNow();
     // The port went away during the connection and is being waited for (see PortReturn).
     bool AwaitingPort() const { return PortReturn.Waiting(); }
     // Connected, and the board took a speed and no stop since, or a run is asked for or under
     // way: a Stop has a motor to stop.
     bool HasMotorToStop() const;
 
-    TSequencerData Data;
-    TTelemetryValues Shown;
-    TTelemetry Telemetry;
-    TBoardLink Link;
+    // The values the instruments show, as the last status reply left them.
+    const TTelemetryValues& Readings() const { return Shown; }
     // The board description in use, as the last LoadBoardProfile read it.
     const TBoardDescription& Board() const { return m_board; }
     // Status data replies taken since the session started.
@@ -175,7 +193,6 @@ public:
     // in AppDirectory(). The rigs that run the session without files give their own.
     std::function<TBoardDescription(uint8_t controlTypeCode, uint8_t deviceTypeCode, const TBoardDescription& previous)>
         DescribeBoard;
-    TSequencer Sequencer;
     // Runs speed patterns through the sequencer's request slot, as the operator's controls do.
     TPatternRunner Pattern{*this};
 
@@ -293,6 +310,10 @@ private:
     std::vector<TCommandDone> m_disconnectWaiters;
     std::vector<TCommandDone> m_patternWaiters;
     std::vector<TCommandDone> m_patternStopWaiters;
+    // Whoever waits for the session's end, and when the stop it waits for is given up.
+    std::vector<TCommandDone> m_finishWaiters;
+    int64_t m_finishByMs = 0;
+    void EndFinish(const TCommandOutcome& outcome);
     bool m_patternWasActive = false;
     TPatternRequest m_patternRequest;
     // The direction the board acknowledged to the pattern, until a status reply reports one.

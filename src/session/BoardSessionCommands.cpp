@@ -147,6 +147,43 @@ TCommandTaken TBoardSession::Stop(TCommandDone done)
     return {};
 }
 
+TCommandTaken TBoardSession::Finish(TCommandDone done)
+{
+    const std::string mayRun = MotorMayBeRunningText;
+    if (!HasMotorToStop()) {
+        Pattern.Stop();
+        if (Data.MotorMayBeRunning)
+            // The board went away with the motor running: there was nothing to send a stop to.
+            Tell(done, {CommandEnd::Failed, CommandError::PortLost,
+                        "the connection to the board ended before a stop was acknowledged: " + mayRun});
+        else
+            Tell(done, {});
+        return {};
+    }
+    m_finishWaiters.push_back(std::move(done));
+    if (m_finishWaiters.size() > 1)
+        return {}; // the first end's stop serves this one too
+    m_finishByMs = m_clockMs() + StopLimitMs;
+    Pattern.Stop();
+    AskStop([this, mayRun](const TCommandOutcome& stopped) {
+        if (stopped.Succeeded() && !Data.MotorMayBeRunning)
+            EndFinish({CommandEnd::Done, CommandError::None, "the motor is stopped"});
+        else
+            EndFinish({CommandEnd::Failed,
+                       stopped.Error == CommandError::None ? CommandError::NoResponse : stopped.Error,
+                       "the board did not acknowledge a stop: " + mayRun});
+    });
+    return {};
+}
+
+void TBoardSession::EndFinish(const TCommandOutcome& outcome)
+{
+    std::vector<TCommandDone> waiters;
+    waiters.swap(m_finishWaiters);
+    for (const TCommandDone& done : waiters)
+        Tell(done, outcome);
+}
+
 void TBoardSession::AskStop(TCommandDone done)
 {
     m_stopWaiters.push_back(std::move(done));

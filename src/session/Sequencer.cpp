@@ -151,7 +151,7 @@ void TSequencer::StopTick()
         EnterStopMode();
         Ended(Stop, LinkResult::Done);
         if (m_data.AbortAfterStop) {
-            m_host.AbortSequence();
+            AbortAfterStop();
             m_data.AbortAfterStop = false;
         }
         return;
@@ -173,13 +173,13 @@ void TSequencer::StopTick()
         Ended(Stop, LinkResult::Done);
         // The flag stays set until the next identify clears it.
         if (m_data.AbortAfterStop)
-            m_host.AbortSequence();
+            AbortAfterStop();
         return;
     }
     // The operator asked to disconnect: the connection ends even though the stop failed.
     if (m_data.AbortAfterStop) {
         Ended(Stop, result);
-        m_host.AbortSequence();
+        AbortAfterStop();
         m_data.AbortAfterStop = false;
     } else if (m_host.AwaitPortReturn(true)) {
         return;
@@ -257,7 +257,17 @@ void TSequencer::IdentifySucceeded()
     m_data.AbortAfterStop = false;
     // Each connection starts with a clean count of failed polls.
     m_data.StatusRetryCount = 0;
-    m_host.LoadBoardProfile();
+    try {
+        m_host.LoadBoardProfile();
+    } catch (const TConfigWriteError& error) {
+        // A write the file system refused: retrying on every tick would only fail again.
+        ConnectRefused(CommandError::WriteFailed, error.what());
+        return;
+    } catch (const std::exception& error) {
+        // A file that cannot be read, for the same reason.
+        ConnectRefused(CommandError::Refused, error.what());
+        return;
+    }
     if (m_data.DownloadedChecksum == m_host.BoardChecksum()) {
         m_data.SetupValid = true;
         EnterStopMode();
@@ -276,6 +286,42 @@ void TSequencer::IdentifySucceeded()
     m_data.RefreshCounter = 0;
     Finish(ShowStatus);
     Ended(Identify, LinkResult::Done);
+}
+
+void TSequencer::ConnectRefused(CommandError error, const std::string& reason)
+{
+    m_refusal = "Connect Error. " + reason;
+    // The connect has failed now, whatever the owed stop below does; its asker hears it once.
+    Dropped(Identify, error, m_refusal);
+    if (m_data.MotorMayBeRunning || m_data.StopRequested) {
+        // The board came back with the motor that may run: the stop it is owed goes out on
+        // this connection first, then the connection ends (the stop's own path aborts it).
+        m_data.AbortAfterStop = true;
+        m_data.StopRequested = true;
+        Finish(Idle);
+        return;
+    }
+    m_host.CloseSerialPort();
+    EndRefusedConnect();
+    Finish(Idle);
+}
+
+void TSequencer::AbortAfterStop()
+{
+    if (m_refusal.empty())
+        m_host.AbortSequence();
+    else
+        EndRefusedConnect();
+}
+
+void TSequencer::EndRefusedConnect()
+{
+    const std::string text = m_refusal;
+    m_refusal.clear();
+    m_host.AbortSequence();
+    m_data.StatusText[0] = text;
+    m_view.UpdateStatusBarText();
+    m_view.ShowConnectRefused(text);
 }
 
 void TSequencer::ShowStatusTick()

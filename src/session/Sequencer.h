@@ -125,6 +125,9 @@ public:
     // answer) is an error for the operator, a match is noted. A view that shows nothing has
     // nothing to do.
     virtual void ShowDownloadCheck(bool /*matched*/) {}
+    // A connect ended because the board's description could not be read or written (a full
+    // disk, a folder the user may not write); text is in the status bar. Told once per connect.
+    virtual void ShowConnectRefused(const std::string& /*text*/) {}
 };
 
 class TSequencer {
@@ -152,6 +155,12 @@ private:
     void DownloadTick();
     void PollStatusTick();
     void IdentifySucceeded();
+    // The board identified itself, but its description could not be loaded: the connect ends.
+    void ConnectRefused(CommandError error, const std::string& reason);
+    // Ends the connection once the stop has been sent (as the operator's Abort, or a refused connect).
+    void AbortAfterStop();
+    // The connection ends for a refused connect, and says so once.
+    void EndRefusedConnect();
     void DownloadSucceeded();
     // The identify after a download has ended: answered tells whether the board answered it.
     void FinishDownloadCheck(bool answered);
@@ -167,4 +176,6 @@ private:
     TSequencerHost& m_host;
     TSequencerView& m_view;
     bool m_inTick = false;
+    // Why a connect was refused, while the stop it owes the board goes out first.
+    std::string m_refusal;
 };

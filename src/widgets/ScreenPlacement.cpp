@@ -50,14 +50,15 @@ protected:
     {
         if (watched != m_window)
             return false;
-        switch (event->type()) {
-        case QEvent::Show: Replace(); break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (m_window->isVisible() && FrameMargins(m_window) != m_margins)
-                Replace();
-            break;
-        default: break;
+        if (event->type() == QEvent::Show) {
+            Replace();
+        } else if (!m_replacePending && m_window->isVisible() && FrameMargins(m_window) != m_margins) {
+            // The window manager may add its frame without moving the window, so no Move or
+            // Resize comes with it: the next event of any kind finds it. Placed after this
+            // event, not inside it (it may be a paint).
+            m_replacePending = true;
+            QMetaObject::invokeMethod(
+                this, [this] { Replace(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -65,12 +66,14 @@ protected:
 private:
     void Replace()
     {
+        m_replacePending = false;
         m_margins = FrameMargins(m_window);
         MoveWhole(m_window, m_window->frameGeometry().topLeft());
     }
 
     QWidget* m_window;
     QMargins m_margins;
+    bool m_replacePending = false;
 };
 
 } // namespace

@@ -68,6 +68,33 @@ TEST(CommandLineTest, BadOptionValuesAreErrors)
     }
 }
 
+// A misspelt option would otherwise open the window and report success.
+TEST(CommandLineTest, UnknownOptionsAreErrorsAndTheWindowSystemsAreNot)
+{
+    for (const char* unknown :
+         {"--scirpt", "--jsno", "--telemetry-all", "-x", "-json", "-platformx", "--", "-reverse=1"}) {
+        const TCommandLine options = Parse({"-d", unknown});
+        EXPECT_EQ(options.Error, std::string("unknown option \"") + unknown + "\"") << unknown;
+    }
+    const std::vector<std::vector<std::string>> accepted = {{"-platform", "offscreen"},
+                                                            {"--platform", "offscreen"},
+                                                            {"-style=fusion"},
+                                                            {"-style", "fusion", "-reverse"},
+                                                            {"-qwindowgeometry", "640x480"},
+                                                            {"/d"},
+                                                            {"-D"},
+                                                            {"notes.txt"},
+                                                            {"-"}};
+    for (const std::vector<std::string>& arguments : accepted) {
+        const TCommandLine options = Parse(arguments);
+        EXPECT_TRUE(options.Error.empty()) << arguments[0] << ": " << options.Error;
+    }
+    // The value of a window-system option is taken as its value, never as an option.
+    EXPECT_TRUE(Parse({"-title", "--odd-title"}).Error.empty());
+    EXPECT_EQ(CommandLineUsage("rotobench"), "Usage: rotobench [options]");
+    EXPECT_EQ(CommandLineHelp("rotobench").rfind(CommandLineUsage("rotobench") + "\n", 0), 0u);
+}
+
 TEST(CommandLineTest, HelpNamesEveryOptionAndCommand)
 {
     const std::string help = CommandLineHelp("rotobench");

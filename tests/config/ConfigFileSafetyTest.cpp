@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <set>
@@ -217,6 +218,24 @@ TEST_F(ConfigFileSafetyTest, LoopingLinkIsRefused)
     TConfigFile ini;
     ini.Open(path);
     EXPECT_THROW(ini.WriteString("S", "A", "1"), TConfigWriteError);
+}
+
+// A settings file linked to a device node (the null device here, made in the scratch folder)
+// is never replaced by a plain file: the write is refused and the node stays.
+TEST_F(ConfigFileSafetyTest, LinkToADeviceNodeIsNeverReplaced)
+{
+    const std::string node = dir.File("null-device");
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "this user or file system cannot make a device node";
+    fs::create_symlink("null-device", path);
+    TConfigFile ini;
+    ini.Open(path);
+    EXPECT_THROW(ini.WriteString("S", "A", "1"), TConfigWriteError);
+    struct stat info {};
+    ASSERT_EQ(::stat(node.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(DirectoryNames(), (std::set<std::string>{"null-device", "test.ini"}));
 }
 
 TEST_F(ConfigFileSafetyTest, NewFileGetsTheUsualModeAndLeftoversOfKilledWritesGo)

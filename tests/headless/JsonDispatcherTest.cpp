@@ -5,6 +5,7 @@
 #include "config/BoardProfile.h"
 #include "link/FakeSerialPort.h"
 #include "link/LinkTestSupport.h"
+#include "support/SessionInside.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,7 @@ TEST_F(JsonDispatcherTest, ErrorEventQuotesOnlyTheStartOfALongLine)
 TEST_F(JsonDispatcherTest, TelemetryEventAndStatusGiveTheShownValuesAlike)
 {
     TakeStatusReply();
-    Dispatcher->Session.Shown = {1500, 41, 35, 0, 123, false, 0x0A};
+    Inside(Dispatcher->Session).Shown = {1500, 41, 35, 0, 123, false, 0x0A};
     NowMs = 1234;
     Dispatcher->ShowStatusDisplay();
     const std::vector<std::string> events = Take();
@@ -262,7 +263,7 @@ TEST_F(JsonDispatcherTest, SetupThatCannotBeReadRefusesTheSetupAndTheSpeed)
     ASSERT_FALSE(Err.empty());
     EXPECT_NE(Err.back().find("the remembered setup could not be read"), std::string::npos) << Err.back();
 
-    Dispatcher->Session.Data.Connected = Dispatcher->Session.Data.SetupValid = true;
+    Inside(Dispatcher->Session).Data.Connected = Inside(Dispatcher->Session).Data.SetupValid = true;
     for (const char* line : {R"({"id": 1, "cmd": "run", "rpm": 1000})", R"({"id": 2, "cmd": "setup_get"})",
                              R"({"id": 3, "cmd": "download"})"}) {
         Dispatcher->HandleLine(line);
@@ -270,7 +271,7 @@ TEST_F(JsonDispatcherTest, SetupThatCannotBeReadRefusesTheSetupAndTheSpeed)
         ASSERT_EQ(lines.size(), 1u) << line;
         EXPECT_NE(lines[0].find("the remembered setup could not be read"), std::string::npos) << lines[0];
     }
-    EXPECT_EQ(Dispatcher->Session.Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Inside(Dispatcher->Session).Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(JsonDispatcherTest, WaitHoldsTheLinesAfterItUntilItEnds)
@@ -321,7 +322,7 @@ TEST_F(JsonDispatcherTest, LinesWaitForTheReplyBeforeThemAndAStopCancelsWaitingM
     EXPECT_FALSE(reply.value("ok").toBool(true));
     EXPECT_EQ(reply.value("code").toString(), "no_response");
     EXPECT_TRUE(Succeeded(lines[1], 2)) << lines[1];
-    EXPECT_FALSE(Dispatcher->Session.Data.Connected);
+    EXPECT_FALSE(Inside(Dispatcher->Session).Data.Connected);
 }
 
 TEST_F(JsonDispatcherTest, EndOfInputEndsTheSessionAfterTheLinesBeforeIt)
@@ -417,9 +418,9 @@ TEST_F(JsonDispatcherTest, StatusTellsWhatIsUnknownAndKeepsTheLastFaults)
     EXPECT_TRUE(before.value("last_faults").isNull());
 
     TBoardSession& session = Dispatcher->Session;
-    session.Data.Connected = true;
+    Inside(session).Data.Connected = true;
     TakeStatusReply();
-    session.Shown = {0, 30, 0, 0, 0, true, 0x05};
+    Inside(session).Shown = {0, 30, 0, 0, 0, true, 0x05};
     Dispatcher->ShowStatusDisplay();
     std::vector<std::string> events;
     for (const std::string& line : Take())

@@ -296,7 +296,8 @@ TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)
     run->Send("connect please");
     const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
     EXPECT_TRUE(connect.value("ok").toBool());
-    run->Send(R"({"cmd": "stop"})");
+    // (A stop without an id would be carried out: the id-less line here asks for something else.)
+    run->Send(R"({"cmd": "status"})");
     run->Send("{\"id\": 21, \"cmd\": \"download\"");
     const QJsonObject download = Command(R"({"id": 2, "cmd": "download"})");
     EXPECT_TRUE(download.value("ok").toBool());

@@ -1,6 +1,7 @@
 // Closing the main window while the motor runs or a download is under way, against the
 // simulated board, with the board's log of what reached it.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "mainwindow/UnattendedRun.h"
 #include "setup/BrushlessSetupWindow.h"
@@ -118,7 +119,7 @@ TEST_F(CloseTest, EachAnswerToTheRunningMotorQuestion)
             EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled()) << "still in run mode";
         }
         EXPECT_EQ(Logged("stop") - stopsBefore, c.stopSent ? 1 : 0);
-        EXPECT_EQ(Main().Session.Data.MotorMayBeRunning, c.running && !c.stopSent);
+        EXPECT_EQ(Inside(Main().Session).Data.MotorMayBeRunning, c.running && !c.stopSent);
         EXPECT_EQ(Boxes("Stop Error"), 0);
         windows.reset();
         board.reset();
@@ -157,7 +158,7 @@ TEST_F(CloseTest, QuestionIsWithdrawnWhenTheMotorStopsWhileItIsUp)
     EXPECT_TRUE(withdrawn) << "the stopped motor takes the question away";
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Logged("stop") - stopsBefore, 1) << "the stop key's stop, and no other";
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning);
     EXPECT_EQ(Boxes("Stop Error"), 0);
 }
 
@@ -180,7 +181,7 @@ TEST_F(CloseTest, CloseWaitsForTheDownloadUnderWayAndRefusesNewCommands)
 {
     StartConnected({"--delay-ms", "60"}); // the download's acknowledge comes late
     windows->frmSetup->DownloadButtonClick();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Download; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Download; }));
     Main().close();
     EXPECT_TRUE(Main().isVisible());
     EXPECT_TRUE(Main().CloseUnderWay());
@@ -188,7 +189,7 @@ TEST_F(CloseTest, CloseWaitsForTheDownloadUnderWayAndRefusesNewCommands)
     Main().OnCmdRun();
     ASSERT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
     Main().Controls().ChangeDirVrHyperButton->click();
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Download) << "nothing new while closing";
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Download) << "nothing new while closing";
 
     ASSERT_TRUE(Closed());
     EXPECT_EQ(Logged("download"), 1);

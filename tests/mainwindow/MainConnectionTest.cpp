@@ -1,5 +1,6 @@
 // Connecting to the simulated board on a real pseudo-terminal, through the real windows.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "link/Frame.h"
 #include "mainwindow/UnattendedRun.h"
@@ -34,13 +35,13 @@ TEST_F(MainWindowTest, ConnectIdentifiesTheBoardAndPollsItsStatus)
     EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text().toStdString(),
               "  Connected to HX7720MCU0 on " + port + " at 9600bps.  Firmware Version: 1.0  ");
     EXPECT_TRUE(ReadFile("Rotobench.ini").contains("[Control Type]\n0x13=Information Not Available\n"));
-    EXPECT_FALSE(Main().Session.Data.SetupValid) << "a fresh profile does not know the board's setup";
+    EXPECT_FALSE(Inside(Main().Session).Data.SetupValid) << "a fresh profile does not know the board's setup";
     EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
 
-    const uint32_t before = Main().Session.Link.Health().RequestsSent;
+    const uint32_t before = Inside(Main().Session).Link.Health().RequestsSent;
     Tick(15 * 10);
-    EXPECT_GE(Main().Session.Link.Health().RequestsSent - before, 7u) << "a poll about every 15 ticks";
-    EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
+    EXPECT_GE(Inside(Main().Session).Link.Health().RequestsSent - before, 7u) << "a poll about every 15 ticks";
+    EXPECT_EQ(Inside(Main().Session).Data.StatusRetryCount, 0);
 }
 
 TEST_F(MainWindowTest, ConnectWhileConnectedStopsThenDisconnects)
@@ -48,11 +49,11 @@ TEST_F(MainWindowTest, ConnectWhileConnectedStopsThenDisconnects)
     StartBoard();
     Start();
     ASSERT_TRUE(Connect());
-    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; });
     Main().Controls().ConnectVrHyperButton->click();
-    EXPECT_TRUE(Main().Session.Data.AbortAfterStop);
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Stop);
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
+    EXPECT_TRUE(Inside(Main().Session).Data.AbortAfterStop);
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Stop);
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }));
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Connect");
     EXPECT_TRUE(Main().Controls().ComSetVrHyperButton->isEnabled());
@@ -65,9 +66,9 @@ TEST_F(MainWindowTest, SilentBoardEndsTheIdentifyWithNoResponse)
     StartBoard({"--silent"});
     Start();
     Tick(119);
-    EXPECT_EQ(Main().Session.Data.SequencerState, Action::Identify) << "still waiting on the 119th tick";
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }, 10));
-    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_EQ(Inside(Main().Session).Data.SequencerState, Action::Identify) << "still waiting on the 119th tick";
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }, 10));
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected);
     EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  No Response    ");
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_FALSE(Main().PortOpen());
@@ -79,9 +80,9 @@ TEST_F(MainWindowTest, SixFailedPollsInARowAbortTheConnection)
     Start();
     ASSERT_TRUE(Connect());
     board->Pause();
-    const uint32_t timeOutsBefore = Main().Session.Link.Health().TimeOuts;
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 6 * 140));
-    EXPECT_EQ(Main().Session.Link.Health().TimeOuts - timeOutsBefore, 6u);
+    const uint32_t timeOutsBefore = Inside(Main().Session).Link.Health().TimeOuts;
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }, 6 * 140));
+    EXPECT_EQ(Inside(Main().Session).Link.Health().TimeOuts - timeOutsBefore, 6u);
     EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  Not Connected    ");
     board->Resume();
 }
@@ -92,27 +93,32 @@ TEST_F(MainWindowTest, RunDirectionAndStopDriveTheMotor)
     WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(Main().Session.Data.SetupValid);
+    ASSERT_TRUE(Inside(Main().Session).Data.SetupValid);
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
 
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue >= 1450; }, 1500));
-    EXPECT_LE(Main().Session.Shown.SpeedValue, 1550);
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Shown.SpeedValue >= 1450; }, 1500));
+    EXPECT_LE(Inside(Main().Session).Shown.SpeedValue, 1550);
     EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().Session.Data.SetupEditable);
+    EXPECT_FALSE(Inside(Main().Session).Data.SetupEditable);
 
     Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection(), 0);
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Shown.SpeedValue < 200; }, 3000)) << "through zero";
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Shown.SpeedValue < 200; }, 3000)) << "through zero";
     ASSERT_TRUE(TickUntil(
-        [this] { return !Main().Session.Shown.ForwardDirection && Main().Session.Shown.SpeedValue >= 1450; }, 3000));
+        [this] {
+            return !Inside(Main().Session).Shown.ForwardDirection && Inside(Main().Session).Shown.SpeedValue >= 1450;
+        },
+        3000));
     EXPECT_EQ(Main().Controls().DirectionLabel->text(), "Reverse");
 
     Main().OnCmdStop();
     ASSERT_TRUE(TickUntil(
-        [this] { return Main().Session.Shown.SpeedValue == 0 && Main().Controls().RunVrHyperButton->isEnabled(); },
+        [this] {
+            return Inside(Main().Session).Shown.SpeedValue == 0 && Main().Controls().RunVrHyperButton->isEnabled();
+        },
         3000));
     EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
 }
@@ -141,18 +147,18 @@ TEST_F(MainWindowTest, StopPressedWhileASetSpeedIsPendingReachesTheBoard)
     WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::SetSpeed; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::SetSpeed; }));
     Main().OnCmdStop();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Stop; }, 300))
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Stop; }, 300))
         << "the stop follows the set-speed";
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState != Action::Stop; }, 300));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState != Action::Stop; }, 300));
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled()) << "stop mode";
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning);
     Tick(1500);
-    EXPECT_LT(Main().Session.Shown.SpeedValue, 300) << "the board stopped the motor it had just started";
+    EXPECT_LT(Inside(Main().Session).Shown.SpeedValue, 300) << "the board stopped the motor it had just started";
 }
 
 TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRun)
@@ -168,7 +174,7 @@ TEST_F(MainWindowTest, DisconnectWhoseStopGotNoAcknowledgeSaysTheMotorMayStillRu
     ASSERT_TRUE(TickUntil([this] { return Main().Controls().StopVrHyperButton->isEnabled(); }));
     board->Pause();
     Main().Controls().ConnectVrHyperButton->click();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 1500));
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }, 1500));
     board->Resume();
     EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(),
               "  Not Connected  The motor may still be running.  Stop Error. No Response");
@@ -194,12 +200,12 @@ TEST_F(MainWindowTest, IdentifyGivesUpOnADeviceThatAlwaysAnswersWrongly)
             uint8_t buffer[256];
             if (read(master, buffer, sizeof buffer) > 0 && write(master, wrong.Bytes, wrong.Size) == wrong.Size)
                 ++answers;
-            return Main().Session.Data.SequencerState != Action::Identify &&
-                   Main().Session.Data.RequestedAction != Action::Identify;
+            return Inside(Main().Session).Data.SequencerState != Action::Identify &&
+                   Inside(Main().Session).Data.RequestedAction != Action::Identify;
         },
         3000);
     EXPECT_TRUE(ended) << "still resending after " << answers << " wrong answers";
-    EXPECT_EQ(Main().Session.Data.StatusText[0], "Invalid Response");
+    EXPECT_EQ(Inside(Main().Session).Data.StatusText[0], "Invalid Response");
     close(slave);
     close(master);
 }
@@ -208,12 +214,12 @@ TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
 {
     ConnectBrushBoard();
     ASSERT_TRUE(windows->frmSetup1->isVisible());
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
     windows->frmSetup1->SetControlsChanged(true);
     messages.clear();
 
     Main().Controls().ConnectVrHyperButton->click();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }));
     EXPECT_FALSE(windows->frmSetup1->isVisible()) << "the window that was open is closed";
     EXPECT_TRUE(windows->frmSetup->isVisible()) << "and the one of the unidentified board opens";
     const bool asked = std::any_of(messages.begin(), messages.end(), [](const Dialogs::MessageRequest& m) {
@@ -232,20 +238,20 @@ TEST_F(MainWindowTest, OneSetupWindowAfterADisconnectInTheSecondConfiguration)
 TEST_F(MainWindowTest, StopAfterAnAbortAndAReconnectInTheSecondConfigurationKeepsTheConnection)
 {
     ConnectBrushBoard();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
     Main().Controls().ConnectVrHyperButton->click();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }));
 
     Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
-    const uint32_t sent = Main().Session.Link.Health().RequestsSent;
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
+    const uint32_t sent = Inside(Main().Session).Link.Health().RequestsSent;
     Main().OnCmdStop();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.StopRequested; }));
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.StopRequested; }));
     Tick(30);
-    EXPECT_TRUE(Main().Session.Data.Connected);
-    EXPECT_GT(Main().Session.Link.Health().RequestsSent, sent);
-    EXPECT_EQ(Main().Session.Data.StatusText[2], "");
+    EXPECT_TRUE(Inside(Main().Session).Data.Connected);
+    EXPECT_GT(Inside(Main().Session).Link.Health().RequestsSent, sent);
+    EXPECT_EQ(Inside(Main().Session).Data.StatusText[2], "");
     EXPECT_TRUE(windows->frmSetup1->isVisible() != windows->frmSetup->isVisible()) << "one setup window";
 }
 
@@ -257,8 +263,9 @@ TEST_F(MainWindowTest, DemoModeSimulatesTheBoardOnAnOpenPort)
     WriteSettings(QString("[System]\nCom Port=%1\nAuto Connect=1\n").arg(name));
     Start({"rotobench", "-d"});
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(Main().Session.Data.StatusText[0], std::string("Connected to HX7720MCU0 on ") + name + " at 9600bps.");
-    EXPECT_EQ(Main().Session.Data.StatusText[1], "Firmware Version: 1.0");
+    EXPECT_EQ(Inside(Main().Session).Data.StatusText[0],
+              std::string("Connected to HX7720MCU0 on ") + name + " at 9600bps.");
+    EXPECT_EQ(Inside(Main().Session).Data.StatusText[1], "Firmware Version: 1.0");
     close(slave);
     close(master);
 }

@@ -1,5 +1,6 @@
 // The operator's controls and the live display of the real main window.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "history/History.h"
 #include "pattern/PatternWindow.h"
@@ -47,11 +48,22 @@ protected:
         ASSERT_EQ(windows->frmSetup->SpeedLimit(), 7000);
     }
 
-    // The session as a connected board leaves it with the motor running, or stopped.
+    // The session as a connected board with the remembered setup leaves it, with the motor
+    // running or stopped.
     void MotorRuns(bool runs)
     {
-        Main().Session.Data.Connected = true;
-        Main().Session.Data.MotorMayBeRunning = runs;
+        Inside(Main().Session).Data.Connected = true;
+        Inside(Main().Session).Data.SetupValid = true;
+        Inside(Main().Session).Data.MotorMayBeRunning = runs;
+    }
+
+    // Nothing asked for and nothing under way: each case starts as the board left the last one,
+    // its command ended as the sequencer ends it.
+    void NothingAsked()
+    {
+        for (const Action command : {Action::SetSpeed, Action::Direction})
+            Main().Session.CommandEnded(command, {});
+        Inside(Main().Session).Data.RequestedAction = Action::Idle;
     }
 };
 
@@ -75,12 +87,12 @@ TEST_F(ControlsTest, SpeedCommitsHoldTheLimitAndZero)
     View().SetStopModeCtrls(); // the Run button as a connected board in stop mode leaves it
     MotorRuns(true);           // every entry then changes the speed
     for (const auto& c : cases) {
-        Main().Session.Data.RequestedAction = Action::Idle;
+        NothingAsked();
         Main().Controls().SpeedEdit->setText(c.typed);
         c.action(Main().Controls());
         EXPECT_EQ(Main().Controls().SpeedEdit->text(), c.shown) << c.name;
-        EXPECT_EQ(Main().Session.Data.SpeedSetpoint, c.setpoint) << c.name;
-        EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Run) << c.name;
+        EXPECT_EQ(Inside(Main().Session).Data.SpeedSetpoint, c.setpoint) << c.name;
+        EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Run) << c.name;
     }
 }
 
@@ -107,13 +119,13 @@ TEST_F(ControlsTest, OnlyAStartCommandStartsAStoppedMotor)
         MotorRuns(running);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (running ? ", motor running" : ", motor stopped"));
-            Main().Session.Data.RequestedAction = Action::Idle;
-            Main().Session.Data.SpeedSetpoint = 900;
+            NothingAsked();
+            Inside(Main().Session).Data.SpeedSetpoint = 900;
             Main().Controls().SpeedEdit->setText("1400");
             c.action(Main().Controls());
-            EXPECT_EQ(Main().Session.Data.SpeedSetpoint, c.setpoint) << "the speed Run will use";
+            EXPECT_EQ(Inside(Main().Session).Data.SpeedSetpoint, c.setpoint) << "the speed Run will use";
             EXPECT_EQ(Main().Controls().SpeedEdit->text(), QString::number(c.setpoint));
-            EXPECT_EQ(Main().Session.Data.RequestedAction,
+            EXPECT_EQ(Inside(Main().Session).Data.RequestedAction,
                       running || c.startsStoppedMotor ? Action::Run : Action::Idle);
         }
     }
@@ -124,14 +136,14 @@ TEST_F(ControlsTest, ClicksAndOtherKeysWithoutChangeRequestNothing)
     MotorRuns(true);
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
-    Main().Session.Data.RequestedAction = Action::Idle;
+    NothingAsked();
     LeftClick(Main().Controls().SpeedEdit);
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Idle) << "the box holds the set-point already";
     PressKey(Main().Controls().SpeedEdit, Qt::Key_5, "5");
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Idle);
     Main().Controls().SpeedEdit->setText("1600");
     LeftClick(Main().Controls().SpeedEdit);
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Run);
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Run);
 }
 
 TEST_F(ControlsTest, RightClickInTheSpeedBoxAsksForNothing)
@@ -141,7 +153,7 @@ TEST_F(ControlsTest, RightClickInTheSpeedBoxAsksForNothing)
     QMouseEvent press(QEvent::MouseButtonPress, at, Main().Controls().SpeedEdit->mapToGlobal(at), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(Main().Controls().SpeedEdit, &press);
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(ControlsTest, PastedLettersNeverReachTheSpeedBox)
@@ -158,17 +170,19 @@ TEST_F(ControlsTest, ClearedBoxShowsZeroAtOnce)
 {
     Main().Controls().SpeedEdit->clear();
     EXPECT_EQ(Main().Controls().SpeedEdit->text(), "0");
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle);
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Idle);
 }
 
 TEST_F(ControlsTest, DirectionAsksForTheOppositeOfWhatTheBoardReported)
 {
     View().SetStopModeCtrls(); // the Direction button as a connected board in stop mode leaves it
-    Main().Session.Shown.ForwardDirection = false;
+    MotorRuns(false);
+    Inside(Main().Session).Shown.ForwardDirection = false;
     Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection(), 1);
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Direction);
-    Main().Session.Shown.ForwardDirection = true;
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Direction);
+    NothingAsked();
+    Inside(Main().Session).Shown.ForwardDirection = true;
     Main().Controls().ChangeDirVrHyperButton->click();
     EXPECT_EQ(Main().Session.RequestedDirection(), 0);
 }
@@ -179,12 +193,10 @@ TEST_F(ControlsTest, RunAndStopModesSwitchTheButtons)
     EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
-    EXPECT_FALSE(Main().Session.Data.SetupEditable);
     View().SetStopModeCtrls();
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
     EXPECT_TRUE(Main().Controls().ChangeDirVrHyperButton->isEnabled());
-    EXPECT_TRUE(Main().Session.Data.SetupEditable);
 }
 
 TEST_F(ControlsTest, SetupButtonOpensThenClosesTheSetupWindow)
@@ -233,14 +245,14 @@ TEST_F(ControlsTest, CurrentMeterZonesDependOnTheLoadedProfileAlone)
 
 TEST_F(ControlsTest, DisplayShowsSpeedCurrentsTemperatureAndDirection)
 {
-    Main().Session.Data.Connected = true;
-    Main().Session.Shown.SpeedValue = 0;
+    Inside(Main().Session).Data.Connected = true;
+    Inside(Main().Session).Shown.SpeedValue = 0;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->caption(), "RPM|00000");
-    Main().Session.Shown.SpeedValue = 123456;
-    Main().Session.Shown.CurrentRValue = 35;
-    Main().Session.Shown.TemperatureValue = 61;
-    Main().Session.Shown.ForwardDirection = false;
+    Inside(Main().Session).Shown.SpeedValue = 123456;
+    Inside(Main().Session).Shown.CurrentRValue = 35;
+    Inside(Main().Session).Shown.TemperatureValue = 61;
+    Inside(Main().Session).Shown.ForwardDirection = false;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->caption(), "RPM|123456");
     EXPECT_EQ(Main().Controls().SpeedVrAngularMeter->position(), 123456);
@@ -266,7 +278,7 @@ TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
     ASSERT_FALSE(Main().Session.ShowCurrent()[1]);
     Main().Controls().CurrentMeters[1].Meter->setCaption("1.0 Amps");
     Main().Controls().CurrentMeters[1].Meter->setPosition(10);
-    Main().Session.Shown.CurrentYValue = 77;
+    Inside(Main().Session).Shown.CurrentYValue = 77;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().CurrentMeters[1].Meter->caption(), "1.0 Amps");
     EXPECT_EQ(Main().Controls().CurrentMeters[1].Meter->position(), 10);
@@ -274,9 +286,9 @@ TEST_F(ControlsTest, MeterOfAPhaseThatIsOffKeepsItsCaptionAndNeedle)
 
 TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
 {
-    Main().Session.Data.Connected = true;
+    Inside(Main().Session).Data.Connected = true;
     View().SetRunModeCtrls();
-    Main().Session.Shown.FaultBits = 0x05;
+    Inside(Main().Session).Shown.FaultBits = 0x05;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "  Undefined.  Undefined.");
     EXPECT_EQ(Main().Controls().FaultVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed);
@@ -286,10 +298,10 @@ TEST_F(ControlsTest, FaultTextChangesOnlyWithTheFaultByte)
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "unchanged") << "the same byte does not rebuild the text";
 
-    Main().Session.Shown.FaultBits = 0x04;
+    Inside(Main().Session).Shown.FaultBits = 0x04;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "  Undefined.");
-    Main().Session.Shown.FaultBits = 0;
+    Inside(Main().Session).Shown.FaultBits = 0;
     View().ShowStatusDisplay();
     EXPECT_EQ(Main().Controls().FaultVrScrollText->text(), "No Fault");
     EXPECT_EQ(Main().Controls().FaultVrScrollText->textColor(), QColor(0, 128, 0));
@@ -328,19 +340,19 @@ TEST_F(ControlsTest, InstrumentsReadTrueOnlyWhileABoardIsRead)
 {
     const TMainControls& c = Main().Controls();
     Main().resize(Main().size());
-    Main().Session.Shown.SpeedValue = 1450;
-    Main().Session.Shown.CurrentRValue = 35;
-    Main().Session.Shown.TemperatureValue = 61;
+    Inside(Main().Session).Shown.SpeedValue = 1450;
+    Inside(Main().Session).Shown.CurrentRValue = 35;
+    Inside(Main().Session).Shown.TemperatureValue = 61;
     View().ShowStatusDisplay();
     EXPECT_EQ(c.SpeedVrAngularMeter->caption(), "RPM|-----");
     EXPECT_EQ(c.CurrentMeters[0].Meter->caption(), "-.- Amps");
     EXPECT_EQ(c.TempValueLabel->text(), "--");
     EXPECT_EQ(c.DirectionLabel->text(), "-------");
     EXPECT_EQ(c.FaultVrScrollText->text(), "-----") << "no \"No Fault\" without a board";
-    EXPECT_EQ(Main().Session.Shown.SpeedValue, 1450) << "only what is drawn changes";
+    EXPECT_EQ(Inside(Main().Session).Shown.SpeedValue, 1450) << "only what is drawn changes";
     const double dimmed = Brightness(c.MotorVrThermoMeter);
 
-    Main().Session.Data.Connected = true;
+    Inside(Main().Session).Data.Connected = true;
     View().ShowConnectedControls();
     View().ShowStatusDisplay();
     EXPECT_EQ(c.SpeedVrAngularMeter->caption(), "RPM|01450");
@@ -354,17 +366,17 @@ TEST_F(ControlsTest, InstrumentsReadTrueOnlyWhileABoardIsRead)
 TEST_F(ControlsTest, FaultBitsShowInTheTooltipAndEveryTextReadsAgainstItsPlate)
 {
     const TMainControls& c = Main().Controls();
-    Main().Session.Data.Connected = true;
+    Inside(Main().Session).Data.Connected = true;
     View().ShowStatusDisplay();
     EXPECT_EQ(c.FaultVrScrollText->textColor(), QColor(0, 128, 0));
     EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5)
         << "\"No Fault\"";
-    Main().Session.Shown.FaultBits = 0x05;
+    Inside(Main().Session).Shown.FaultBits = 0x05;
     View().ShowStatusDisplay();
     EXPECT_EQ(c.FaultVrScrollText->text(), "  Undefined.  Undefined.");
     EXPECT_EQ(c.FaultVrScrollText->toolTip(), "Bit 0: Undefined\nBit 2: Undefined");
     EXPECT_GE(Contrast(c.FaultVrScrollText->textColor(), c.FaultVrScrollText->backgroundColor()), 4.5) << "a fault";
-    Main().Session.Shown.FaultBits = 0;
+    Inside(Main().Session).Shown.FaultBits = 0;
     View().ShowStatusDisplay();
     EXPECT_TRUE(c.FaultVrScrollText->toolTip().isEmpty());
 }

@@ -1,6 +1,7 @@
 // A verified download against the simulated board: a board that keeps the setup, and one
 // that acknowledges the download but goes on reporting its old checksum.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "history/History.h"
 #include "mainwindow/Script.h"
@@ -33,7 +34,7 @@ protected:
         messages.clear();
         windows->frmSetup->DownloadButtonClick();
         ASSERT_TRUE(TickUntil([this] {
-            const TSequencerData& data = Main().Session.Data;
+            const TSequencerData& data = Inside(Main().Session).Data;
             return data.RequestedAction == Action::Idle && data.SequencerState == Action::Idle &&
                    !data.VerifyingDownload && data.StatusText[2] != "Downloading Setup Parameters...";
         }));
@@ -55,8 +56,8 @@ TEST_F(DownloadCheckTest, BoardThatKeepsTheSetupIsVerifiedMarkedAndPrinted)
 {
     ConnectVerifying({});
     Download();
-    EXPECT_TRUE(Main().Session.Data.SetupValid);
-    EXPECT_EQ(Main().Session.Link.BoardChecksum(), Main().Session.Data.DownloadedChecksum);
+    EXPECT_TRUE(Inside(Main().Session).Data.SetupValid);
+    EXPECT_EQ(Inside(Main().Session).Link.BoardChecksum(), Inside(Main().Session).Data.DownloadedChecksum);
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(HistoryMarked("download verified"));
@@ -73,8 +74,8 @@ TEST_F(DownloadCheckTest, BoardThatReportsAnotherChecksumIsAnErrorAndTheMotorMay
     EXPECT_EQ(messages[0].icon, Dialogs::Icon::Error);
     EXPECT_EQ(messages[0].detail,
               QString::fromStdString("Download Error. The board reports setup checksum 0xFAC7, the setup sent has " +
-                                     DisplayText::ChecksumText(Main().Session.Data.DownloadedChecksum) + "."));
-    EXPECT_FALSE(Main().Session.Data.SetupValid);
+                                     DisplayText::ChecksumText(Inside(Main().Session).Data.DownloadedChecksum) + "."));
+    EXPECT_FALSE(Inside(Main().Session).Data.SetupValid);
     EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(HistoryMarked("download verified"));
     EXPECT_NE(printed.str().find("download not verified: Download Error."), std::string::npos) << printed.str();
@@ -83,9 +84,9 @@ TEST_F(DownloadCheckTest, BoardThatReportsAnotherChecksumIsAnErrorAndTheMotorMay
     Main().Controls().SpeedEdit->setText("1000");
     Main().OnCmdRun();
     Tick(200);
-    EXPECT_EQ(Main().Session.Shown.SpeedValue, 0);
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
-    EXPECT_TRUE(Main().Session.Data.Connected);
+    EXPECT_EQ(Inside(Main().Session).Shown.SpeedValue, 0);
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning);
+    EXPECT_TRUE(Inside(Main().Session).Data.Connected);
 }
 
 // A scripted download waits for the check and fails when the board reports another checksum.

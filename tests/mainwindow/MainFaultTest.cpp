@@ -1,6 +1,7 @@
 // Faults on the line and in the files, injected through the simulated board's options and
 // hand-edited settings, with the real windows: nothing crashes, hangs or loses a setup.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "setup/BrushSetupWindow.h"
 #include "setup/BrushlessSetupWindow.h"
@@ -23,22 +24,24 @@ TEST_F(MainWindowTest, CorruptedBytesAreDroppedAndNeverShown)
     StartBoard({"--corrupt", "2", "--seed", "7"});
     WriteFile("13.ini", "[Restore]\nDownloaded Value CheckSum=" + kFactoryChecksumInProfile + "\n");
     Start();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.Connected; }, 3000)) << "identify retries get through";
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.Connected; }, 3000))
+        << "identify retries get through";
     Main().Controls().SpeedEdit->setText("1500");
     Main().OnCmdRun();
     bool plausible = true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         Tick();
-        plausible = plausible && Plausible(Main().Session.Shown);
-        if (!Main().Session.Data.Connected) // aborted by the retry rules: allowed, and it must say so
+        plausible = plausible && Plausible(Inside(Main().Session).Shown);
+        if (!Inside(Main().Session).Data.Connected) // aborted by the retry rules: allowed, and it must say so
             break;
     }
     EXPECT_TRUE(plausible) << "a damaged frame reached the display";
-    const TFrameDrops& drops = Main().Session.Link.Receiver().Drops();
-    EXPECT_GT(drops.BadChecksum + drops.BadTrailer + drops.TimedOut + Main().Session.Link.Health().WrongAnswers, 0u);
-    if (!Main().Session.Data.Connected) {
-        EXPECT_EQ(Main().Session.Data.StatusText[0], "Not Connected");
+    const TFrameDrops& drops = Inside(Main().Session).Link.Receiver().Drops();
+    EXPECT_GT(drops.BadChecksum + drops.BadTrailer + drops.TimedOut + Inside(Main().Session).Link.Health().WrongAnswers,
+              0u);
+    if (!Inside(Main().Session).Data.Connected) {
+        EXPECT_EQ(Inside(Main().Session).Data.StatusText[0], "Not Connected");
     }
 }
 
@@ -46,19 +49,21 @@ TEST_F(MainWindowTest, DroppedAcknowledgesAreResent)
 {
     StartBoard({"--drop-acks", "30", "--seed", "3"});
     Start();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.Connected; }, 3000));
-    TickUntil([this] { return Main().Session.Link.Health().Resends > 0; }, 3000);
-    EXPECT_GT(Main().Session.Link.Health().Resends, 0u) << "a data reply in place of the acknowledge is a wrong answer";
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.Connected; }, 3000));
+    TickUntil([this] { return Inside(Main().Session).Link.Health().Resends > 0; }, 3000);
+    EXPECT_GT(Inside(Main().Session).Link.Health().Resends, 0u)
+        << "a data reply in place of the acknowledge is a wrong answer";
 }
 
 TEST_F(MainWindowTest, RepliesLaterThanTheTimeOutEndTheIdentify)
 {
     StartBoard({"--delay-ms", "2500"});
     Start();
-    ASSERT_TRUE(
-        TickUntil([this] { return !Main().Session.Data.StatusText[0].empty() || Main().Session.Data.Connected; }, 400));
-    EXPECT_FALSE(Main().Session.Data.Connected);
-    EXPECT_EQ(Main().Session.Data.StatusText[0], "No Response");
+    ASSERT_TRUE(TickUntil(
+        [this] { return !Inside(Main().Session).Data.StatusText[0].empty() || Inside(Main().Session).Data.Connected; },
+        400));
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected);
+    EXPECT_EQ(Inside(Main().Session).Data.StatusText[0], "No Response");
 }
 
 TEST_F(MainWindowTest, BoardHangingUpDuringADownloadLeavesTheProfileIntact)
@@ -66,15 +71,16 @@ TEST_F(MainWindowTest, BoardHangingUpDuringADownloadLeavesTheProfileIntact)
     StartBoard();
     Start();
     ASSERT_TRUE(Connect());
-    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; });
     const QString profileBefore = ReadFile("13.ini");
     windows->frmSetup->DownloadButtonClick();
     board.reset(); // the line ends under the download
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.StatusText[2].rfind("Download Error. ", 0) == 0; }, 400))
-        << Main().Session.Data.StatusText[2];
+    ASSERT_TRUE(
+        TickUntil([this] { return Inside(Main().Session).Data.StatusText[2].rfind("Download Error. ", 0) == 0; }, 400))
+        << Inside(Main().Session).Data.StatusText[2];
     EXPECT_EQ(ReadFile("13.ini"), profileBefore);
-    TickUntil([this] { return !Main().Session.Data.Connected; }, 1500);
-    EXPECT_FALSE(Main().Session.Data.Connected) << "the failed polls that follow end the connection";
+    TickUntil([this] { return !Inside(Main().Session).Data.Connected; }, 1500);
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected) << "the failed polls that follow end the connection";
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
 }
 
@@ -93,12 +99,12 @@ TEST_F(MainWindowTest, HandEditedSettingsHaveDefinedMeanings)
     EXPECT_FALSE(Main().PortOpen()) << "\"yes please\" reads as 0: auto-connect off";
     Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(Main().Session.Data.StatusRefreshRate, 1);
-    EXPECT_EQ(Main().Session.Telemetry.HistoryLength, 1);
+    EXPECT_EQ(Inside(Main().Session).Data.StatusRefreshRate, 1);
+    EXPECT_EQ(Inside(Main().Session).Telemetry.HistoryLength, 1);
     EXPECT_FALSE(Main().Session.ShowCurrent()[1]);
     EXPECT_EQ(Main().Session.FaultNames()[0], "Over Current");
     Tick(50);
-    EXPECT_EQ(Main().Session.Shown.TemperatureValue, Main().Session.Telemetry.TemperatureMinValue)
+    EXPECT_EQ(Inside(Main().Session).Shown.TemperatureValue, Inside(Main().Session).Telemetry.TemperatureMinValue)
         << "equal received values give the minimum temperature, not a division by zero";
     EXPECT_TRUE(ReadFile("13.ini").contains("[Restore]")) << "the damaged profile keeps its sections";
 }

@@ -1,6 +1,7 @@
 // How often a session rewrites its INI files: each operation replaces a file at most once,
 // however many keys it fills in or stores.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "config/ConfigFile.h"
 #include "setup/BrushlessSetupWindow.h"
@@ -33,7 +34,7 @@ TEST_F(FileWritesTest, ConnectAndDownloadReplaceEachFileOncePerOperation)
     StartBoard();
     Start();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
     // Start-up fills the settings file, the connect's profile load fills both files, the setup
     // window's refresh fills the remembered setup, then its ranges and labels.
     EXPECT_EQ(replaced["Rotobench.ini"], 2);
@@ -41,17 +42,18 @@ TEST_F(FileWritesTest, ConnectAndDownloadReplaceEachFileOncePerOperation)
 
     replaced.clear();
     windows->frmSetup->DownloadButtonClick();
-    ASSERT_TRUE(
-        TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
+    ASSERT_TRUE(TickUntil([this] {
+        return Inside(Main().Session).Data.SetupValid && Inside(Main().Session).Data.StatusText[2].empty();
+    }));
     EXPECT_EQ(replaced, (std::map<QString, int>{{"13.ini", 1}}));
 
     // A second connect finds every key in place: nothing is rewritten at all.
     Main().Controls().ConnectVrHyperButton->click();
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }));
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }));
     replaced.clear();
     Main().Controls().ConnectVrHyperButton->click();
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; }));
     EXPECT_TRUE(replaced.empty()) << replaced.begin()->first.toStdString();
 }
 

@@ -2,6 +2,7 @@
 // pattern commands, what the board takes, the History marks, the telemetry, and the main
 // window's controls while a pattern runs.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "history/History.h"
 #include "link/Protocol.h"
@@ -48,6 +49,8 @@ protected:
         std::string error;
         const std::vector<TScriptCommand> commands = ParseScript(script, error);
         EXPECT_TRUE(error.empty()) << error;
+        // One runner follows the window's commands at a time: the last one lets go of them first.
+        runner.reset();
         runner = std::make_unique<TScriptRunner>(*windows, commands, out, err);
         runner->Start();
         return TickUntil([this] { return runner->Finished(); }, 60000);
@@ -214,14 +217,14 @@ TEST_F(MainPatternTest, OperatorControlsAreLockedWhileAPatternRunsAndStopEndsIt)
     // An entry that reaches the handler all the same sends nothing.
     Main().Controls().SpeedEdit->setText("3000");
     emit Main().Controls().SpeedEdit->keyPressed(Qt::Key_Return);
-    EXPECT_EQ(Main().Session.Data.SpeedSetpoint, 1200);
+    EXPECT_EQ(Inside(Main().Session).Data.SpeedSetpoint, 1200);
 
     // The main window's Stop, enabled also while the motor idles between two profiles.
     ASSERT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
     Main().Controls().StopVrHyperButton->click();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Pattern.Active(); }, 3000));
     EXPECT_EQ(Main().Session.Pattern.Ending().Kind, TPatternEnd::StopRequested);
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning);
     EXPECT_TRUE(Main().Controls().SpeedEdit->isEnabled());
     EXPECT_TRUE(Main().Controls().RunVrHyperButton->isEnabled());
     EXPECT_FALSE(Main().Controls().StopVrHyperButton->isEnabled());
@@ -238,11 +241,11 @@ TEST_F(MainPatternTest, ClosingThePatternWindowEndsThePatternAndStopsTheMotor)
     Main().Controls().PatternVrPowerButton->click();
     ASSERT_EQ(pattern.LoadPattern("bench.rbp"), "");
     pattern.RunStopButton->click();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.MotorMayBeRunning; }, 3000));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.MotorMayBeRunning; }, 3000));
     pattern.close();
     ASSERT_TRUE(TickUntil([this] { return !Main().Session.Pattern.Active(); }, 3000));
     EXPECT_EQ(Main().Session.Pattern.Ending().Kind, TPatternEnd::Closed);
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning);
     EXPECT_FALSE(Main().Controls().PatternVrPowerButton->isActive());
 }
 

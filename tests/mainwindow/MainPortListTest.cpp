@@ -1,6 +1,7 @@
 // The COM dialog's list of found ports while the dialog is open, with a stand-in for the
 // machine's serial ports.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "mainwindow/ComSettingsDialog.h"
 
@@ -67,7 +68,7 @@ TEST_F(PortListTest, AdapterPluggedInWhileTheDialogIsOpenShowsWithItsDescription
     Main().Controls().ComSetVrHyperButton->click();
     ASSERT_TRUE(listed) << "within two seconds of being plugged in";
     EXPECT_EQ(text, "/dev/ttyUSB0  (FT232R USB UART, FTDI, A50285BI)");
-    EXPECT_EQ(Main().Session.Data.ComPortName, "/dev/ttyUSB0");
+    EXPECT_EQ(Inside(Main().Session).Data.ComPortName, "/dev/ttyUSB0");
     EXPECT_TRUE(ReadFile("Rotobench.ini").contains("Com Port=/dev/ttyUSB0\n"));
 }
 
@@ -133,7 +134,7 @@ TEST_F(PortListTest, ShowsThePortInUseAndKeepsItsName)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ports = c.found;
-        Main().Session.Data.ComPortName = c.inUse.toStdString();
+        Inside(Main().Session).Data.ComPortName = c.inUse.toStdString();
         WriteSettings("[System]\nAuto Connect=0\nCom Port=" + c.inUse + "\nCom Port Index=0\n");
         QString shown;
         QTimer::singleShot(0, [&] {
@@ -142,7 +143,7 @@ TEST_F(PortListTest, ShowsThePortInUseAndKeepsItsName)
         });
         Main().Controls().ComSetVrHyperButton->click();
         EXPECT_EQ(shown, c.shownData);
-        EXPECT_EQ(Main().Session.Data.ComPortName, c.inUse.toStdString()) << "OK changes nothing unasked";
+        EXPECT_EQ(Inside(Main().Session).Data.ComPortName, c.inUse.toStdString()) << "OK changes nothing unasked";
         const QString ini = ReadFile("Rotobench.ini");
         EXPECT_TRUE(ini.contains("Com Port=" + c.inUse + "\n")) << ini.toStdString();
         EXPECT_TRUE(ini.contains(QString("Com Port Index=%1\n").arg(c.shownIndex))) << ini.toStdString();

@@ -1,6 +1,7 @@
 // A port that goes away during a connection and comes back under the same name, against the
 // simulated board on real pseudo-terminals behind a stable symbolic link.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "mainwindow/ComSettingsDialog.h"
 #include "mainwindow/Script.h"
@@ -46,7 +47,7 @@ protected:
         clock.start();
         while (!condition() && clock.elapsed() < seconds * 1000) {
             Tick();
-            if (Main().Session.Data.SequencerState == Action::SetSpeed)
+            if (Inside(Main().Session).Data.SequencerState == Action::SetSpeed)
                 ++setSpeedTicks;
         }
         return condition();
@@ -63,18 +64,19 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     Start();
     ASSERT_TRUE(Connect());
     windows->frmSetup->DownloadButtonClick();
-    ASSERT_TRUE(
-        TickUntil([this] { return Main().Session.Data.SetupValid && Main().Session.Data.StatusText[2].empty(); }));
+    ASSERT_TRUE(TickUntil([this] {
+        return Inside(Main().Session).Data.SetupValid && Inside(Main().Session).Data.StatusText[2].empty();
+    }));
     Main().Controls().SpeedEdit->setText("1000");
     Main().OnCmdRun();
-    ASSERT_TRUE(TickFor([this] { return Main().Session.Shown.SpeedValue > 0; }, 3));
+    ASSERT_TRUE(TickFor([this] { return Inside(Main().Session).Shown.SpeedValue > 0; }, 3));
 
     setSpeedTicks = 0;
     messages.clear();
     ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5));
     QElapsedTimer away;
     away.start();
-    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected);
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::BlinkingRed)
         << "blinking red: waiting for the port";
     EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Abort");
@@ -86,14 +88,16 @@ TEST_F(PortReturnTest, HungUpPortThatReturnsIsIdentifiedAgainAndPolledWithoutRes
     EXPECT_TRUE(messages.empty()) << "no box while waiting: "
                                   << (messages.empty() ? "" : messages[0].text.toStdString());
 
-    ASSERT_TRUE(TickFor([this] { return Main().Session.Data.Connected; }, 10)) << "identified again within 10 s";
+    ASSERT_TRUE(TickFor([this] { return Inside(Main().Session).Data.Connected; }, 10))
+        << "identified again within 10 s";
     EXPECT_GE(away.elapsed(), 2000) << "connected only once the new terminal was there";
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyGreen);
-    EXPECT_TRUE(Main().Session.Data.SetupValid) << "the board still holds the downloaded setup";
-    const uint32_t before = Main().Session.Link.Health().RequestsSent;
-    ASSERT_TRUE(TickFor([&] { return Main().Session.Link.Health().RequestsSent >= before + 5; }, 5)) << "polls resume";
-    EXPECT_EQ(Main().Session.Data.StatusRetryCount, 0);
-    EXPECT_GT(Main().Session.Shown.SpeedValue, 0) << "the display shows what the board reports";
+    EXPECT_TRUE(Inside(Main().Session).Data.SetupValid) << "the board still holds the downloaded setup";
+    const uint32_t before = Inside(Main().Session).Link.Health().RequestsSent;
+    ASSERT_TRUE(TickFor([&] { return Inside(Main().Session).Link.Health().RequestsSent >= before + 5; }, 5))
+        << "polls resume";
+    EXPECT_EQ(Inside(Main().Session).Data.StatusRetryCount, 0);
+    EXPECT_GT(Inside(Main().Session).Shown.SpeedValue, 0) << "the display shows what the board reports";
     EXPECT_EQ(setSpeedTicks, 0) << "no set-speed is sent";
     EXPECT_TRUE(Main().Controls().StopVrHyperButton->isEnabled()) << "the motor runs: the operator has Stop";
     EXPECT_FALSE(Main().Controls().RunVrHyperButton->isEnabled());
@@ -107,10 +111,10 @@ TEST_F(PortReturnTest, PortThatStaysAwayEndsTheConnectionOnceTheTimeIsUp)
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(TickFor([this] { return Main().Session.AwaitingPort(); }, 5));
     ASSERT_TRUE(TickFor([this] { return !Main().Session.AwaitingPort(); }, 5));
-    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected);
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_EQ(Main().Controls().ConnectVrHyperButton->caption(), "Connect");
-    EXPECT_EQ(Main().Session.Data.StatusText[2], link + " did not return.");
+    EXPECT_EQ(Inside(Main().Session).Data.StatusText[2], link + " did not return.");
     EXPECT_FALSE(Main().PortOpen());
 }
 
@@ -130,7 +134,7 @@ TEST_F(PortReturnTest, ScriptedConnectWaitsForThePortAndDisconnectEndsTheWait)
         ASSERT_TRUE(TickFor([&] { return runner.Finished(); }, 10)) << script;
         EXPECT_EQ(runner.ExitCode(), 0) << script << ": " << out.str() << err.str();
         if (std::string(script) == "connect") {
-            EXPECT_TRUE(Main().Session.Data.Connected);
+            EXPECT_TRUE(Inside(Main().Session).Data.Connected);
             // The same board goes away once more: it is killed, its link left behind.
             board->Terminate();
         } else {

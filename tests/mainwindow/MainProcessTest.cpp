@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <memory>
 #include <poll.h>
@@ -48,6 +49,27 @@ protected:
     }
 
     static int ExitCode(int status) { return TProgramRun::ExitCode(status); }
+
+    // The requests the board took, by name, in order (the board started with --log LogPath()).
+    std::string LogPath() const { return folder.filePath("board.log").toStdString(); }
+    QStringList Requests() const
+    {
+        QFile file(QString::fromStdString(LogPath()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList names;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            names << line.section(' ', 1, 1);
+        return names;
+    }
+    // Waits, reading nothing of the program's output, until the board's log satisfies wanted.
+    bool AwaitLog(const std::function<bool(const QStringList&)>& wanted, int limitMs = 15000) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!wanted(Requests()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return wanted(Requests());
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<TBoardProcess> board;
@@ -99,7 +121,7 @@ TEST_F(ProgramTest, QuitWithTheMotorRunningPutsAStopOnTheLineBeforeTheEnd)
 
 TEST_F(ProgramTest, SecondSignalEndsAtOnceWithoutTheCloseQuestion)
 {
-    StartBoard();
+    StartBoard({"--log", LogPath()});
     TProgramRun run({"--script", "connect; run 1500; wait 30"}, folder.path());
     ASSERT_TRUE(run.ReadLines("running at 1500 RPM")) << run.Errors();
     board->Pause(); // the stop gets no answer
@@ -110,8 +132,90 @@ TEST_F(ProgramTest, SecondSignalEndsAtOnceWithoutTheCloseQuestion)
     board->Resume();
     EXPECT_EQ(ExitCode(status), 128 + SIGTERM) << run.Errors();
     EXPECT_NE(run.Errors().find("again: ending without waiting"), std::string::npos) << run.Errors();
+    EXPECT_NE(run.Errors().find("a Stop frame was written to the port"), std::string::npos) << run.Errors();
     EXPECT_FALSE(run.ReadLines("[Motor Running]", 1, 500))
         << "the signal has dealt with the motor: closing asks nothing";
+    // The second signal's frame reached the board whole, after the last speed (the first
+    // signal's stop may still wait behind a poll the board never answered).
+    EXPECT_TRUE(AwaitLog([](const QStringList& r) { return r.lastIndexOf("stop") > r.lastIndexOf("set-speed"); }))
+        << Requests().join(' ').toStdString();
+}
+
+// A misspelt option must not open the window and report success.
+TEST_F(ProgramTest, UnknownOptionGivesTheUsageAndExitCode2)
+{
+    for (const char* option : {"--scirpt", "-jsno"}) {
+        TProgramRun run({option, "quit"}, folder.path());
+        EXPECT_EQ(ExitCode(run.Wait()), 2) << option;
+        EXPECT_NE(run.Errors().find(std::string("unknown option \"") + option + "\""), std::string::npos)
+            << run.Errors();
+        EXPECT_NE(run.Errors().find("Usage: rotobench [options]"), std::string::npos) << run.Errors();
+    }
+}
+
+// The board goes away while the motor runs: the end of the script cannot be a success.
+TEST_F(ProgramTest, ScriptThatEndsAfterTheBoardWasLostEndsNonZero)
+{
+    StartBoard();
+    TProgramRun run({"--script", "connect; run 1500; wait 3; quit"}, folder.path());
+    ASSERT_TRUE(run.ReadLines("running at 1500 RPM")) << run.Errors();
+    board->Terminate();
+    EXPECT_EQ(ExitCode(run.Wait()), 1) << run.Errors();
+    EXPECT_NE(run.Errors().find("The motor may still be running."), std::string::npos) << run.Errors();
+}
+
+// The first connect to a board kind adds its keys to the settings; a file that refuses the
+// write ends that connect once, with one box. The board is identified once, not on every tick.
+TEST_F(ProgramTest, RefusedWriteDuringConnectEndsItWithOneBox)
+{
+    StartBoard({"--log", LogPath()});
+    // A first run fills the settings with what the program reads before any board answers.
+    ASSERT_EQ(ExitCode(TProgramRun({"--script", "quit"}, folder.path()).Wait()), 0);
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.filePath("Rotobench.ini"), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    TProgramRun run({"--script", "connect; wait 1; quit"}, folder.path());
+    EXPECT_EQ(ExitCode(run.Wait()), 1) << run.Errors();
+    int boxes = 0;
+    for (const std::string& line : run.Lines)
+        boxes += line.rfind("[Connect Error]", 0) == 0;
+    for (std::string line; !(line = run.NextLine(200)).empty();)
+        boxes += line.rfind("[Connect Error]", 0) == 0;
+    EXPECT_EQ(boxes, 1) << run.Errors();
+    EXPECT_EQ(Requests().count("identify"), 1) << Requests().join(' ').toStdString();
+    EXPECT_EQ(Requests().count("status"), 0);
+}
+
+// A --telemetry reader that stops reading: the status polls go on and the script's stop
+// reaches the board before the reader reads again.
+TEST_F(ProgramTest, TelemetryReaderThatStopsReadingHoldsUpNeitherPollsNorTheStop)
+{
+    StartBoard({"--log", LogPath(), "--baud", "115200"});
+    // A poll every few ticks at a fast rate: the pipe of 4096 bytes is full within seconds, and
+    // the telemetry held for it soon after.
+    QFile settings(folder.filePath("Rotobench.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(settings.readAll());
+    settings.close();
+    WriteFile("Rotobench.ini", QString(text).replace("Auto Connect=0\n", "Baud Rate=115200\nAuto Connect=0\n"
+                                                                         "[Information Not Available]\n"
+                                                                         "Status Refresh Rate_X10mS=1\n"));
+    TProgramRun run({"--telemetry", "--script", "connect; run 1500; wait 10; stop; wait 1; quit"}, folder.path(), false,
+                    RotobenchProgram, [] { fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096); });
+    ASSERT_TRUE(AwaitLog([](const QStringList& r) { return r.contains("set-speed"); }));
+    const auto full = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Full: a line goes into the pipe whole or not at all, and none is near 1.5 KiB.
+    constexpr int kFullPipe = 4096 - 1536;
+    while (run.OutputWaiting() < kFullPipe && std::chrono::steady_clock::now() < full)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(run.OutputWaiting(), kFullPipe);
+    const int polls = Requests().count("status");
+    EXPECT_TRUE(AwaitLog([polls](const QStringList& r) { return r.count("status") >= polls + 10; }));
+    EXPECT_TRUE(AwaitLog([](const QStringList& r) { return r.lastIndexOf("stop") > r.lastIndexOf("set-speed"); }))
+        << Requests().join(' ').toStdString();
+    EXPECT_GE(run.OutputWaiting(), kFullPipe); // still unread
+    // The lines that could not wait were dropped and counted.
+    EXPECT_TRUE(run.ReadLines(" dropped=", 1, 20000));
+    EXPECT_EQ(ExitCode(run.Wait()), 0) << run.Errors();
 }
 
 TEST_F(ProgramTest, StartUpWriteFailureEndsAScriptedRunNonZero)

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,6 +298,10 @@ TEST_F(ReadabilityTest, EveryWindowAndEveryBoxHasReadableTextsThatFit)
         {"About box", windows->AboutBox.get()},
         {"History window", windows->frmHistory.get()},
     };
+    // Without a board the instruments are dimmed on purpose: their dashes are no readings and
+    // must recede. Their texts are judged as they show a board's readings, undimmed.
+    for (QGraphicsEffect* dim : windows->frmMain->findChildren<QGraphicsEffect*>())
+        dim->setEnabled(false);
     for (const auto& [name, window] : windowsToOpen) {
         Open(window);
         m_problems << Problems(window, name);

@@ -1,6 +1,7 @@
 // Scripted sessions through the real windows against the simulated board, and the
 // telemetry lines they print.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "mainwindow/Script.h"
 #include "mainwindow/UnattendedRun.h"
@@ -22,6 +23,8 @@ protected:
         std::string error;
         const std::vector<TScriptCommand> commands = ParseScript(script, error);
         EXPECT_TRUE(error.empty()) << error;
+        // One runner follows the window's commands at a time: the last one lets go of them first.
+        runner.reset();
         runner = std::make_unique<TScriptRunner>(*windows, commands, out, err);
         runner->OnFinished = [this](int, bool end) { endedProgram = end; };
         runner->Start();
@@ -88,7 +91,7 @@ TEST_F(MainScriptTest, RunIsRefusedWhileTheBoardHoldsAnotherSetup)
     ASSERT_TRUE(RunScript("connect; run 1500"));
     EXPECT_EQ(runner->ExitCode(), 1);
     EXPECT_NE(runner->FailureText().find("download it first"), std::string::npos) << runner->FailureText();
-    EXPECT_EQ(Main().Session.Data.RequestedAction, Action::Idle) << "nothing was asked of the board";
+    EXPECT_EQ(Inside(Main().Session).Data.RequestedAction, Action::Idle) << "nothing was asked of the board";
 }
 
 TEST_F(MainScriptTest, DownloadFailureReportsTheStatusBarText)
@@ -98,7 +101,7 @@ TEST_F(MainScriptTest, DownloadFailureReportsTheStatusBarText)
     ASSERT_TRUE(RunScript("connect"));
     ASSERT_EQ(runner->ExitCode(), 0) << err.str();
     EXPECT_FALSE(endedProgram) << "without quit the program goes on";
-    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; });
     board->Pause();
     ASSERT_TRUE(RunScript("download; quit"));
     board->Resume();
@@ -115,7 +118,7 @@ TEST_F(MainScriptTest, StoredValueOutsideItsRangeFailsTheDownload)
     EXPECT_EQ(runner->ExitCode(), 1);
     EXPECT_EQ(runner->FailureText(),
               "The setup was not downloaded: \"Motor Speed\" is 65000, outside its range of 100 to 8000.");
-    EXPECT_FALSE(Main().Session.Data.SetupValid) << "the board was sent nothing";
+    EXPECT_FALSE(Inside(Main().Session).Data.SetupValid) << "the board was sent nothing";
 }
 
 TEST_F(MainScriptTest, DownloadThatCannotBeStoredEndsTheRunWithTheReason)
@@ -124,7 +127,7 @@ TEST_F(MainScriptTest, DownloadThatCannotBeStoredEndsTheRunWithTheReason)
     Start();
     ASSERT_TRUE(RunScript("connect"));
     ASSERT_EQ(runner->ExitCode(), 0) << err.str();
-    TickUntil([this] { return Main().Session.Data.SequencerState == Action::Idle; });
+    TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Idle; });
     {
         TFullDisk full;
         ASSERT_TRUE(RunScript("download; quit"));

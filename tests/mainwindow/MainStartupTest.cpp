@@ -1,5 +1,6 @@
 // Start-up: the demo switch, the settings written on a first start, placement, the port error.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "mainwindow/ComSettingsDialog.h"
 #include "setup/BrushSetupWindow.h"
@@ -25,7 +26,7 @@ TEST_F(MainWindowTest, DemoSwitchIsReadUpToTheFirstEmptyArgument)
     };
     for (const auto& c : cases) {
         TfrmMain frmMain(c.arguments);
-        EXPECT_EQ(frmMain.Session.Data.DemoMode, c.demo) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(Inside(frmMain.Session).Data.DemoMode, c.demo) << c.arguments.join(' ').toStdString();
     }
 }
 
@@ -73,7 +74,7 @@ TEST_F(MainWindowTest, MissingPortShowsThePortErrorAndStaysDisconnected)
     EXPECT_TRUE(messages[0].detail.contains("/dev/rb-missing"));
     EXPECT_EQ(Main().Controls().ComVrBlinkLed->ledPalette(), TLedPalette::SteadyRed);
     EXPECT_EQ(Main().Controls().StatusBarVrScrollText->text(), "  Not Connected    ");
-    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected);
 }
 
 TEST_F(MainWindowTest, PortNameLongerThanNineteenCharactersIsRefusedNotCut)
@@ -104,8 +105,8 @@ TEST_F(MainWindowTest, ComSettingsOkWritesTheFiveKeysAndCancelNothing)
     EXPECT_TRUE(afterOk.contains("Com Port Index=2\n"));
     EXPECT_TRUE(afterOk.contains("Baud Rate Index=4\n"));
     EXPECT_TRUE(afterOk.contains("Auto Connect=0\n"));
-    EXPECT_EQ(Main().Session.Data.ComPortName, "COM3");
-    EXPECT_EQ(Main().Session.Data.BaudRate, 19200);
+    EXPECT_EQ(Inside(Main().Session).Data.ComPortName, "COM3");
+    EXPECT_EQ(Inside(Main().Session).Data.BaudRate, 19200);
 
     QTimer::singleShot(0, [&] {
         dialog.COMPortComboBox->setCurrentIndex(5);

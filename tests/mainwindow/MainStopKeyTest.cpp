@@ -1,6 +1,7 @@
 // The stop key: Ctrl+Space in any window, Esc where it means nothing else, sent to the widget
 // that has the focus as the window system would, with the motor running on the simulated board.
 #include "MainTestSupport.h"
+#include "support/SessionInside.h"
 
 #include "about/About.h"
 #include "history/History.h"
@@ -119,7 +120,7 @@ TEST_F(StopKeyTest, StopKeyStopsTheMotorOnTheBoardAndDoesNothingOnceItIsStopped)
     windows->frmHistory->show();
     Press(windows->frmHistory.get(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(TickUntil([this] { return Main().Controls().RunVrHyperButton->isEnabled(); }));
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning) << "the board acknowledged the stop";
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning) << "the board acknowledged the stop";
     EXPECT_EQ(Logged("stop"), 1);
 
     Press(&Main(), Qt::Key_Space, Qt::ControlModifier);

@@ -5,6 +5,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/Windows.h"
 #include "support/BoardProcess.h"
+#include "support/SessionInside.h"
 #include "widgets/Dialogs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/NumericEdit.h"
@@ -152,7 +153,7 @@ protected:
 
     bool Connect()
     {
-        return TickUntil([this] { return Main().Session.Data.Connected; });
+        return TickUntil([this] { return Inside(Main().Session).Data.Connected; });
     }
 
     QTemporaryDir folder;

@@ -1,4 +1,5 @@
 #include "RandomSession.h"
+#include "support/SessionInside.h"
 
 #include "config/ConfigFile.h"
 #include "link/Protocol.h"
@@ -196,7 +197,7 @@ void RandomSessionTest::NoteSpeedAsked()
 {
     const TSetupWindowBase* setup = Main().ActiveSetupWindow();
     const int limit = setup ? setup->SpeedLimit() : std::numeric_limits<int>::max();
-    const int speed = Main().Session.Data.SpeedSetpoint;
+    const int speed = Inside(Main().Session).Data.SpeedSetpoint;
     auto [entry, added] = m_askedSpeeds.emplace(speed, limit);
     if (!added)
         entry->second = std::max(entry->second, limit);
@@ -205,13 +206,13 @@ void RandomSessionTest::NoteSpeedAsked()
 
 void RandomSessionTest::NoteStopAsked()
 {
-    if (!Main().Session.Data.Connected)
+    if (!Inside(Main().Session).Data.Connected)
         return;
     ReadBoardLog();
     m_stopPending = true;
     m_stopsBeforeAsk = m_reached.Stops;
-    m_motorMayRunAtAsk = Main().Session.Data.MotorMayBeRunning;
-    m_stopUnderWayAtAsk = Main().Session.Data.SequencerState == Action::Stop;
+    m_motorMayRunAtAsk = Inside(Main().Session).Data.MotorMayBeRunning;
+    m_stopUnderWayAtAsk = Inside(Main().Session).Data.SequencerState == Action::Stop;
 }
 
 std::vector<std::string> RandomSessionTest::BoardRequests() const
@@ -225,7 +226,7 @@ std::vector<std::string> RandomSessionTest::BoardRequests() const
 
 std::string RandomSessionTest::TextShown() const
 {
-    const auto& text = windows->frmMain->Session.Data.StatusText;
+    const auto& text = Inside(windows->frmMain->Session).Data.StatusText;
     return text[0] + " " + text[1] + " " + text[2];
 }
 
@@ -295,7 +296,7 @@ std::string RandomSessionTest::ReadBoardLog()
 // Every Stop asked reaches the board, or the window says it did not.
 std::string RandomSessionTest::CheckStop()
 {
-    const TSequencerData& data = Main().Session.Data;
+    const TSequencerData& data = Inside(Main().Session).Data;
     // A Stop the lost port did not carry is owed to the board's return.
     if (!m_stopPending || data.StopRequested || data.SequencerState == Action::Stop ||
         data.RequestedAction == Action::Stop || Main().Session.AwaitingPort())
@@ -338,7 +339,7 @@ void RandomSessionTest::SessionTick()
         m_failure = CheckPortWait();
 
     const TBoardSession& session = Main().Session;
-    if (!session.Data.Connected || session.StatusReplies() != m_lastReplies) {
+    if (!Inside(session).Data.Connected || session.StatusReplies() != m_lastReplies) {
         m_lastReplies = session.StatusReplies();
         m_ticksWithoutReply = 0;
     } else if (++m_ticksWithoutReply > (m_maxStatusRetries + 3) * 200 && m_failure.empty()) {
@@ -350,7 +351,7 @@ void RandomSessionTest::SessionTick()
 std::string RandomSessionTest::CheckControls() const
 {
     const TfrmMain& main = *windows->frmMain;
-    const TSequencerData& data = main.Session.Data;
+    const TSequencerData& data = Inside(main.Session).Data;
     if (data.SequencerState != Action::Idle || data.RequestedAction != Action::Idle)
         return {};
     if (main.Session.AwaitingPort()) {
@@ -384,7 +385,7 @@ std::string RandomSessionTest::CheckControls() const
 std::string RandomSessionTest::CheckPortWait()
 {
     if (!Main().Session.AwaitingPort()) {
-        if (m_portWaitStart && Main().Session.Data.Connected)
+        if (m_portWaitStart && Inside(Main().Session).Data.Connected)
             ++m_reached.PortReturns;
         m_portWaitStart.reset();
         return {};
@@ -460,7 +461,7 @@ bool RandomSessionTest::Run(const TSessionAction& action, std::string& failure)
     for (int i = 0; i < action.Ticks && m_failure.empty(); ++i)
         SessionTick();
     failure = m_failure.empty() ? CheckAfterStep() : m_failure;
-    m_reached.ConnectedSteps += Main().Session.Data.Connected ? 1 : 0;
+    m_reached.ConnectedSteps += Inside(Main().Session).Data.Connected ? 1 : 0;
     return failure.empty();
 }
 
@@ -491,7 +492,7 @@ bool RandomSessionTest::RunSeed(uint32_t seed, int steps, std::vector<std::strin
         TSessionAction action{kind->Name, kind->DrawArgument(random), Pick<int>(random, {5, 20, 40, 80, 150, 300})};
         lines.push_back(action.Line());
         if (std::getenv("ROTOBENCH_SESSION_TRACE"))
-            lines.back() += Main().Session.Data.Connected ? " (connected)" : "";
+            lines.back() += Inside(Main().Session).Data.Connected ? " (connected)" : "";
         if (!Run(action, failure))
             return false;
     }

@@ -1,6 +1,7 @@
 // The operator's actions of a random session: what each does through the real windows, and
 // how its argument is drawn.
 #include "RandomSession.h"
+#include "support/SessionInside.h"
 
 #include "mainwindow/ComSettingsDialog.h"
 #include "pattern/PatternWindow.h"
@@ -34,13 +35,13 @@ std::vector<RandomSessionTest::TActionKind> RandomSessionTest::ActionTable()
     return {
         {"connect", 10, NoArgument,
          [this](const std::string&) {
-             if (!Main().Session.Data.Connected)
+             if (!Inside(Main().Session).Data.Connected)
                  ClickIfEnabled(Main().Controls().ConnectVrHyperButton);
          }},
         // While a lost port is awaited, the same button ends the wait.
         {"abort", 3, NoArgument,
          [this](const std::string&) {
-             if (Main().Session.Data.Connected || Main().Session.AwaitingPort()) {
+             if (Inside(Main().Session).Data.Connected || Main().Session.AwaitingPort()) {
                  NoteStopAsked();
                  ClickIfEnabled(Main().Controls().ConnectVrHyperButton);
              }

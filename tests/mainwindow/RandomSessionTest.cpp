@@ -3,6 +3,7 @@
 // ROTOBENCH_SESSION_SEED and ROTOBENCH_SESSION_STEPS run one longer session instead of the
 // fixed seeds (scripts/random-sessions.sh); ROTOBENCH_SESSION_TRACE=1 prints every session run.
 #include "RandomSession.h"
+#include "support/SessionInside.h"
 
 #include "widgets/HyperButton.h"
 
@@ -79,11 +80,11 @@ TEST_F(RandomSessionTest, ReachesNoBoardButItsOwn)
 {
     std::string failure;
     ASSERT_TRUE(Replay({"start brushless-5 200"}, failure)) << failure;
-    ASSERT_TRUE(Main().Session.Data.Connected);
+    ASSERT_TRUE(Inside(Main().Session).Data.Connected);
     char line[PATH_MAX];
-    ASSERT_NE(realpath(Main().Session.Data.ComPortName.c_str(), line), nullptr);
+    ASSERT_NE(realpath(Inside(Main().Session).Data.ComPortName.c_str(), line), nullptr);
     ASSERT_TRUE(Replay({"hangup - 0"}, failure)) << failure;
-    ASSERT_TRUE(TickUntil([this] { return !Main().Session.Data.Connected; }, 3000));
+    ASSERT_TRUE(TickUntil([this] { return !Inside(Main().Session).Data.Connected; }, 3000));
 
     // Another board takes the freed line; its number comes back once the kernel has let it go.
     const QString otherLog = folder.filePath("other-board.log");
@@ -99,7 +100,7 @@ TEST_F(RandomSessionTest, ReachesNoBoardButItsOwn)
         GTEST_SKIP() << "another process holds the freed line " << line;
 
     ASSERT_TRUE(Replay({"connect - 300", "run 1500 100"}, failure)) << failure;
-    EXPECT_FALSE(Main().Session.Data.Connected);
+    EXPECT_FALSE(Inside(Main().Session).Data.Connected);
     EXPECT_EQ(ReadFile("other-board.log"), "") << "the session's program talked to another board";
 }
 
@@ -139,7 +140,7 @@ protected:
     {
         std::string failure;
         ASSERT_TRUE(Replay({"start brushless-5 200", "run 1500 100"}, failure)) << failure;
-        ASSERT_TRUE(Main().Session.Data.MotorMayBeRunning);
+        ASSERT_TRUE(Inside(Main().Session).Data.MotorMayBeRunning);
     }
 
     size_t StopsLogged() const
@@ -158,17 +159,17 @@ TEST_F(StopCheck, TakesTheStopUnderWayForAStopPressedMeanwhile)
     StartRunning();
     const size_t before = StopsLogged();
     Main().Controls().StopVrHyperButton->click();
-    ASSERT_TRUE(TickUntil([this] { return Main().Session.Data.SequencerState == Action::Stop; }));
+    ASSERT_TRUE(TickUntil([this] { return Inside(Main().Session).Data.SequencerState == Action::Stop; }));
     // This tick sends the stop; its acknowledge is read at the start of the next one.
     Tick();
     for (int waited = 0; waited < 2000 && StopsLogged() == before; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(StopsLogged(), before + 1);
-    ASSERT_EQ(Main().Session.Data.SequencerState, Action::Stop);
+    ASSERT_EQ(Inside(Main().Session).Data.SequencerState, Action::Stop);
 
     std::string failure;
     EXPECT_TRUE(Replay({"stop - 50"}, failure)) << failure;
-    EXPECT_FALSE(Main().Session.Data.MotorMayBeRunning);
+    EXPECT_FALSE(Inside(Main().Session).Data.MotorMayBeRunning);
     EXPECT_EQ(StopsLogged(), before + 1) << "the stop under way served; none other was needed";
 }
 
@@ -178,8 +179,8 @@ TEST_F(StopCheck, ReportsAStopThatTheProgramDropped)
     std::string failure;
     ASSERT_TRUE(Replay({"stop - 0"}, failure)) << failure;
     // What a faulty program would do: the request forgotten before it went out.
-    Main().Session.Data.StopRequested = false;
-    Main().Session.Data.RequestedAction = Action::Idle;
+    Inside(Main().Session).Data.StopRequested = false;
+    Inside(Main().Session).Data.RequestedAction = Action::Idle;
     EXPECT_FALSE(Replay({"connect - 50"}, failure));
     EXPECT_NE(failure.find("a Stop never reached the board and the window did not say so"), std::string::npos)
         << failure;

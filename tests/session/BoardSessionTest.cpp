@@ -1,6 +1,7 @@
 // The session's own half, without a window: whether there is a motor to stop, what an abort
 // leaves behind, the demo board's identity and what a board description sets.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 namespace sequencer_test {
 namespace {
@@ -62,15 +63,15 @@ TEST(SessionAbort, EndsTheConnectionAndForgetsTheBoard)
     // The abort reloads the board description; this session has no files to read it from.
     counting.DescribeBoard = [](uint8_t, uint8_t, const TBoardDescription& previous) { return previous; };
     for (TBoardSession* s : {&session, &counting}) {
-        s->Data.Connected = true;
-        s->Data.SetupValid = true;
-        s->Data.MotorMayBeRunning = true;
-        s->Data.StatusText[0] = "Connected to HX7720MCU0";
-        s->Data.StatusText[2] = "Speed command failed";
-        s->Data.SpeedSetpoint = 1500;
-        s->Data.RequestedAction = Action::Run;
-        s->Shown = TTelemetryValues{.SpeedValue = 1480, .TemperatureValue = 61, .ForwardDirection = false};
-        s->Link.AssumeIdentity(19, 1, 0x10);
+        Inside(*s).Data.Connected = true;
+        Inside(*s).Data.SetupValid = true;
+        Inside(*s).Data.MotorMayBeRunning = true;
+        Inside(*s).Data.StatusText[0] = "Connected to HX7720MCU0";
+        Inside(*s).Data.StatusText[2] = "Speed command failed";
+        Inside(*s).Data.SpeedSetpoint = 1500;
+        Inside(*s).Data.RequestedAction = Action::Run;
+        Inside(*s).Shown = TTelemetryValues{.SpeedValue = 1480, .TemperatureValue = 61, .ForwardDirection = false};
+        Inside(*s).Link.AssumeIdentity(19, 1, 0x10);
     }
     host.calls.clear();
     session.AbortSequence();
@@ -79,16 +80,17 @@ TEST(SessionAbort, EndsTheConnectionAndForgetsTheBoard)
 
     EXPECT_EQ(closes, 1);
     for (const TBoardSession* s : {&session, &counting}) {
-        EXPECT_FALSE(s->Data.Connected);
-        EXPECT_FALSE(s->Data.SetupValid);
-        EXPECT_EQ(s->Data.StatusText[0], "Not Connected");
-        EXPECT_EQ(s->Data.StatusText[1], TBoardSession::MotorMayBeRunningText) << "the motor took a speed";
-        EXPECT_EQ(s->Data.StatusText[2], "") << "an old failure is not left beside the new state";
-        EXPECT_EQ(s->Data.SpeedSetpoint, 0);
-        EXPECT_EQ(s->Data.RequestedAction, ShowStatus) << "the pending run is dropped";
-        EXPECT_EQ(s->Link.ControlTypeCode(), 0) << "the next board is identified afresh";
-        EXPECT_EQ(s->Link.FirmwareVersion(), 0);
-        EXPECT_EQ(s->Shown, TTelemetryValues{.ForwardDirection = false}) << "a board at rest, the direction kept";
+        EXPECT_FALSE(Inside(*s).Data.Connected);
+        EXPECT_FALSE(Inside(*s).Data.SetupValid);
+        EXPECT_EQ(Inside(*s).Data.StatusText[0], "Not Connected");
+        EXPECT_EQ(Inside(*s).Data.StatusText[1], TBoardSession::MotorMayBeRunningText) << "the motor took a speed";
+        EXPECT_EQ(Inside(*s).Data.StatusText[2], "") << "an old failure is not left beside the new state";
+        EXPECT_EQ(Inside(*s).Data.SpeedSetpoint, 0);
+        EXPECT_EQ(Inside(*s).Data.RequestedAction, ShowStatus) << "the pending run is dropped";
+        EXPECT_EQ(Inside(*s).Link.ControlTypeCode(), 0) << "the next board is identified afresh";
+        EXPECT_EQ(Inside(*s).Link.FirmwareVersion(), 0);
+        EXPECT_EQ(Inside(*s).Shown, TTelemetryValues{.ForwardDirection = false})
+            << "a board at rest, the direction kept";
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"AbortSequence", "ShowDisconnected", "LoadBoardProfile",
                                                "ReopenSetupForm", "ConnectionEnded"}));
@@ -104,9 +106,9 @@ TEST_F(SequencerFixture, DemoBoardIsTheFirstBrushlessBoard)
     };
     host.SetDemoIdentity();
     host.LoadBoardProfile();
-    EXPECT_EQ(host.Link.ControlTypeCode(), 19);
-    EXPECT_EQ(host.Link.DeviceTypeCode(), 1);
-    EXPECT_EQ(host.Link.FirmwareVersion(), 0x10);
+    EXPECT_EQ(Inside(host).Link.ControlTypeCode(), 19);
+    EXPECT_EQ(Inside(host).Link.DeviceTypeCode(), 1);
+    EXPECT_EQ(Inside(host).Link.FirmwareVersion(), 0x10);
     EXPECT_EQ(askedControl, 19);
     EXPECT_EQ(askedDevice, 1);
 }
@@ -140,14 +142,15 @@ TEST_F(SequencerFixture, BoardDescriptionSetsTheDecoderAndTheTexts)
     board.FaultNames = {"Over Current", "Over Voltage", "Over Temperature", "", "", "", "", "Hall Sensor"};
     board.Phases[1] = {true, "Phase-Y Current", 120, 60, 80};
     host.DescribeBoard = [&](uint8_t, uint8_t, const TBoardDescription&) { return board; };
-    host.Telemetry.OscillatorMHz = 99;
+    Inside(host).Telemetry.OscillatorMHz = 99;
     host.LoadBoardProfile();
 
-    EXPECT_EQ(host.Telemetry.RpmFormulaType, 3);
-    EXPECT_EQ(host.Telemetry.VelocityPulseDecimation, 4);
-    EXPECT_EQ(host.Telemetry.Timer5PreScaler, 8);
-    EXPECT_EQ(host.Telemetry.OscillatorMHz, host.Link.OscillatorMHz()) << "the oscillator is the board's own";
-    EXPECT_EQ(host.Telemetry.CurrentYMaxReceived, 120);
+    EXPECT_EQ(Inside(host).Telemetry.RpmFormulaType, 3);
+    EXPECT_EQ(Inside(host).Telemetry.VelocityPulseDecimation, 4);
+    EXPECT_EQ(Inside(host).Telemetry.Timer5PreScaler, 8);
+    EXPECT_EQ(Inside(host).Telemetry.OscillatorMHz, Inside(host).Link.OscillatorMHz())
+        << "the oscillator is the board's own";
+    EXPECT_EQ(Inside(host).Telemetry.CurrentYMaxReceived, 120);
     EXPECT_EQ(data.StatusRefreshRate, 25);
     EXPECT_EQ(data.DeviceName, "HX7720MCU0");
     EXPECT_EQ(data.DownloadedChecksum, 0x1234);

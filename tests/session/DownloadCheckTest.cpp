@@ -1,6 +1,7 @@
 // A verified download: the board is identified again after the download and the setup counts
 // only when it reports the checksum of the block sent.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 namespace {
 
@@ -27,32 +28,32 @@ TEST_F(SequencerFixture, VerifiedDownloadCountsOnlyWhenTheBoardReportsTheChecksu
     };
     for (const auto& c : cases) {
         FakeHost fresh;
-        Connected(fresh.Data, fresh);
-        fresh.Data.SetupValid = false;
-        fresh.Data.VerifyDownload = c.verify;
-        fresh.Data.DownloadedChecksum = 0x04E5;
+        Connected(Inside(fresh).Data, fresh);
+        Inside(fresh).Data.SetupValid = false;
+        Inside(fresh).Data.VerifyDownload = c.verify;
+        Inside(fresh).Data.DownloadedChecksum = 0x04E5;
         fresh.boardChecksum = c.boardChecksum;
         fresh.results["IdentifyBoard"] = {c.identifyResult};
-        fresh.Data.SequencerState = Download;
+        Inside(fresh).Data.SequencerState = Download;
         for (int i = 0; i < 4; ++i)
-            fresh.Sequencer.Timer1Timer();
+            Inside(fresh).Sequencer.Timer1Timer();
         EXPECT_EQ(fresh.Count("SetupStored"), 1) << c.name;
         EXPECT_EQ(fresh.Count("IdentifyBoard"), c.verify ? 1 : 0) << c.name;
-        EXPECT_EQ(fresh.Data.SetupValid, c.valid) << c.name;
-        EXPECT_TRUE(fresh.Data.Connected) << c.name << ": the connection stands";
-        EXPECT_FALSE(fresh.Data.VerifyingDownload) << c.name;
-        EXPECT_EQ(fresh.Data.StatusText[2], c.statusText) << c.name;
+        EXPECT_EQ(Inside(fresh).Data.SetupValid, c.valid) << c.name;
+        EXPECT_TRUE(Inside(fresh).Data.Connected) << c.name << ": the connection stands";
+        EXPECT_FALSE(Inside(fresh).Data.VerifyingDownload) << c.name;
+        EXPECT_EQ(Inside(fresh).Data.StatusText[2], c.statusText) << c.name;
         EXPECT_EQ(fresh.Count("SetStopModeCtrls"), c.valid ? 1 : 0) << c.name << ": Run is offered only when valid";
         if (*c.check) {
             EXPECT_EQ(fresh.Count(c.check), 1) << c.name;
         }
         EXPECT_EQ(fresh.Count("ShowSetupForm(true)"), 0) << c.name << ": no second connect";
-        EXPECT_EQ(fresh.Data.SequencerState, Idle) << c.name;
+        EXPECT_EQ(Inside(fresh).Data.SequencerState, Idle) << c.name;
 
         // Run stays refused while the setup is not valid.
-        fresh.Data.RequestedAction = Action::Run;
+        Inside(fresh).Data.RequestedAction = Action::Run;
         for (int i = 0; i < 3; ++i)
-            fresh.Sequencer.Timer1Timer();
+            Inside(fresh).Sequencer.Timer1Timer();
         EXPECT_EQ(fresh.Count("SendSpeedCommand"), c.valid ? 1 : 0) << c.name;
     }
 }

@@ -1,8 +1,12 @@
 // A port that went away during a connection: its clock, and the session that waits for it,
 // opens it again and identifies the board, against a scripted link.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
+#include "config/ConfigFile.h"
 #include "session/PortReturn.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -138,6 +142,57 @@ TEST_F(PortReturnSession, StopThatTheLostPortDidNotCarryIsSentFirstOnReturn)
     EXPECT_EQ(host.Count("SendSpeedCommand"), 0);
 }
 
+// The board answers, but its description cannot be written (a full disk, a folder that cannot
+// be written): the connect ends once and says so once, never retried on every tick. A board
+// that came back with the motor that may run first gets the stop it is owed.
+TEST_F(PortReturnSession, RefusedDescriptionEndsTheConnectOnceAfterTheStopItOwes)
+{
+    for (const bool motorRunning : {false, true}) {
+        SCOPED_TRACE(motorRunning ? "a port that returned with the motor running" : "a connect");
+        FakeHost& h = host;
+        if (motorRunning) {
+            Connected(data, h);
+            data.SequencerState = PollStatus;
+            data.MotorMayBeRunning = true;
+            LosePortDuringAPoll();
+            ASSERT_TRUE(h.AwaitingPort());
+            h.port.lost = false;
+            portBack = true;
+        } else {
+            data.Connected = false;
+            data.SequencerState = Idle;
+            data.RequestedAction = Identify;
+        }
+        h.calls.clear();
+        // The identified board's keys are refused; the abort's own description is already there.
+        const auto described = h.DescribeBoard;
+        h.DescribeBoard = [described, refused = false](uint8_t type, uint8_t device,
+                                                       const TBoardDescription& previous) mutable {
+            if (refused)
+                return described(type, device, previous);
+            refused = true;
+            throw TConfigWriteError("Unable to write to Rotobench.ini");
+        };
+        Run(300);
+        h.DescribeBoard = described;
+        EXPECT_FALSE(data.Connected);
+        EXPECT_EQ(h.Count("IdentifyBoard"), 1);
+        EXPECT_EQ(h.Count("ShowConnectRefused"), 1);
+        EXPECT_EQ(h.refusal, "Connect Error. Unable to write to Rotobench.ini");
+        EXPECT_EQ(data.StatusText[0], h.refusal);
+        EXPECT_EQ(h.Count("SendStopCommand"), motorRunning ? 1 : 0);
+        EXPECT_EQ(h.Count("PollStatus"), 0);
+        EXPECT_EQ(h.Count("SendSpeedCommand"), 0);
+        if (motorRunning) {
+            const auto stop = std::find(h.calls.begin(), h.calls.end(), "SendStopCommand");
+            EXPECT_LT(stop - h.calls.begin(), std::find(stop, h.calls.end(), "AbortSequence") - h.calls.begin())
+                << "the stop goes out before the connection ends";
+            EXPECT_FALSE(data.MotorMayBeRunning);
+        }
+        EXPECT_FALSE(h.AwaitingPort());
+    }
+}
+
 TEST_F(PortReturnSession, BoardThatDoesNotAnswerOnTheReturnedPortIsTriedAgainASecondLater)
 {
     LosePortDuringAPoll();
@@ -195,14 +250,14 @@ TEST_F(PortReturnSession, FailedPollsAbortAsBeforeWhenThePortIsThereOrWaitingIsO
     } cases[] = {{"silent board", false, 60}, {"lost port, waiting off", true, 0}};
     for (const auto& c : cases) {
         FakeHost fresh;
-        fresh.Data.ComPortName = "/dev/rotobench";
-        Connected(fresh.Data, fresh);
-        fresh.Data.SequencerState = PollStatus;
+        Inside(fresh).Data.ComPortName = "/dev/rotobench";
+        Connected(Inside(fresh).Data, fresh);
+        Inside(fresh).Data.SequencerState = PollStatus;
         fresh.port.lost = c.lost;
         fresh.PortReturn.SetLimitSeconds(c.reconnectSeconds);
         fresh.results["PollStatus"] = {4, 4, 4, 4, 4, 4};
         for (int i = 0; i < 40 && fresh.Count("AbortSequence") == 0; ++i)
-            fresh.Sequencer.Timer1Timer();
+            Inside(fresh).Sequencer.Timer1Timer();
         EXPECT_EQ(fresh.Count("PollStatus"), 6) << c.name;
         EXPECT_EQ(fresh.Count("AbortSequence"), 1) << c.name;
         EXPECT_EQ(fresh.Count("ShowPortLost"), 0) << c.name;

@@ -5,6 +5,7 @@
 #include "link/SerialPort.h"
 #include "session/BoardSession.h"
 #include "session/Sequencer.h"
+#include "support/SessionInside.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,12 @@ public:
     {
         calls.push_back(matched ? "ShowDownloadCheck(true)" : "ShowDownloadCheck(false)");
     }
+    void ShowConnectRefused(const std::string& text) override
+    {
+        calls.push_back("ShowConnectRefused");
+        refusal = text;
+    }
+    std::string refusal; // the text of the last refused connect
 
     int Count(const std::string& call) const
     {
@@ -91,10 +98,10 @@ public:
         // The profile holds what the test set.
         DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription& previous) {
             TBoardDescription board = previous;
-            board.StatusRefreshRate = Data.StatusRefreshRate;
-            board.DownloadedChecksum = Data.DownloadedChecksum;
-            board.DeviceName = Data.DeviceName;
-            board.HistoryLength = Telemetry.HistoryLength;
+            board.StatusRefreshRate = Inside(*this).Data.StatusRefreshRate;
+            board.DownloadedChecksum = Inside(*this).Data.DownloadedChecksum;
+            board.DeviceName = Inside(*this).Data.DeviceName;
+            board.HistoryLength = Inside(*this).Telemetry.HistoryLength;
             return board;
         };
     }
@@ -107,7 +114,7 @@ public:
     uint8_t firmware = 0x10;
     int64_t nowMs = 0; // the session's clock
     SilentPort& port = m_port;
-    TTelemetryValues& shown = Shown;
+    TTelemetryValues& shown = Inside(*this).Shown;
 
     bool FrameReceived() const override { return frameReceived; }
     void MarkFrameReceived() override { frameReceived = true; }
@@ -168,8 +175,8 @@ private:
 
 struct SequencerFixture : ::testing::Test {
     FakeHost host;
-    TSequencerData& data = host.Data;
-    TSequencer& sequencer = host.Sequencer;
+    TSequencerData& data = Inside(host).Data;
+    TSequencer& sequencer = Inside(host).Sequencer;
 
     void Tick(int n = 1)
     {

@@ -1,6 +1,7 @@
 // The sequencer over many ticks: status polling, the single request slot, the operator's
 // Stop and a tick entered again from inside a tick.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 namespace {
 
@@ -227,11 +228,11 @@ public:
 TEST(SequencerReentry, TickInsideATickIsHeldBack)
 {
     ReentrantHost host;
-    TSequencerData& data = host.Data;
-    host.sequencer = &host.Sequencer;
+    TSequencerData& data = Inside(host).Data;
+    host.sequencer = &Inside(host).Sequencer;
     data.SequencerState = Identify;
     host.results["IdentifyBoard"] = {4, 4};
-    host.Sequencer.Timer1Timer();
+    Inside(host).Sequencer.Timer1Timer();
     EXPECT_EQ(host.Count("IdentifyBoard"), 1);
 }
 

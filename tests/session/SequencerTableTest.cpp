@@ -1,5 +1,6 @@
 // The sequencer's transition table, row by row, and what its rows write for the operator.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 #include <stdexcept>
 
@@ -58,24 +59,24 @@ void StopCarriedOut(const TSequencerData& d, const FakeHost&)
 void StopCarriedOutMotorShownStill(const TSequencerData& d, const FakeHost& h)
 {
     StopCarriedOut(d, h);
-    EXPECT_EQ(h.Shown.SpeedValue, 0);
-    EXPECT_EQ(h.Shown.CurrentRValue, 0);
-    EXPECT_EQ(h.Shown.CurrentYValue, 0);
-    EXPECT_EQ(h.Shown.CurrentBValue, 0);
+    EXPECT_EQ(Inside(h).Shown.SpeedValue, 0);
+    EXPECT_EQ(Inside(h).Shown.CurrentRValue, 0);
+    EXPECT_EQ(Inside(h).Shown.CurrentYValue, 0);
+    EXPECT_EQ(Inside(h).Shown.CurrentBValue, 0);
 }
 
 // A demo row given while not connected: the connected check comes first, nothing is simulated.
 void DemoNotConnected(TSequencerData& d, FakeHost& h)
 {
     d.DemoMode = true;
-    h.Shown.SpeedValue = 1234;
-    h.Shown.ForwardDirection = true;
+    Inside(h).Shown.SpeedValue = 1234;
+    Inside(h).Shown.ForwardDirection = true;
 }
 
 void NothingSimulated(const TSequencerData& d, const FakeHost& h)
 {
-    EXPECT_EQ(h.Shown.SpeedValue, 1234);
-    EXPECT_TRUE(h.Shown.ForwardDirection);
+    EXPECT_EQ(Inside(h).Shown.SpeedValue, 1234);
+    EXPECT_TRUE(Inside(h).Shown.ForwardDirection);
     EXPECT_FALSE(d.MotorMayBeRunning);
     EXPECT_FALSE(d.SetupValid);
 }
@@ -128,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Connected(d, h);
                 d.DemoMode = true;
                 d.StopRequested = d.MotorMayBeRunning = true;
-                h.Shown.SpeedValue = 900;
-                h.Shown.CurrentRValue = h.Shown.CurrentYValue = h.Shown.CurrentBValue = 30;
+                Inside(h).Shown.SpeedValue = 900;
+                Inside(h).Shown.CurrentRValue = Inside(h).Shown.CurrentYValue = Inside(h).Shown.CurrentBValue = 30;
             },
             {}, ShowStatus, Stop, {"SetStopModeCtrls"}, Row::kCounterBefore, StopCarriedOutMotorShownStill},
         Row{"StopDemoNotConnected", Stop, DemoNotConnected, {}, Idle, Idle, {}, Row::kCounterBefore, NothingSimulated},

@@ -1,6 +1,7 @@
 // The session's commands on a scripted link: each is taken or refused at once, and ends exactly
 // once with the outcome of what the board did, whatever else happens meanwhile.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Refused at once, with nothing written to the request slot and nothing ever told.
 TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
 {
-    const auto connected = [](FakeHost& h) { Connected(h.Data, h); };
+    const auto connected = [](FakeHost& h) { Connected(Inside(h).Data, h); };
     struct Case {
         const char* name;
         std::function<void(FakeHost&)> before;
@@ -124,7 +125,7 @@ TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
         {"run with a setup the board does not hold",
          [&](FakeHost& h) {
              connected(h);
-             h.Data.SetupValid = false;
+             Inside(h).Data.SetupValid = false;
          },
          kRun, CommandError::Refused},
         {"a new speed while stopped", connected,
@@ -140,7 +141,7 @@ TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
              connected(h);
              SessionOf(h).Run(1500, {});
              for (int i = 0; i < 3; ++i)
-                 h.Sequencer.Timer1Timer();
+                 Inside(h).Sequencer.Timer1Timer();
          },
          kDownload, CommandError::Refused},
         {"connect while connected", connected, kConnect, CommandError::Refused},
@@ -152,16 +153,17 @@ TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
         FakeHost host;
         OpensEveryPort(host);
         c.before(host);
-        const Action slotBefore = host.Data.RequestedAction;
+        const Action slotBefore = Inside(host).Data.RequestedAction;
         TToldOutcome told;
         const TCommandTaken taken = c.give(host, told.Done());
         EXPECT_EQ(taken.Refusal, c.refusal) << c.name << ": " << taken.Text;
         EXPECT_FALSE(taken.Text.empty()) << c.name;
         // A port that did not open ends the connect's attempt as an abort does (its display refresh).
-        if (c.refusal != CommandError::PortUnavailable)
-            EXPECT_EQ(host.Data.RequestedAction, slotBefore) << c.name;
+        if (c.refusal != CommandError::PortUnavailable) {
+            EXPECT_EQ(Inside(host).Data.RequestedAction, slotBefore) << c.name;
+        }
         for (int i = 0; i < 40; ++i)
-            host.Sequencer.Timer1Timer();
+            Inside(host).Sequencer.Timer1Timer();
         EXPECT_EQ(told.Ends, 0) << c.name;
     }
 }
@@ -190,13 +192,13 @@ TEST(SessionDisconnect, EndsTheConnectionAndEverythingAskedOfIt)
 {
     for (const uint8_t stopResult : {kDone, kNoAnswer}) {
         FakeHost host;
-        Connected(host.Data, host);
+        Connected(Inside(host).Data, host);
         host.results["SendStopCommand"] = {stopResult};
         TToldOutcome disconnect, stop;
         ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
         ASSERT_TRUE(host.Disconnect(disconnect.Done()).Accepted());
         for (int i = 0; i < 30; ++i)
-            host.Sequencer.Timer1Timer();
+            Inside(host).Sequencer.Timer1Timer();
         EXPECT_EQ(host.Count("SendStopCommand"), 1);
         EXPECT_FALSE(host.Connected());
         EXPECT_EQ(disconnect.Ends, 1);

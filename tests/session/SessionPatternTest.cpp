@@ -2,6 +2,7 @@
 // same process: what the board takes, when, and how each ending leaves the motor.
 #include "InProcessRig.h"
 #include "link/Protocol.h"
+#include "support/SessionInside.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,9 @@ public:
     {
         ASSERT_TRUE(rig.ConnectAndSettle());
         rig.Rig.RequestDownload(SoakSetup());
-        for (int tick = 0; tick < 300 && !session().Data.SetupValid; ++tick)
+        for (int tick = 0; tick < 300 && !Inside(session()).Data.SetupValid; ++tick)
             Tick();
-        ASSERT_TRUE(session().Data.SetupValid);
+        ASSERT_TRUE(Inside(session()).Data.SetupValid);
         taken.clear();
     }
 
@@ -150,7 +151,7 @@ TEST_F(SessionPattern, BenchPatternRampsInStepsStopsInEachIdleAndStaysInItsSpan)
     }
     EXPECT_TRUE(Of(Protocol::Direction).empty());
     EXPECT_EQ(taken.back().Command, Protocol::Stop);
-    EXPECT_FALSE(session().Data.MotorMayBeRunning);
+    EXPECT_FALSE(Inside(session()).Data.MotorMayBeRunning);
 }
 
 TEST_F(SessionPattern, DirectionIsSetWhileStoppedAndOnlyWhenTheBoardsDiffers)
@@ -183,7 +184,7 @@ TEST_F(SessionPattern, ARunningMotorIsStoppedBeforeTheFirstProfile)
 {
     rig.Rig.RequestRun(2000);
     TickFor(500);
-    ASSERT_TRUE(session().Data.MotorMayBeRunning);
+    ASSERT_TRUE(Inside(session()).Data.MotorMayBeRunning);
     taken.clear();
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
     TickFor(300);
@@ -196,7 +197,7 @@ TEST_F(SessionPattern, ARunningMotorIsStoppedBeforeTheFirstProfile)
 TEST_F(SessionPattern, StartedWhileAnotherCommandIsUnderWayWaitsForIt)
 {
     rig.Rig.RequestDirection();
-    while (session().Data.SequencerState != Action::Direction)
+    while (Inside(session()).Data.SequencerState != Action::Direction)
         Tick();
     // The direction command's end clears the request slot: a request written now would be lost.
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
@@ -219,14 +220,15 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         // The operator's Stop, as the Stop button, the Stop key and the pattern window give it.
         {"stop", 1500, [](SessionPattern& t) { t.session().OperatorStop(); }, TPatternEnd::StopRequested, true},
         {"close", 1500, [](SessionPattern& t) { t.session().Pattern.Close(); }, TPatternEnd::Closed, true},
-        {"fault", 1500, [](SessionPattern& t) { t.session().Shown.FaultBits = 0x02; }, TPatternEnd::Fault, true},
+        {"fault", 1500, [](SessionPattern& t) { Inside(t.session()).Shown.FaultBits = 0x02; }, TPatternEnd::Fault,
+         true},
         // What the sequencer does after too many failed polls.
         {"disconnect", 1500, [](SessionPattern& t) { t.session().AbortSequence(); }, TPatternEnd::Disconnected, false},
         // The board takes the commands but its answers are lost while a set-speed is under
         // way: the set-speed fails.
         {"lost answers to a set-speed", 300,
          [](SessionPattern& t) {
-             while (t.session().Data.SequencerState != Action::SetSpeed)
+             while (Inside(t.session()).Data.SequencerState != Action::SetSpeed)
                  t.Tick();
              t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); };
          },
@@ -235,7 +237,7 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         // give the board up.
         {"lost answers to a poll", 300,
          [](SessionPattern& t) {
-             while (t.session().Data.SequencerState != Action::PollStatus)
+             while (Inside(t.session()).Data.SequencerState != Action::PollStatus)
                  t.Tick();
              t.taken.clear();
              t.rig.OnBoardBytes = [](std::deque<uint8_t>& toProgram) { toProgram.clear(); };
@@ -245,7 +247,7 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.OnBoardBytes = nullptr;
-        if (!session().Data.Connected) {
+        if (!Inside(session()).Data.Connected) {
             ASSERT_TRUE(rig.ConnectAndSettle());
         }
         TickFor(500); // the board's answers show no fault again
@@ -272,7 +274,7 @@ TEST_F(SessionPattern, ASetupThatIsNoLongerValidEndsThePattern)
 {
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
     TickFor(500);
-    session().Data.SetupValid = false;
+    Inside(session()).Data.SetupValid = false;
     RunWhileActive(5000);
     EXPECT_EQ(session().Pattern.Ending().Kind, TPatternEnd::SetupLost);
     EXPECT_EQ(taken.back().Command, Protocol::Stop);
@@ -280,7 +282,7 @@ TEST_F(SessionPattern, ASetupThatIsNoLongerValidEndsThePattern)
 
 TEST_F(SessionPattern, RefusedWithoutAConnectionOrAValidSetup)
 {
-    session().Data.SetupValid = false;
+    Inside(session()).Data.SetupValid = false;
     EXPECT_NE(Start(OneProfile("1*P1")).find("setup is not valid"), std::string::npos);
     rig.Rig.Disconnect();
     TickFor(1000);

@@ -1,5 +1,6 @@
 // The shown telemetry values: what a status reply writes into them, and what an abort leaves.
 #include "SequencerBench.h"
+#include "support/SessionInside.h"
 
 #include "session/StatusReply.h"
 
@@ -39,10 +40,10 @@ TEST(ShownValues, AReplyShowsItsDirectionAtOnceAndTheRestOnceTheWindowIsFull)
 TEST_F(SequencerFixture, AbortShowsAMotorAtRestAndKeepsTheLastDirection)
 {
     for (const bool forward : {true, false}) {
-        host.Shown = kRunningForward;
-        host.Shown.ForwardDirection = forward;
+        Inside(host).Shown = kRunningForward;
+        Inside(host).Shown.ForwardDirection = forward;
         host.AbortSequence();
-        EXPECT_EQ(host.Shown, (TTelemetryValues{0, 25, 0, 0, 0, forward, 0}));
+        EXPECT_EQ(Inside(host).Shown, (TTelemetryValues{0, 25, 0, 0, 0, forward, 0}));
     }
 }
 

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,8 +23,10 @@ inline const std::string RotobenchProgram = std::string(ROTOBENCH_BINARY_DIR) + 
 class TProgramRun {
 public:
     // asNobody: the program runs as the user nobody, to meet files it may not write.
+    // inChild runs in the new process just before the program starts (its standard input,
+    // output and error already in place), to set limits or replace a stream.
     TProgramRun(const std::vector<std::string>& args, const QString& folder, bool asNobody = false,
-                const std::string& program = RotobenchProgram)
+                const std::string& program = RotobenchProgram, const std::function<void()>& inChild = {})
     {
         constexpr uid_t kNobody = 65534;
         int in[2], out[2], err[2];
@@ -41,6 +45,8 @@ public:
             dup2(err[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
                 close(fd);
+            if (inChild)
+                inChild();
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
@@ -134,6 +140,14 @@ public:
     }
 
     void Signal(int number) { kill(m_pid, number); }
+    pid_t Pid() const { return m_pid; }
+
+    // Bytes written to standard output that the test has not read yet.
+    int OutputWaiting() const
+    {
+        int count = 0;
+        return m_out >= 0 && ioctl(m_out, FIONREAD, &count) == 0 ? count : -1;
+    }
 
     // The wait status, or -1 when the program did not end within the limit.
     int Wait(int limitMs = 30000)

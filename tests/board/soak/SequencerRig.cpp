@@ -1,4 +1,5 @@
 #include "SequencerRig.h"
+#include "support/SessionInside.h"
 
 #include <utility>
 
@@ -72,7 +73,7 @@ void TSequencerRig::RequestRun(int32_t rpm) { Session.Run(rpm, {}); }
 
 void TSequencerRig::RequestStop() { Session.Stop({}); }
 
-void TSequencerRig::RequestDirection() { Session.Direction(!Session.Shown.ForwardDirection, {}); }
+void TSequencerRig::RequestDirection() { Session.Direction(!Inside(Session).Shown.ForwardDirection, {}); }
 
 void TSequencerRig::RequestDownload(const TSetupEntries& values)
 {

@@ -7,6 +7,7 @@
 #include "history/LinkHealth.h"
 #include "link/SerialPort.h"
 #include "session/BoardSession.h"
+#include "support/SessionInside.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,7 +70,7 @@ public:
     void RequestDownload(const TSetupEntries& values);
 
     // One 10 ms tick of Timer1.
-    void Tick() { Session.Sequencer.Timer1Timer(); }
+    void Tick() { Inside(Session).Sequencer.Timer1Timer(); }
 
     TRigCounters Counters;
 
@@ -78,10 +79,10 @@ private:
 
 public:
     TBoardSession Session;
-    TSequencerData& Data = Session.Data;
-    TTelemetryValues& Shown = Session.Shown;
-    TBoardLink& Link = Session.Link;
-    TTelemetry& Telemetry = Session.Telemetry;
+    TSequencerData& Data = Inside(Session).Data;
+    TTelemetryValues& Shown = Inside(Session).Shown;
+    TBoardLink& Link = Inside(Session).Link;
+    TTelemetry& Telemetry = Inside(Session).Telemetry;
 
 private:
     ISerialPort& m_port;

@@ -147,6 +147,34 @@ TEST_F(SerialOnPty, PortHeldByAnotherIsBusyUntilReleased)
     EXPECT_TRUE(other.Open(terminal.SlavePath(), 9600, 8, 'N', 1.0f)) << other.LastErrorText();
 }
 
+// Another name for the same device, and a second copy run by the superuser (whom the
+// terminal's exclusive mode does not bind), find the device busy all the same.
+TEST_F(SerialOnPty, DeviceHeldByAnotherIsBusyUnderEveryName)
+{
+    const std::string alias = "/tmp/rb-serial-alias-" + std::to_string(getpid());
+    unlink(alias.c_str());
+    ASSERT_EQ(symlink(terminal.SlavePath().c_str(), alias.c_str()), 0);
+    ASSERT_TRUE(OpenDefault());
+    for (const std::string& name : {alias, terminal.SlavePath()}) {
+        CSerial other;
+        EXPECT_FALSE(other.Open(name, 9600, 8, 'N', 1.0f)) << name;
+        EXPECT_EQ(other.LastError(), TPortError::Busy) << name;
+    }
+    EXPECT_TRUE(port.Close());
+    CSerial other;
+    EXPECT_TRUE(other.Open(alias, 9600, 8, 'N', 1.0f)) << other.LastErrorText();
+    unlink(alias.c_str());
+}
+
+// The system would take the name only up to the NUL and open the device before it.
+TEST_F(SerialOnPty, NameHoldingANulIsRefused)
+{
+    const std::string name = terminal.SlavePath() + std::string(1, '\0') + "x";
+    EXPECT_FALSE(port.Open(name, 9600, 8, 'N', 1.0f));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.LastError(), TPortError::Other);
+}
+
 TEST_F(SerialOnPty, RateTheDriverRefusesFailsTheOpen)
 {
     EXPECT_FALSE(port.Open(terminal.SlavePath(), 0, 8, 'N', 1.0f));
