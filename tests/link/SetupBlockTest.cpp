@@ -96,6 +96,33 @@ TEST(SetupBlock, BenchMotorCentreAlignedByteForByte)
     EXPECT_EQ(Word(block, 28), 125);
 }
 
+// The speed words count timer-5 ticks: its prescaler and the velocity pulse decimation each
+// divide the counts of a pulse (5 MHz cycle rate, 250 pulses in X4, 4 poles), words kept to
+// their low 16 bits.
+TEST(SetupBlock, SpeedWordsShrinkWithTheTimer5PrescalerAndTheDecimation)
+{
+    const struct {
+        const char* name;
+        uint8_t timer5;
+        uint8_t decimation;
+        int encoderWord; // 40e6 / (1000 * decimation * timer5)
+        int hallWord;    // 5e6 / (12 * timer5), low 16 bits
+    } cases[] = {
+        {"bench", 1, 1, 40000, 416666 % 65536},
+        {"prescaler 4", 4, 1, 10000, 104166 % 65536},
+        {"prescaler 2, decimation 3", 2, 3, 6666, 208333 % 65536},
+        {"decimation 8", 1, 8, 5000, 416666 % 65536},
+    };
+    for (const auto& c : cases) {
+        TSetupBlockInput in = BenchMotor();
+        in.Timer5PreScaler = c.timer5;
+        in.VelocityPulseDecimation = c.decimation;
+        const TBlock block = Build(in);
+        EXPECT_EQ(Word(block, 37), c.encoderWord) << c.name;
+        EXPECT_EQ(Word(block, 39), c.hallWord) << c.name;
+    }
+}
+
 TEST(SetupBlock, AmperesAreTenthsOfTheSinglePrecisionValue)
 {
     const struct {

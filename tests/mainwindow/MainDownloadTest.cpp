@@ -104,7 +104,7 @@ TEST_F(DownloadTest, WindowEditNotDownloadedIsNeitherStoredNorSentFaster)
 
     Main().Controls().SpeedEdit->setText("9999");
     PressKey(Main().Controls().SpeedEdit, Qt::Key_Return);
-    EXPECT_EQ(Inside(Main().Session).Data.SpeedSetpoint, 2250);
+    EXPECT_EQ(Main().Session.SpeedSetpoint(), 2250);
     EXPECT_EQ(Main().Controls().SpeedEdit->text(), "2250");
     ASSERT_TRUE(Settle());
 
