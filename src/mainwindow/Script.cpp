@@ -36,7 +36,8 @@ constexpr int kWindowLimitMs = 2000;
 
 TScriptRunner::TScriptRunner(TWindows& windows, std::vector<TScriptCommand> commands, std::ostream& out,
                              std::ostream& err)
-    : m_windows(windows), m_main(*windows.frmMain), m_commands(std::move(commands)), m_out(out), m_err(err)
+    : m_windows(windows), m_main(*windows.frmMain), m_mainAlive(windows.frmMain.get()), m_commands(std::move(commands)),
+      m_out(out), m_err(err)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kCheckIntervalMs);
@@ -49,7 +50,11 @@ TScriptRunner::TScriptRunner(TWindows& windows, std::vector<TScriptCommand> comm
     };
 }
 
-TScriptRunner::~TScriptRunner() { m_main.OnCommandEnded = nullptr; }
+TScriptRunner::~TScriptRunner()
+{
+    if (m_mainAlive)
+        m_main.OnCommandEnded = nullptr;
+}
 
 void TScriptRunner::Start()
 {

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -94,6 +95,8 @@ private:
 
     TWindows& m_windows;
     TfrmMain& m_main;
+    // Whether the window is still there when the runner goes: it may go first.
+    QPointer<TfrmMain> m_mainAlive;
     std::vector<TScriptCommand> m_commands;
     std::ostream& m_out;
     std::ostream& m_err;

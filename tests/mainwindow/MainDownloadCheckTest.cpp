@@ -100,16 +100,19 @@ TEST_F(DownloadCheckTest, ScriptedDownloadEndsWithTheCheck)
                  {{"--forget-downloads"}, 1, "Download Error. The board reports setup checksum 0xFAC7"}};
     for (const auto& c : cases) {
         ConnectVerifying(c.boardOptions);
-        std::string error;
-        std::ostringstream out;
-        std::ostringstream err;
-        TScriptRunner runner(*windows, ParseScript("download", error), out, err);
-        ASSERT_TRUE(error.empty()) << error;
-        runner.Start();
-        ASSERT_TRUE(TickUntil([&] { return runner.Finished(); }, 3000));
-        EXPECT_EQ(runner.ExitCode(), c.exitCode) << out.str() << err.str();
-        EXPECT_NE((out.str() + err.str() + runner.FailureText()).find(c.said), std::string::npos)
-            << out.str() << err.str() << runner.FailureText();
+        {
+            // The runner follows the main window, so it goes before the windows do.
+            std::string error;
+            std::ostringstream out;
+            std::ostringstream err;
+            TScriptRunner runner(*windows, ParseScript("download", error), out, err);
+            ASSERT_TRUE(error.empty()) << error;
+            runner.Start();
+            ASSERT_TRUE(TickUntil([&] { return runner.Finished(); }, 3000));
+            EXPECT_EQ(runner.ExitCode(), c.exitCode) << out.str() << err.str();
+            EXPECT_NE((out.str() + err.str() + runner.FailureText()).find(c.said), std::string::npos)
+                << out.str() << err.str() << runner.FailureText();
+        }
         windows.reset();
         board.reset();
     }
