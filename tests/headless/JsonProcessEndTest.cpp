@@ -1,8 +1,7 @@
 // `rotobench --json` as a process against the simulated board, judged by the board's request
 // log: how the session ends (quit, end of input, signals), stops that come in odd lines, a
 // reader that stops reading, and a connect whose files cannot be written.
-#include "support/BoardProcess.h"
-#include "support/ProgramRun.h"
+#include "JsonRunFixture.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -30,29 +29,15 @@ namespace {
 // the longest (a status reply with the link's health) is well under 1.5 KiB.
 constexpr int kFullPipe = 4096 - 1536;
 
-QJsonObject Parse(const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); }
-
-class JsonEndTest : public ::testing::Test {
+class JsonEndTest : public TJsonRunTest {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
-    // The board (with its request log) and the session pointed at it; inChild prepares the
-    // session's process (limits, its standard output).
+    // The board, with its request log, and the session pointed at it.
     void StartSession(std::vector<std::string> boardOptions = {}, const std::function<void()>& inChild = {})
     {
-        run.reset();
-        board.reset();
-        boardOptions.insert(boardOptions.end(),
-                            {"--state", folder.filePath("board.state").toStdString(), "--log", LogPath()});
-        board = std::make_unique<TBoardProcess>(BehindOwnName(boardOptions));
-        const QString device = QString::fromStdString(board->FirstLine());
-        ASSERT_FALSE(device.isEmpty());
-        QFile settings(folder.filePath("Rotobench.ini"));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(QString("[System]\nCom Port=%1\nAuto Connect=0\n").arg(device).toUtf8());
-        settings.close();
-        run = std::make_unique<TProgramRun>(std::vector<std::string>{"--json"}, folder.path(), false, RotobenchProgram,
-                                            inChild);
+        boardOptions.insert(boardOptions.end(), {"--log", LogPath()});
+        TJsonRunTest::StartSession(std::move(boardOptions), inChild);
     }
 
     std::string LogPath() const { return folder.filePath("board.log").toStdString(); }
@@ -95,32 +80,6 @@ protected:
         return wanted(Requests());
     }
 
-    QJsonObject Command(const std::string& line)
-    {
-        const int id = Parse(line).value("id").toInt();
-        run->Send(line);
-        return ReadUntil([id](const QJsonObject& m) { return m.contains("ok") && m.value("id").toInt() == id; });
-    }
-
-    QJsonObject ReadUntil(const std::function<bool(const QJsonObject&)>& wanted, int limitMs = 20000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string line = run->NextLine(limitMs);
-            if (line.empty())
-                break;
-            const QJsonObject message = Parse(line);
-            if (wanted(message))
-                return message;
-        }
-        return {};
-    }
-
-    static bool SpeedReached(const QJsonObject& m, int rpm)
-    {
-        return m.value("event") == "telemetry" && m.value("speed_rpm").toInt() == rpm;
-    }
-
     // Connected, the setup downloaded and the motor at rpm.
     void RunMotor(int rpm)
     {
@@ -132,10 +91,6 @@ protected:
         ASSERT_TRUE(started.value("ok").toBool()) << started.value("error").toString().toStdString();
         ASSERT_FALSE(ReadUntil([rpm](const QJsonObject& m) { return SpeedReached(m, rpm); }).isEmpty());
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<TBoardProcess> board;
-    std::unique_ptr<TProgramRun> run;
 };
 
 // A stop is never dropped for the form of its line: without an id, or with an id of the wrong
