@@ -36,7 +36,20 @@ namespace {
 // command: the board ends there (its line closes), and the front end sees it go.
 // ShowsSpeed is no command either: the speed the front end shows once the motor has reached
 // 1500 RPM, as "shows 1500" (the nearest hundred); a row's last step.
-enum class TStep { Connect, Download, Run1500, Speed1800, Reverse, Stop, RunThenStopAtOnce, BoardGone, ShowsSpeed };
+// PortReturns is no command: the board's line closes and opens again (its own timing), and
+// the front end waits until it is connected once more.
+enum class TStep {
+    Connect,
+    Download,
+    Run1500,
+    Speed1800,
+    Reverse,
+    Stop,
+    RunThenStopAtOnce,
+    BoardGone,
+    ShowsSpeed,
+    PortReturns
+};
 
 // What a front end shows of the motor's speed, to the nearest hundred.
 std::string Shows(int rpm) { return "shows " + std::to_string((rpm + 50) / 100 * 100); }
@@ -210,6 +223,15 @@ protected:
                     outcomes.push_back(Shows(rpm));
                     break;
                 }
+                case TStep::PortReturns:
+                    for (int lines = 0; lines < 2000; ++lines) {
+                        const QJsonObject message =
+                            QJsonDocument::fromJson(QByteArray::fromStdString(program.NextLine(20000))).object();
+                        if (message.isEmpty() ||
+                            (message.value("event") == "connection" && message.value("connected").toBool()))
+                            break;
+                    }
+                    break;
                 case TStep::BoardGone:
                     EndBoard();
                     for (int lines = 0; lines < 2000; ++lines) {
@@ -246,8 +268,9 @@ protected:
             case TStep::Reverse: script += "direction; "; break;
             case TStep::Stop: script += "stop; "; break;
             case TStep::RunThenStopAtOnce: break;
-            case TStep::BoardGone: script += "wait 5; "; break;  // the board ends during the wait
-            case TStep::ShowsSpeed: script += "wait 5; "; break; // the speed printed last before quit
+            case TStep::BoardGone: script += "wait 5; "; break;    // the board ends during the wait
+            case TStep::ShowsSpeed: script += "wait 5; "; break;   // the speed printed last before quit
+            case TStep::PortReturns: script += "wait 10; "; break; // past the line's return
             }
         }
         script += "quit";
@@ -277,7 +300,7 @@ protected:
         for (size_t i = 0; i < row.steps.size() && i <= failedAt; ++i)
             if (row.steps[i] == TStep::ShowsSpeed && i != failedAt)
                 outcomes.push_back(Shows(shownRpm));
-            else if (row.steps[i] != TStep::BoardGone)
+            else if (row.steps[i] != TStep::BoardGone && row.steps[i] != TStep::PortReturns)
                 outcomes.push_back(i == failedAt ? "failed" : "done");
         TRun run = Finish();
         run.Outcomes = outcomes;
@@ -392,6 +415,12 @@ protected:
                     for (int i = 0; i < 1500 && session.Connected(); ++i)
                         tick();
                     break;
+                case TStep::PortReturns:
+                    for (int i = 0; i < 1500 && !session.AwaitingPort(); ++i)
+                        tick();
+                    for (int i = 0; i < 1500 && (session.AwaitingPort() || !session.Connected()); ++i)
+                        tick();
+                    break;
                 case TStep::ShowsSpeed:
                     for (int i = 0; i < 1000 && !AtSpeed(session.Readings().SpeedValue); ++i)
                         tick();
@@ -483,14 +512,15 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              nullptr,
              ""},
+        // The line closes 5 s after the board started, with the motor running, and opens again
+        // a second later: the session waits for it, identifies the board again and sends nothing
+        // that starts the motor; the operator's Stop then reaches it.
         TRow{"PortLostAndReturned",
-             {},
+             {"--hangup-after", "5", "--return-after", "1"},
+             "[Port Loss]\nReconnect Seconds=10\n",
              "",
-             "",
-             {},
-             {},
-             true,
-             "not made yet: a row needs the board's hang-up and return timed against each front end's commands"},
+             {Connect, Download, Run1500, PortReturns, Stop},
+             {"done", "done", "done", "done"}},
         // The board's profile remembers a setup with an optical encoder of 500 pulses a turn:
         // every front end decodes the board's speed by it, windows opened or not.
         TRow{"EncoderFeedback",
