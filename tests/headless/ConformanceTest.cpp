@@ -19,6 +19,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -48,7 +49,9 @@ enum class TStep {
     RunThenStopAtOnce,
     BoardGone,
     ShowsSpeed,
-    PortReturns
+    PortReturns,
+    EditSpeeds, // the remembered setup's "Motor Speed" set to 8000, not downloaded
+    Run99999
 };
 
 // What a front end shows of the motor's speed, to the nearest hundred.
@@ -72,6 +75,8 @@ struct TRow {
     // "done", or "failed" when a motor may still run. Empty: a step fails first.
     std::string end = "done";
     bool fullDisk = false; // the settings and the default profile exist; nothing more can be written
+    // A request every front end must have sent (as the board logs it, without its time).
+    std::string mustSend = "";
 };
 
 void PrintTo(const TRow& row, std::ostream* out) { *out << row.name; }
@@ -192,6 +197,8 @@ protected:
                 case TStep::Connect: command(R"("cmd": "connect")"); break;
                 case TStep::Download: command(R"("cmd": "download")"); break;
                 case TStep::Run1500: command(R"("cmd": "run", "rpm": 1500)"); break;
+                case TStep::Run99999: command(R"("cmd": "run", "rpm": 99999)"); break;
+                case TStep::EditSpeeds: command(R"("cmd": "setup_set", "values": {"Motor Speed": 8000})"); break;
                 case TStep::Speed1800: command(R"("cmd": "speed", "rpm": 1800)"); break;
                 case TStep::Reverse: command(R"("cmd": "direction", "to": "reverse")"); break;
                 case TStep::Stop: command(R"("cmd": "stop")"); break;
@@ -271,6 +278,8 @@ protected:
             case TStep::BoardGone: script += "wait 5; "; break;    // the board ends during the wait
             case TStep::ShowsSpeed: script += "wait 5; "; break;   // the speed printed last before quit
             case TStep::PortReturns: script += "wait 10; "; break; // past the line's return
+            case TStep::Run99999: script += "run 99999; "; break;
+            case TStep::EditSpeeds: break; // no script command edits the setup
             }
         }
         script += "quit";
@@ -394,6 +403,10 @@ protected:
                 case TStep::Connect: command([&](TCommandDone d) { return session.Connect(std::move(d)); }); break;
                 case TStep::Download: command([&](TCommandDone d) { return session.Download(std::move(d)); }); break;
                 case TStep::Run1500: command([&](TCommandDone d) { return session.Run(1500, std::move(d)); }); break;
+                case TStep::Run99999: command([&](TCommandDone d) { return session.Run(99999, std::move(d)); }); break;
+                case TStep::EditSpeeds:
+                    outcomes.push_back(session.Setup().Change({{"Motor Speed", "8000"}}) ? "failed" : "done");
+                    break;
                 case TStep::Speed1800:
                     command([&](TCommandDone d) { return session.SetSpeed(1800, std::move(d)); });
                     break;
@@ -478,6 +491,13 @@ TEST_P(Conformance, EveryFrontEndGivesTheSameRequestsAndOutcomes)
         runs["--script"] = ThroughScript(row);
     // Every row reaches the board: an empty log would make every front end agree.
     EXPECT_FALSE(runs["session"].Requests.empty());
+    if (!row.mustSend.empty()) {
+        for (const auto& [frontEnd, run] : runs) {
+            EXPECT_NE(std::find(run.Requests.begin(), run.Requests.end(), row.mustSend), run.Requests.end())
+                << frontEnd << " never sent " << row.mustSend
+                << "; it sent: " << ::testing::PrintToString(run.Requests);
+        }
+    }
     for (const auto& [frontEnd, run] : runs) {
         EXPECT_EQ(run.Outcomes, row.outcomes) << frontEnd;
         EXPECT_EQ(run.End, row.end) << frontEnd << ": the end";
@@ -489,65 +509,68 @@ using enum TStep;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Conformance,
-    ::testing::Values(
-        TRow{"MotorCommands",
-             {},
-             "",
-             "",
-             {Connect, Download, Run1500, Speed1800, Reverse, Stop},
-             {"done", "done", "done", "done", "done", "done"}},
-        TRow{"StopWhileARunIsPending",
-             {},
-             "",
-             "",
-             {Connect, Download, RunThenStopAtOnce},
-             {"done", "done", "cancelled", "done"},
-             false},
-        TRow{"VerifyMismatch",
-             {"--forget-downloads"},
-             "[Download]\nVerify Download=1\n",
-             "",
-             {Connect, Download},
-             {"done", "failed"},
-             true,
-             nullptr,
-             ""},
-        // The line closes 5 s after the board started, with the motor running, and opens again
-        // a second later: the session waits for it, identifies the board again and sends nothing
-        // that starts the motor; the operator's Stop then reaches it.
-        TRow{"PortLostAndReturned",
-             {"--hangup-after", "5", "--return-after", "1"},
-             "[Port Loss]\nReconnect Seconds=10\n",
-             "",
-             {Connect, Download, Run1500, PortReturns, Stop},
-             {"done", "done", "done", "done"}},
-        // The board's profile remembers a setup with an optical encoder of 500 pulses a turn:
-        // every front end decodes the board's speed by it, windows opened or not.
-        TRow{"EncoderFeedback",
-             {},
-             "",
-             "[Restore]\nFeedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=500\n",
-             {Connect, Download, Run1500, ShowsSpeed},
-             {"done", "done", "done", "shows 1500"}},
-        TRow{"SetupChangedNotDownloaded",
-             {},
-             "",
-             "",
-             {},
-             {},
-             true,
-             "--script has no command that edits the setup; a run after an edit never downloaded is held to "
-             "the downloaded limit in the session's and --json's own tests"},
-        TRow{"WriteFailureDuringConnect", {}, "", "", {Connect}, {"failed"}, true, nullptr, "", true},
-        TRow{"QuitAfterTheBoardWasLost",
-             {},
-             "",
-             "",
-             {Connect, Download, Run1500, BoardGone},
-             {"done", "done", "done"},
-             true,
-             nullptr,
-             "failed"}),
+    ::testing::Values(TRow{"MotorCommands",
+                           {},
+                           "",
+                           "",
+                           {Connect, Download, Run1500, Speed1800, Reverse, Stop},
+                           {"done", "done", "done", "done", "done", "done"}},
+                      TRow{"StopWhileARunIsPending",
+                           {},
+                           "",
+                           "",
+                           {Connect, Download, RunThenStopAtOnce},
+                           {"done", "done", "cancelled", "done"},
+                           false},
+                      TRow{"VerifyMismatch",
+                           {"--forget-downloads"},
+                           "[Download]\nVerify Download=1\n",
+                           "",
+                           {Connect, Download},
+                           {"done", "failed"},
+                           true,
+                           nullptr,
+                           ""},
+                      // The line closes 5 s after the board started, with the motor running, and opens again
+                      // a second later: the session waits for it, identifies the board again and sends nothing
+                      // that starts the motor; the operator's Stop then reaches it.
+                      TRow{"PortLostAndReturned",
+                           {"--hangup-after", "5", "--return-after", "1"},
+                           "[Port Loss]\nReconnect Seconds=10\n",
+                           "",
+                           {Connect, Download, Run1500, PortReturns, Stop},
+                           {"done", "done", "done", "done"}},
+                      // The board's profile remembers a setup with an optical encoder of 500 pulses a turn:
+                      // every front end decodes the board's speed by it, windows opened or not.
+                      TRow{"EncoderFeedback",
+                           {},
+                           "",
+                           "[Restore]\nFeedback Type None=0\nFeedback Type Optical Encoder=1\nEncoder PPR=500\n",
+                           {Connect, Download, Run1500, ShowsSpeed},
+                           {"done", "done", "done", "shows 1500"}},
+                      // An edit that was never downloaded does not raise what the board is asked to do: a run
+                      // is held to the downloaded setup's limit (1500 x 1.5). No --script command edits the setup.
+                      TRow{"SetupChangedNotDownloaded",
+                           {},
+                           "",
+                           "",
+                           {Connect, Download, EditSpeeds, Run99999},
+                           {"done", "done", "done", "done"},
+                           false,
+                           nullptr,
+                           "done",
+                           false,
+                           "set-speed 58 1B 74"},
+                      TRow{"WriteFailureDuringConnect", {}, "", "", {Connect}, {"failed"}, true, nullptr, "", true},
+                      TRow{"QuitAfterTheBoardWasLost",
+                           {},
+                           "",
+                           "",
+                           {Connect, Download, Run1500, BoardGone},
+                           {"done", "done", "done"},
+                           true,
+                           nullptr,
+                           "failed"}),
     [](const ::testing::TestParamInfo<TRow>& info) { return std::string(info.param.name); });
 
 } // namespace
