@@ -105,7 +105,7 @@ struct TDownloadValue {
     // What the value's bytes in the block carry without losing bits; always applies.
     TBounds Room;
     // The entry whose value the bounds of this one follow; empty: none.
-    std::string Follows;
+    std::string Follows = {};
 };
 
 // The refusal text when the value lies outside its bounds, nothing when it may be sent: it names
