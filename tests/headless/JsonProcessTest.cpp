@@ -43,6 +43,17 @@ protected:
         return profile.open(QIODevice::ReadOnly) ? QString::fromUtf8(profile.readAll()) : QString();
     }
 
+    // This session ends well, and a new one connects to the same board, which holds the
+    // setup the profile remembers.
+    void ReconnectInANewSession()
+    {
+        run->CloseInput();
+        ASSERT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
+        StartSession({});
+        const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
+        ASSERT_TRUE(connect.value("setup_valid").toBool()) << connect.value("error").toString().toStdString();
+    }
+
     void ConnectAndDownload()
     {
         const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
@@ -397,13 +408,8 @@ TEST_F(JsonSessionTest, EncoderFeedbackOfTheDownloadedSetupGivesTheSpeedInRpm)
     EXPECT_TRUE(Command(R"({"id": 3, "cmd": "run", "rpm": 1500})").value("ok").toBool());
     EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 1500); }).isEmpty());
     EXPECT_TRUE(Command(R"({"id": 4, "cmd": "stop"})").value("ok").toBool());
-    run->CloseInput();
-    ASSERT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
-
     // A new session takes the formula from the profile's setup, which the board holds.
-    StartSession({});
-    const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
-    ASSERT_TRUE(connect.value("setup_valid").toBool()) << connect.value("error").toString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ReconnectInANewSession());
     EXPECT_TRUE(Command(R"({"id": 2, "cmd": "run", "rpm": 1500})").value("ok").toBool());
     EXPECT_FALSE(ReadUntil([](const QJsonObject& m) { return SpeedReached(m, 1500); }).isEmpty());
     EXPECT_TRUE(Command(R"({"id": 3, "cmd": "stop"})").value("ok").toBool());
@@ -423,12 +429,7 @@ TEST_F(JsonSessionTest, SetupChangedAndNotDownloadedNeverRaisesTheSpeedSent)
     const QJsonObject fast = Command(R"({"id": 4, "cmd": "run", "rpm": 99999})");
     EXPECT_EQ(fast.value("rpm").toInt(), 2250) << QJsonDocument(fast).toJson().toStdString();
     EXPECT_TRUE(Command(R"({"id": 5, "cmd": "stop"})").value("ok").toBool());
-    run->CloseInput();
-    ASSERT_EQ(TProgramRun::ExitCode(run->Wait()), 0) << run->Errors();
-
-    StartSession({});
-    const QJsonObject connect = Command(R"({"id": 1, "cmd": "connect"})");
-    ASSERT_TRUE(connect.value("setup_valid").toBool()) << connect.value("error").toString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ReconnectInANewSession());
     EXPECT_EQ(Command(R"({"id": 2, "cmd": "run", "rpm": 99999})").value("rpm").toInt(), 2250);
     EXPECT_TRUE(Command(R"({"id": 3, "cmd": "stop"})").value("ok").toBool());
 }
