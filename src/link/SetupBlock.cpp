@@ -1,10 +1,37 @@
 #include "link/SetupBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace {
+
+using I = TSetupBlockInput;
+using E = TBlockEncoding;
+constexpr TBlockScope Both = TBlockScope::Both;
+constexpr TBlockScope Brushless = TBlockScope::BrushlessOnly;
+
+const TBlockField Fields[] = {
+    {"Motor Voltage", 2, E::Byte, Both, 0, &I::MotorVoltage, nullptr, nullptr, 1},
+    {"Motor Current", 3, E::Tenths, Both, -1, nullptr, &I::MotorCurrent, nullptr, 0},
+    {"Motor Speed", 5, E::RatedSpeed, Both, -1, &I::MotorSpeed, nullptr, nullptr, 1},
+    {"Motor Poles Selection Index", 7, E::Byte, Brushless, -1, &I::MotorPoles, nullptr, nullptr, 0},
+    {"Encoder PPR", 9, E::Word, Both, -1, &I::EncoderPPR, nullptr, nullptr, 0},
+    {"System Voltage Limit", 11, E::Byte, Both, 2, &I::VoltageLimit, nullptr, nullptr, 1},
+    {"System Current Limit", 12, E::Tenths, Both, -1, nullptr, &I::CurrentLimit, nullptr, 0},
+    {"System Speed Limit", 13, E::Word, Both, -1, &I::SpeedLimit, nullptr, nullptr, 1},
+    {"Speed Loop Kp", 15, E::Gain, Both, -1, nullptr, &I::SpeedLoopKp, &I::SpeedLoopKpMax, 0},
+    {"Speed Loop Ki", 16, E::Gain, Both, -1, nullptr, &I::SpeedLoopKi, &I::SpeedLoopKiMax, 0},
+    {"Speed Loop Kd", 17, E::Gain, Both, -1, nullptr, &I::SpeedLoopKd, &I::SpeedLoopKdMax, 0},
+    {"Current Loop Kp", 18, E::Gain, Brushless, -1, nullptr, &I::CurrentLoopKp, &I::CurrentLoopKpMax, 0},
+    {"Current Loop Ki", 19, E::Gain, Brushless, -1, nullptr, &I::CurrentLoopKi, &I::CurrentLoopKiMax, 0},
+    {"Current Loop Kd", 20, E::Gain, Brushless, -1, nullptr, &I::CurrentLoopKd, &I::CurrentLoopKdMax, 0},
+    {"Accelaration Rate", 21, E::Byte, Brushless, -1, &I::AccelRate, nullptr, nullptr, 0},
+    {"Deceleration Rate", 22, E::Byte, Brushless, -1, &I::DecelRate, nullptr, nullptr, 0},
+    {"Input Voltage", 23, E::Byte, Brushless, 4, &I::InputVoltage, nullptr, nullptr, 0},
+    {"PWM Frequency", 24, E::PwmSetting, Brushless, -1, &I::PwmFrequencyKHz, nullptr, nullptr, 0},
+};
 
 // Real to integer, truncated toward zero. Values beyond 64 bits saturate and NaN reads as
 // 0, so an extreme setup can never make the conversion undefined; only low bits travel.
@@ -61,9 +88,12 @@ uint8_t FeedbackFlags(const TSetupBlockInput& in)
 
 uint8_t VoltageFlags(const TSetupBlockInput& in)
 {
-    auto bit8 = [](int32_t value) { return ((static_cast<uint32_t>(value) >> 8) & 1) != 0; };
-    return Bit(bit8(in.MotorVoltage), 0) | Bit(in.MotorVoltageTypeDC, 1) | Bit(bit8(in.VoltageLimit), 2) |
-           Bit(in.VoltageLimitTypeDC, 3) | Bit(bit8(in.InputVoltage), 4) | Bit(in.InputVoltageTypeIndex == 1, 5);
+    uint8_t flags =
+        Bit(in.MotorVoltageTypeDC, 1) | Bit(in.VoltageLimitTypeDC, 3) | Bit(in.InputVoltageTypeIndex == 1, 5);
+    for (const TBlockField& field : Fields)
+        if (field.Bit8Flag >= 0)
+            flags |= Bit(((static_cast<uint32_t>(in.*field.Whole) >> 8) & 1) != 0, field.Bit8Flag);
+    return flags;
 }
 
 // PWM period in timer counts, held as single precision.
@@ -115,7 +145,56 @@ void PutDerivedQuantities(const TSetupBlockInput& in, uint8_t* out)
         Put16(out, 39, Trunc(cycleRate / hallDivisor));
 }
 
+// The value of a field as the input holds it, widened without change.
+double FieldValue(const TBlockField& field, const TSetupBlockInput& in)
+{
+    return field.Whole ? static_cast<double>(in.*field.Whole) : static_cast<double>(in.*field.Real);
+}
+
+void PutField(const TBlockField& field, const TSetupBlockInput& in, uint8_t* out)
+{
+    uint8_t* at = out + field.Offset;
+    switch (field.Encoding) {
+    case TBlockEncoding::Byte: *at = Low8(Trunc(FieldValue(field, in))); break;
+    case TBlockEncoding::Word: Put16(out, field.Offset, Trunc(FieldValue(field, in))); break;
+    // Ten times the single-precision value, taken in double: 2.3 A gives 22.
+    case TBlockEncoding::Tenths: *at = Low8(Trunc(FieldValue(field, in) * 10)); break;
+    case TBlockEncoding::Gain: *at = GainByte(in.*field.Real, in.*field.GainMaximum); break;
+    case TBlockEncoding::RatedSpeed:
+        Put16(out, field.Offset, in.*field.Whole);
+        out[RatedRpsOffset] = Low8(in.*field.Whole / 60);
+        break;
+    case TBlockEncoding::PwmSetting: *at = Low8(int64_t{in.*field.Whole} * 2 + (in.PwmCenterAligned ? 1 : 0)); break;
+    }
+}
+
 } // namespace
+
+std::span<const TBlockField> SetupBlockFields() { return Fields; }
+
+const TBlockField* BlockFieldOf(const char* key)
+{
+    for (const TBlockField& field : Fields)
+        if (field.Key && std::strcmp(field.Key, key) == 0)
+            return &field;
+    return nullptr;
+}
+
+double BlockFieldRoom(const TBlockField& field, TSetupConfiguration configuration, const TSetupBlockInput& maxima)
+{
+    switch (field.Encoding) {
+    case TBlockEncoding::Byte:
+        return field.Bit8Flag >= 0 && configuration == TSetupConfiguration::Brushless ? BlockRoom::NineBits
+                                                                                      : BlockRoom::Byte;
+    case TBlockEncoding::Word: return BlockRoom::Word;
+    case TBlockEncoding::Tenths: return BlockRoom::Tenths;
+    case TBlockEncoding::Gain: return std::max(static_cast<double>(maxima.*field.GainMaximum), 0.0);
+    case TBlockEncoding::RatedSpeed: return BlockRoom::RatedSpeed;
+    // The kilohertz that the byte carries doubled, beside the alignment bit.
+    case TBlockEncoding::PwmSetting: return 127;
+    }
+    return 0;
+}
 
 uint16_t SetupBlockChecksum(const uint8_t block[SetupBlockLength])
 {
@@ -130,32 +209,14 @@ uint16_t BuildSetupBlock(const TSetupBlockInput& in, uint8_t out[SetupBlockLengt
     std::memset(out, 0, SetupBlockLength);
     const bool brushless = in.Configuration == TSetupConfiguration::Brushless;
 
-    out[2] = Low8(in.MotorVoltage);
-    // Ten times the single-precision value, taken in double: 2.3 A gives 22.
-    out[3] = Low8(Trunc(static_cast<double>(in.MotorCurrent) * 10));
-    Put16(out, 5, in.MotorSpeed);
-    out[8] = FeedbackFlags(in);
-    Put16(out, 9, in.EncoderPPR);
-    out[11] = Low8(in.VoltageLimit);
-    out[12] = Low8(Trunc(static_cast<double>(in.CurrentLimit) * 10));
-    Put16(out, 13, in.SpeedLimit);
-    out[15] = GainByte(in.SpeedLoopKp, in.SpeedLoopKpMax);
-    out[16] = GainByte(in.SpeedLoopKi, in.SpeedLoopKiMax);
-    out[17] = GainByte(in.SpeedLoopKd, in.SpeedLoopKdMax);
-    out[25] = Low8(in.MotorSpeed / 60);
-
+    for (const TBlockField& field : Fields)
+        if (field.Carries(in.Configuration))
+            PutField(field, in, out);
+    out[FeedbackFlagsOffset] = FeedbackFlags(in);
     if (brushless) {
-        out[4] = in.MotorFreq50 ? 50 : 60;
-        out[7] = Low8(in.MotorPoles);
-        out[18] = GainByte(in.CurrentLoopKp, in.CurrentLoopKpMax);
-        out[19] = GainByte(in.CurrentLoopKi, in.CurrentLoopKiMax);
-        out[20] = GainByte(in.CurrentLoopKd, in.CurrentLoopKdMax);
-        out[21] = Low8(in.AccelRate);
-        out[22] = Low8(in.DecelRate);
-        out[23] = Low8(in.InputVoltage);
-        out[24] = Low8(int64_t{in.PwmFrequencyKHz} * 2 + (in.PwmCenterAligned ? 1 : 0));
+        out[MotorFrequencyOffset] = in.MotorFreq50 ? 50 : 60;
         PutDerivedQuantities(in, out);
-        out[41] = VoltageFlags(in);
+        out[VoltageFlagsOffset] = VoltageFlags(in);
     }
 
     const uint16_t checksum = SetupBlockChecksum(out);

@@ -1,13 +1,15 @@
 // The 43-byte setup parameter block that a Download sends to the board.
 //
-// A setup window gathers its values into a TSetupBlockInput; BuildSetupBlock lays them
-// out, derives the board's timing quantities and stamps the checksum that the board
-// reports back after identify. Values too wide for their bytes keep their low bits.
+// The remembered setup gathers its values into a TSetupBlockInput; BuildSetupBlock lays them
+// out by the field table below, derives the board's timing quantities and stamps the checksum
+// that the board reports back after identify. Values too wide for their bytes keep their low
+// bits.
 #pragma once
 
 #include "link/Protocol.h"
 
 #include <cstdint>
+#include <span>
 
 // Which setup window builds the block: the brushless one fills every byte, the brush one
 // only the bytes its parameters cover.
@@ -60,6 +62,71 @@ struct TSetupBlockInput {
 };
 
 constexpr int SetupBlockLength = Protocol::SetupBlockLength;
+
+// The largest values the fields of the block carry without losing bits.
+namespace BlockRoom {
+constexpr double Byte = 255;
+constexpr double Word = 65535;
+// A voltage byte together with its bit 8 among the voltage flags of the brushless block.
+constexpr double NineBits = 511;
+// Amperes travel as tenths in a byte.
+constexpr double Tenths = 25.5;
+// The rated speed travels whole, and as revolutions per second in a byte.
+constexpr double RatedSpeed = 255 * 60 + 59;
+} // namespace BlockRoom
+
+// How a value of the remembered setup travels in the block.
+enum class TBlockEncoding {
+    Byte,       // its low 8 bits
+    Word,       // its low 16 bits, low byte first
+    Tenths,     // ten times the amperes, truncated toward zero, in a byte
+    Gain,       // its share of the profile's maximum gain, times 255, in a byte
+    RatedSpeed, // a word, and again as whole revolutions per second in byte RatedRpsOffset
+    PwmSetting, // the kilohertz doubled, plus 1 for centre-aligned PWM, in a byte
+};
+
+// Which configuration's block carries a field: the brush block leaves the others 0.
+enum class TBlockScope { Both, BrushlessOnly };
+
+// One field of the block that carries a value of the remembered setup. Fields the block
+// works out itself (checksum, flags, timing quantities) are the builder's own.
+struct TBlockField {
+    const char* Key; // the value's key in the remembered setup
+    int Offset;
+    TBlockEncoding Encoding;
+    TBlockScope Scope;
+    // The bit of the voltage flags byte that carries the value's bit 8 (brushless block), or -1.
+    int Bit8Flag;
+    // Where the builder takes the value: an integer or a real member of the input.
+    int32_t TSetupBlockInput::*Whole;
+    float TSetupBlockInput::*Real;
+    // Gain: the member that holds the gain mapped to 255.
+    float TSetupBlockInput::*GainMaximum;
+    // The least value the field takes: 1 for a rating, since no motor is rated 0.
+    double Least;
+
+    bool Carries(TSetupConfiguration configuration) const
+    {
+        return Scope == TBlockScope::Both || configuration == TSetupConfiguration::Brushless;
+    }
+};
+
+// The bytes the builder fills itself, beside the checksum in 0 and 1 and the timing
+// quantities in 26..40.
+constexpr int MotorFrequencyOffset = 4; // 50 or 60
+constexpr int FeedbackFlagsOffset = 8;  // feedback devices, their modes, the MFM filter
+constexpr int RatedRpsOffset = 25;
+constexpr int VoltageFlagsOffset = 41; // bit 8 of each voltage, and the voltage types
+
+// Every field that carries a setup value, in the order of the block.
+std::span<const TBlockField> SetupBlockFields();
+
+// The field that carries key, or nullptr.
+const TBlockField* BlockFieldOf(const char* key);
+
+// The largest value a field carries without losing bits: the room of its bytes, with bit 8 where
+// the configuration's block carries it; a gain's room is its maximum, from maxima.
+double BlockFieldRoom(const TBlockField& field, TSetupConfiguration configuration, const TSetupBlockInput& maxima);
 
 // Fills out[0..42] (all of it: unused bytes are 0) and returns the checksum that it put
 // into bytes 0 and 1.

@@ -308,26 +308,31 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
             return SetupText::ToInteger((*ValueRowOf(Rows(), key)->Items)[static_cast<size_t>(shown)]);
         };
         const bool brushless = m_Configuration == TSetupConfiguration::Brushless;
+        input = GainMaxima(m_Limits.Ranges);
         input.Configuration = m_Configuration;
-        input.MotorVoltage = SetupText::ToInteger(TextOf(e, "Motor Voltage"));
-        input.MotorCurrent = static_cast<float>(number("Motor Current"));
-        input.MotorSpeed = SetupText::ToInteger(TextOf(e, "Motor Speed"));
+        for (const TBlockField& field : SetupBlockFields()) {
+            if (!field.Carries(m_Configuration))
+                continue;
+            const TSetupRow* row = ValueRowOf(Rows(), field.Key);
+            if (row && row->Items) {
+                const std::optional<int> shown = item(field.Key);
+                // A list the values below do not check must show an item; the others are
+                // refused there with the other values.
+                if (!shown && !row->Downloaded)
+                    return "The setup was not downloaded: \"" + std::string(field.Key) +
+                           "\" picks no item of its list.";
+                input.*field.Whole = shown.value_or(0);
+            } else if (field.Whole) {
+                input.*field.Whole = SetupText::ToInteger(TextOf(e, field.Key));
+            } else {
+                input.*field.Real = static_cast<float>(number(field.Key));
+            }
+        }
         input.OpticalEncoder = Flag(e, "Feedback Type Optical Encoder");
         input.HallSensor = Flag(e, "Feedback Type Hall Sensor");
         input.VelocityModeX4 = SecondOfPair(e, "Velocity Mode X2", "Velocity Mode X4");
         input.VelocityMode = input.VelocityModeX4 ? 4 : 2;
         input.HallSensor120Phase = SecondOfPair(e, "Hall Sensor Phase Angle 60", "Hall Sensor Phase Angle 120");
-        input.EncoderPPR = SetupText::ToInteger(TextOf(e, "Encoder PPR"));
-        input.VoltageLimit = SetupText::ToInteger(TextOf(e, "System Voltage Limit"));
-        input.CurrentLimit = static_cast<float>(number("System Current Limit"));
-        input.SpeedLimit = SetupText::ToInteger(TextOf(e, "System Speed Limit"));
-        input.SpeedLoopKp = static_cast<float>(number("Speed Loop Kp"));
-        input.SpeedLoopKi = static_cast<float>(number("Speed Loop Ki"));
-        input.SpeedLoopKd = static_cast<float>(number("Speed Loop Kd"));
-        const TSetupRanges& r = m_Limits.Ranges;
-        input.SpeedLoopKpMax = r.SpeedLoopKPMax;
-        input.SpeedLoopKiMax = r.SpeedLoopKIMax;
-        input.SpeedLoopKdMax = r.SpeedLoopKDMax;
         input.MotorVoltageTypeDC = m_Limits.MotorVoltageDC;
         input.VoltageLimitTypeDC = m_Limits.VoltageLimitDC;
         input.OscillatorMHz = timing.OscillatorMHz;
@@ -336,24 +341,7 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
         input.Timer5PreScaler = timing.Timer5PreScaler;
         if (brushless) {
             input.MotorFreq50 = !SecondOfPair(e, "Motor Frequency 50Hz Selected", "Motor Frequency 60Hz Selected");
-            const std::optional<int> poles = item("Motor Poles Selection Index");
-            const std::optional<int> pwm = item("PWM Frequency");
-            if (!poles)
-                return std::string("The setup was not downloaded: \"Motor Poles Selection Index\" picks no item "
-                                   "of its list.");
-            input.MotorPoles = *poles;
-            // An index outside its list is refused below, with the other values.
-            input.PwmFrequencyKHz = pwm.value_or(0);
             input.MfmFilterIndex = index("MFM Filter Selection Index");
-            input.CurrentLoopKp = static_cast<float>(number("Current Loop Kp"));
-            input.CurrentLoopKi = static_cast<float>(number("Current Loop Ki"));
-            input.CurrentLoopKd = static_cast<float>(number("Current Loop Kd"));
-            input.CurrentLoopKpMax = r.CurrentLoopKPMax;
-            input.CurrentLoopKiMax = r.CurrentLoopKIMax;
-            input.CurrentLoopKdMax = r.CurrentLoopKDMax;
-            input.AccelRate = SetupText::ToInteger(TextOf(e, "Accelaration Rate"));
-            input.DecelRate = SetupText::ToInteger(TextOf(e, "Deceleration Rate"));
-            input.InputVoltage = SetupText::ToInteger(TextOf(e, "Input Voltage"));
             input.InputVoltageTypeIndex = index("Input Voltage Type Index");
             input.PwmCenterAligned = SecondOfPair(e, "Edge Algined PWM", "Center Aligned PWM");
             input.PwmEdgeAligned = !input.PwmCenterAligned;
@@ -368,8 +356,8 @@ std::optional<std::string> TSetupDocument::BuildBlock(const TBlockTiming& timing
             const bool inUse =
                 row.Control == TSetupControl::EncoderPPREdit ? input.OpticalEncoder : Flag(e, EnabledKey(row));
             values.push_back({row.Key, row.Items ? index(row.Key) : number(row.Key), row.IsFloat(),
-                              inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt, RoomOf(row, brushless, r),
-                              row.Follows ? row.Follows : ""});
+                              inUse ? DownloadBoundsOf(row, reader, m_Limits) : std::nullopt,
+                              RoomOf(row, m_Configuration, m_Limits.Ranges), row.Follows ? row.Follows : ""});
         }
     } catch (const TConversionError& error) {
         return std::string("The setup was not downloaded: ") + error.what();

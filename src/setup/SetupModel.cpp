@@ -88,32 +88,24 @@ std::optional<std::string> RangeViolation(const std::string& text, bool isFloat,
     return std::nullopt;
 }
 
-TBounds FieldRoom(const std::string& key, bool voltageBit8, const TSetupRanges& r)
+TSetupBlockInput GainMaxima(const TSetupRanges& r)
 {
-    using namespace BlockRoom;
-    const auto gain = [](float max) { return TBounds{0, std::max(static_cast<double>(max), 0.0)}; };
-    if (key == "Motor Voltage" || key == "System Voltage Limit")
-        return {1, voltageBit8 ? NineBits : Byte};
-    if (key == "Motor Current" || key == "System Current Limit")
-        return {0, Tenths};
-    if (key == "Motor Speed")
-        return {1, RatedSpeed};
-    if (key == "System Speed Limit")
-        return {1, Word};
-    if (key == "Encoder PPR")
-        return {0, Word};
-    if (key == "Accelaration Rate" || key == "Deceleration Rate")
-        return {0, Byte};
-    if (key == "Input Voltage")
-        return {0, NineBits};
-    const std::pair<const char*, float> gains[] = {
-        {"Speed Loop Kp", r.SpeedLoopKPMax},     {"Speed Loop Ki", r.SpeedLoopKIMax},
-        {"Speed Loop Kd", r.SpeedLoopKDMax},     {"Current Loop Kp", r.CurrentLoopKPMax},
-        {"Current Loop Ki", r.CurrentLoopKIMax}, {"Current Loop Kd", r.CurrentLoopKDMax}};
-    for (const auto& [name, max] : gains)
-        if (key == name)
-            return gain(max);
-    return {};
+    TSetupBlockInput maxima;
+    maxima.SpeedLoopKpMax = r.SpeedLoopKPMax;
+    maxima.SpeedLoopKiMax = r.SpeedLoopKIMax;
+    maxima.SpeedLoopKdMax = r.SpeedLoopKDMax;
+    maxima.CurrentLoopKpMax = r.CurrentLoopKPMax;
+    maxima.CurrentLoopKiMax = r.CurrentLoopKIMax;
+    maxima.CurrentLoopKdMax = r.CurrentLoopKDMax;
+    return maxima;
+}
+
+TBounds FieldRoom(const std::string& key, TSetupConfiguration configuration, const TSetupRanges& ranges)
+{
+    const TBlockField* field = BlockFieldOf(key.c_str());
+    if (!field)
+        return {};
+    return {field->Least, BlockFieldRoom(*field, configuration, GainMaxima(ranges))};
 }
 
 std::optional<std::string> DownloadViolation(const TDownloadValue& value)

@@ -2,6 +2,8 @@
 // so that the rules (range checks, meter scaling, feedback choices) can be checked directly.
 #pragma once
 
+#include "link/SetupBlock.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -75,23 +77,14 @@ struct TBounds {
     double Max = 0;
 };
 
-// The largest values the fields of the parameter block carry without losing bits.
-namespace BlockRoom {
-constexpr double Byte = 255;
-constexpr double Word = 65535;
-// A voltage byte together with its bit 8 among the voltage flags of the brushless block.
-constexpr double NineBits = 511;
-// Amperes travel as tenths in a byte.
-constexpr double Tenths = 25.5;
-// The rated speed travels whole, and as revolutions per second in a byte.
-constexpr double RatedSpeed = 255 * 60 + 59;
-} // namespace BlockRoom
+// The profile's maximum gains, as the block builder takes them.
+TSetupBlockInput GainMaxima(const TSetupRanges& ranges);
 
 // What the block's field of the value of key carries: the room of its bytes, and for the
 // ratings (voltages, speeds) at least 1, since no motor is rated 0 and a setup file may lock an
-// entry at any value. voltageBit8: the block carries bit 8 of the voltages. Gains travel as
-// their share of their maximum. Keys of no numeric field get no room.
-TBounds FieldRoom(const std::string& key, bool voltageBit8, const TSetupRanges& ranges);
+// entry at any value. Gains travel as their share of their maximum. Keys of no field get no
+// room.
+TBounds FieldRoom(const std::string& key, TSetupConfiguration configuration, const TSetupRanges& ranges);
 
 // One value of the parameter block as a download checks it. Nothing that a download sends is
 // taken on trust: a value read from a file was never held to any range.

@@ -412,11 +412,11 @@ const TSetupRow* EnabledRowOf(const std::vector<TSetupRow>& rows, TSetupControl 
     return nullptr;
 }
 
-TBounds RoomOf(const TSetupRow& row, bool voltageBit8, const TSetupRanges& ranges)
+TBounds RoomOf(const TSetupRow& row, TSetupConfiguration configuration, const TSetupRanges& ranges)
 {
     if (row.Items)
         return {0, static_cast<double>(row.Items->size()) - 1};
-    return FieldRoom(row.Key, voltageBit8, ranges);
+    return FieldRoom(row.Key, configuration, ranges);
 }
 
 std::optional<TBounds> DownloadBoundsOf(const TSetupRow& row, const TSetupReader& reader, const TSetupLimits& limits)

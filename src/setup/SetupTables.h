@@ -159,7 +159,7 @@ const TSetupRow* ValueRowOf(const std::vector<TSetupRow>& rows, const std::strin
 // The row that enables control, or nullptr.
 const TSetupRow* EnabledRowOf(const std::vector<TSetupRow>& rows, TSetupControl control);
 // What the block's field of the value of row carries: a list's items, else FieldRoom.
-TBounds RoomOf(const TSetupRow& row, bool voltageBit8, const TSetupRanges& ranges);
+TBounds RoomOf(const TSetupRow& row, TSetupConfiguration configuration, const TSetupRanges& ranges);
 // The bounds a download holds the value of row to while its entry is in use: never narrower than
 // the bounds its entry has with the other entries as they stand.
 std::optional<TBounds> DownloadBoundsOf(const TSetupRow& row, const TSetupReader& reader, const TSetupLimits& limits);
