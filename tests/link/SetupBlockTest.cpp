@@ -96,6 +96,26 @@ TEST(SetupBlock, BenchMotorCentreAlignedByteForByte)
     EXPECT_EQ(Word(block, 28), 125);
 }
 
+// The PWM period is the cycle rate over the PWM frequency in hertz, times the PWM timer's
+// prescaler: 5 MHz over 4 kHz is 1250 counts exactly, one less when edge-aligned, half when
+// centre-aligned; a prescaler of 2 halves both.
+TEST(SetupBlock, PwmPeriodCountsTheCycleRateOverTheFrequency)
+{
+    const struct {
+        uint8_t prescaler;
+        bool centre;
+        int period;
+    } cases[] = {{1, false, 1249}, {1, true, 625}, {2, false, 624}, {2, true, 312}};
+    for (const auto& c : cases) {
+        TSetupBlockInput in = BenchMotor();
+        in.PwmFrequencyKHz = 4;
+        in.PwmTimerPreScaler = c.prescaler;
+        in.PwmCenterAligned = c.centre;
+        in.PwmEdgeAligned = !c.centre;
+        EXPECT_EQ(Word(Build(in), 28), c.period) << int{c.prescaler} << (c.centre ? " centre" : " edge");
+    }
+}
+
 // The speed words count timer-5 ticks: its prescaler and the velocity pulse decimation each
 // divide the counts of a pulse (5 MHz cycle rate, 250 pulses in X4, 4 poles), words kept to
 // their low 16 bits.
