@@ -184,6 +184,7 @@ TEST(SetupBlockFields, RandomSetupsArriveAsTheBoardReadsThem)
             EXPECT_EQ(reading.*BoardMemberOf.at(field.Key), BoardValue(field, document)) << field.Key;
         }
         EXPECT_EQ(reading.RatedRps, (std::stoi(document.Text("Motor Speed")) / 60) & 0xFF);
+        EXPECT_EQ(reading.MotorFrequencyHz, document.Brush() ? 0 : 60);
     }
     // Every field took other values than its default now and then, or the round trip shows nothing.
     for (const TBlockField& field : SetupBlockFields())

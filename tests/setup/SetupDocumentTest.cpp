@@ -6,6 +6,7 @@
 #include "setup/SetupTestSupport.h"
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -105,6 +106,103 @@ INSTANTIATE_TEST_SUITE_P(
                       "[Data Ranges]\nSpeed Loop KP Max_F=2\nSpeed Loop KI Max_F=3\nSpeed Loop KD Max_F=2.5\n"
                       "[Data Labels]\nMotor Voltage Type=0\nSystem Voltage Limt Type=0\n"}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
+
+// The factory setup as the block builder takes it, written out value by value.
+TSetupBlockInput FactoryInput(bool brush)
+{
+    TSetupBlockInput in;
+    in.Configuration = brush ? TSetupConfiguration::Brush : TSetupConfiguration::Brushless;
+    in.MotorVoltage = 200;
+    in.MotorCurrent = 5;
+    in.MotorSpeed = 1500;
+    in.EncoderPPR = 1024;
+    in.VelocityModeX4 = true; // "Velocity Mode X4" 1
+    in.VelocityMode = 4;
+    in.HallSensor120Phase = true; // "Hall Sensor Phase Angle 120" 1
+    in.VoltageLimit = brush ? 255 : 400;
+    in.CurrentLimit = 6.3f;
+    in.SpeedLimit = 7000;
+    in.SpeedLoopKp = 0.713f;
+    in.SpeedLoopKi = 0.613f;
+    in.SpeedLoopKd = 0.172f;
+    in.MotorVoltageTypeDC = true; // the profile's voltage kinds default to DC
+    in.VoltageLimitTypeDC = true;
+    in.OscillatorMHz = 20;
+    if (!brush) {
+        in.MotorPoles = 2; // the first item
+        in.CurrentLoopKp = 0.615f;
+        in.CurrentLoopKi = 0.376f;
+        in.CurrentLoopKd = 0.542f;
+        in.AccelRate = 120;
+        in.DecelRate = 40;
+        in.InputVoltage = 110;
+        in.PwmFrequencyKHz = 20;    // item 4
+        in.PwmCenterAligned = true; // "Center Aligned PWM" 1
+        in.PwmEdgeAligned = false;
+    }
+    return in;
+}
+
+// What the document hands the block builder, each value stated here from the texts: a value
+// read into the wrong place, or not at all, changes the block.
+TEST_F(SetupDocumentTest, BlockIsBuiltFromTheValuesItsTextsName)
+{
+    const struct {
+        const char* name;
+        bool brush;
+        const char* profile;
+        TBlockTiming timing;
+        std::function<void(TSetupBlockInput&)> expect;
+    } cases[] = {
+        {"brushless factory setup", false, "", {20, 1, 1, 1}, [](TSetupBlockInput&) {}},
+        {"brush factory setup", true, "", {20, 1, 1, 1}, [](TSetupBlockInput&) {}},
+        {"every choice the other way",
+         false,
+         "[Restore]\nFeedback Type None=0\nFeedback Type Hall Sensor=1\nVelocity Mode X2=1\nVelocity Mode X4=0\n"
+         "Hall Sensor Phase Angle 60=1\nHall Sensor Phase Angle 120=0\nMotor Frequency 50Hz Selected=1\n"
+         "Motor Frequency 60Hz Selected=0\nMFM Filter Selection Index=3\nMotor Poles Selection Index=3\n"
+         "PWM Frequency=2\nEdge Algined PWM=1\nCenter Aligned PWM=0\nInput Voltage Type Index=1\nInput Voltage=300\n"
+         "Current Loop Kd=0.9\n"
+         "[Data Ranges]\nCurrent Loop KD Max_F=2\n[Data Labels]\nMotor Voltage Type=0\nSystem Voltage Limt Type=0\n",
+         {8, 2, 3, 5},
+         [](TSetupBlockInput& in) {
+             in.HallSensor = true;
+             in.VelocityModeX4 = false;
+             in.VelocityMode = 2;
+             in.HallSensor120Phase = false;
+             in.MotorFreq50 = true;
+             in.MfmFilterIndex = 3;
+             in.MotorPoles = 8;
+             in.PwmFrequencyKHz = 10;
+             in.PwmEdgeAligned = true;
+             in.PwmCenterAligned = false;
+             in.InputVoltageTypeIndex = 1;
+             in.InputVoltage = 300;
+             in.CurrentLoopKd = 0.9f;
+             in.CurrentLoopKdMax = 2;
+             in.MotorVoltageTypeDC = false;
+             in.VoltageLimitTypeDC = false;
+             in.OscillatorMHz = 8;
+             in.PwmTimerPreScaler = 2;
+             in.VelocityPulseDecimation = 3;
+             in.Timer5PreScaler = 5;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSetupDocument document = Load(c.profile, c.brush);
+        TSetupBlockInput input = FactoryInput(c.brush);
+        c.expect(input);
+        std::array<uint8_t, SetupBlockLength> expected{}, block{};
+        const uint16_t expectedChecksum = BuildSetupBlock(input, expected.data());
+        uint16_t checksum = 0;
+        const std::optional<std::string> refusal = document.BuildBlock(c.timing, block.data(), checksum);
+        ASSERT_FALSE(refusal) << *refusal;
+        EXPECT_EQ(checksum, expectedChecksum);
+        for (int i = 0; i < SetupBlockLength; ++i)
+            EXPECT_EQ(block[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << "byte " << i;
+    }
+}
 
 // The remembered setup and its ranges are the window's: a refresh from an empty profile writes
 // back the same keys, in the same order, with the same defaults, and the document reads them as
