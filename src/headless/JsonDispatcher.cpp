@@ -23,9 +23,6 @@ bool AsksForStop(const std::string& line)
 #include <stdexcept>
 
 namespace {
-// Longer than a stop that waits behind a set-speed, a download or a status poll.
-constexpr int64_t kStopLimitMs = 8000;
-
 // The lines a stop cancels while they wait: those that would move the motor after it.
 bool IsMotionCommand(const std::string& command)
 {

@@ -58,8 +58,9 @@ bool TfrmMain::CloseMayGoAhead()
         return true;
     m_closeStopOver = !m_closeStopsMotor;
     if (m_closeStopsMotor) {
-        // The operator's Stop, followed to its end: acknowledged, failed, or not sent at all.
-        const TCommandTaken taken = Session.Stop([this](const TCommandOutcome&) { m_closeStopOver = true; });
+        // The session's end, as every front end ends: a pattern ends and the stop is followed to
+        // its acknowledge, its failure or the session's limit.
+        const TCommandTaken taken = Session.Finish([this](const TCommandOutcome&) { m_closeStopOver = true; });
         if (!taken.Accepted())
             m_closeStopOver = true;
         NoteCommand("stop");

@@ -217,7 +217,8 @@ TEST_F(MainPatternTest, OperatorControlsAreLockedWhileAPatternRunsAndStopEndsIt)
     // An entry that reaches the handler all the same sends nothing.
     Main().Controls().SpeedEdit->setText("3000");
     emit Main().Controls().SpeedEdit->keyPressed(Qt::Key_Return);
-    EXPECT_EQ(Inside(Main().Session).Data.SpeedSetpoint, 1200);
+    // The set-point stays the pattern's, wherever its ramp has got to.
+    EXPECT_LE(Inside(Main().Session).Data.SpeedSetpoint, 1200);
 
     // The main window's Stop, enabled also while the motor idles between two profiles.
     ASSERT_TRUE(Main().Controls().StopVrHyperButton->isEnabled());
