@@ -45,7 +45,8 @@ TEST_F(KeysTest, EveryButtonHasItsOwnAltKeyListedInTheHelp)
     ExpectOwnKeysListed({c.RunVrHyperButton, c.StopVrHyperButton, c.ChangeDirVrHyperButton, c.ConnectVrHyperButton,
                          c.ComSetVrHyperButton, c.SetupVrPowerButton, c.HistoryVrPowerButton, c.PatternVrPowerButton});
     const TfrmSetup& setup = *windows->frmSetup;
-    ExpectOwnKeysListed({setup.LoadButton, setup.SaveButton, setup.DefaultButton, setup.DownloadButton});
+    ExpectOwnKeysListed(
+        {setup.LoadButton, setup.SaveButton, setup.DefaultButton, setup.DownloadButton, setup.VF_Curve_Button});
 
     View().ShowConnectedControls();
     ASSERT_EQ(c.ConnectVrHyperButton->caption(), "Abort");
