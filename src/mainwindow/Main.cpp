@@ -18,11 +18,11 @@
 #include "widgets/Thermometer.h"
 #include "widgets/UpDown.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QShortcut>
 
 #include <filesystem>
 
@@ -193,9 +193,13 @@ void TfrmMain::BuildControls()
     HLVR_Logo->setCursor(Qt::PointingHandCursor);
     HLVR_Logo->installEventFilter(this);
     HLVR_Logo->setToolTip("About Rotobench (F1)");
-    // The About box by keyboard as well as by the logo.
-    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, [this] { DispAboutBox(); });
+    // The About box by F1 and by the logo; the panel's context menu (right button, or the
+    // Menu key) offers it too and names its key, so that it can be found.
+    AboutAction = new QAction("About Rotobench", this);
+    AboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(AboutAction, &QAction::triggered, this, [this] { DispAboutBox(); });
+    addAction(AboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     MotorLabelVrMatrix = new TMatrixText(this);
     MotorLabelVrMatrix->setGeometry(174, 16, 380, 31);
