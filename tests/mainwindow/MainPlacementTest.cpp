@@ -1,6 +1,6 @@
 // Every window opens whole on the screen's available area, checked under a real X server with a
 // window manager that puts frames around the windows (scripts: window-placement.sh), and on a
-// screen smaller than the setup windows, their content scrolled. Elsewhere,
+// screen smaller than the large windows, their content scrolled. Elsewhere,
 // with no window manager to draw frames, there is nothing to check and the test is skipped.
 #include "MainTestSupport.h"
 
@@ -68,9 +68,9 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
     }
 }
 
-// On a screen smaller than the setup windows (800 by 500): each window fits the available area,
-// frame and all, and its content scrolls down to Download.
-TEST_F(WindowPlacementX11, OnASmallScreenTheSetupWindowsScrollToDownload)
+// On a screen smaller than the setup windows and the pattern window (800 by 500): each fits the
+// available area, frame and all, and its content scrolls down to its last row.
+TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server with a window manager";
@@ -81,9 +81,14 @@ TEST_F(WindowPlacementX11, OnASmallScreenTheSetupWindowsScrollToDownload)
     Start();
     const struct {
         const char* name;
-        TSetupWindowBase* window;
-    } setupWindows[] = {{"setup window", windows->frmSetup.get()}, {"brush setup window", windows->frmSetup1.get()}};
-    for (const auto& w : setupWindows) {
+        QWidget* window;
+        QWidget* last; // the control of the bottom row
+    } largeWindows[] = {
+        {"setup window", windows->frmSetup.get(), windows->frmSetup->DownloadButton},
+        {"brush setup window", windows->frmSetup1.get(), windows->frmSetup1->DownloadButton},
+        {"pattern window", windows->frmRepeat.get(), windows->frmRepeat->RunStopButton},
+    };
+    for (const auto& w : largeWindows) {
         SCOPED_TRACE(w.name);
         w.window->show();
         w.window->activateWindow();
@@ -96,8 +101,8 @@ TEST_F(WindowPlacementX11, OnASmallScreenTheSetupWindowsScrollToDownload)
         ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
-        const QRect download(w.window->DownloadButton->mapTo(w.window, QPoint()), w.window->DownloadButton->size());
-        EXPECT_TRUE(w.window->rect().contains(download)) << "Download scrolled into the window";
+        const QRect last(w.last->mapTo(w.window, QPoint()), w.last->size());
+        EXPECT_TRUE(w.window->rect().contains(last)) << "the last row scrolled into the window";
         w.window->hide();
     }
 }
