@@ -68,8 +68,9 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
     }
 }
 
-// On a screen smaller than the setup windows and the pattern window (800 by 500): each fits the
-// available area, frame and all, and its content scrolls down to its last row.
+// On a screen smaller than the setup windows, the pattern window and the main window (800 by
+// 500): each fits the available area, frame and all, and its content scrolls down to its last
+// row.
 TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -87,6 +88,7 @@ TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
         {"setup window", windows->frmSetup.get(), windows->frmSetup->DownloadButton},
         {"brush setup window", windows->frmSetup1.get(), windows->frmSetup1->DownloadButton},
         {"pattern window", windows->frmRepeat.get(), windows->frmRepeat->RunStopButton},
+        {"main window", windows->frmMain.get(), Main().Controls().ConnectVrHyperButton},
     };
     for (const auto& w : largeWindows) {
         SCOPED_TRACE(w.name);
