@@ -139,7 +139,7 @@ std::string CommandLineHelp(const std::string& programName)
            "and boxes cancel with it).\n"
            "Main window: Alt+R Run, Alt+S Stop, Alt+D Direction, Alt+C Connect (also while it reads Abort),\n"
            "Alt+M COM Setup, Alt+E Setup, Alt+P Pattern, Alt+H History, F1 About.\n"
-           "Setup window: Alt+L Load, Alt+S Save, Alt+F Default, Alt+D Download.\n"
+           "Setup window: Alt+L Load, Alt+S Save, Alt+F Default, Alt+D Download, Alt+V V/F Curve.\n"
            "Closing the main window while the motor runs asks whether to stop it first; an unattended run\n"
            "stops it, and ends with exit code 1 if the board does not acknowledge the stop.\n"
            "\n"

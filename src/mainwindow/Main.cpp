@@ -14,15 +14,16 @@
 #include "widgets/NeedleMeter.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/PowerButton.h"
+#include "widgets/ScreenPlacement.h"
 #include "widgets/ScrollText.h"
 #include "widgets/Thermometer.h"
 #include "widgets/UpDown.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QShortcut>
 
 #include <filesystem>
 
@@ -176,34 +177,41 @@ void TfrmMain::BuildControls()
 {
     setWindowTitle(ROTOBENCH_CAPTION);
     setObjectName("frmMain");
-    setFixedSize(729, 553);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The panel's controls lie on a client that scrolls on a screen smaller than the window.
+    QWidget* const panel = ScreenPlacement::ScrolledClient(this);
+    panel->setObjectName("MainPanel");
+    ScreenPlacement::SetClientSize(this, QSize(729, 553));
     // Style sheets cascade into every window and box parented to this one: the light text is
     // for the labels of this window's own panel only, never for a box's light background.
     setStyleSheet(
-        "QWidget#frmMain { background: #23272e; }"
+        "QWidget#frmMain, QWidget#MainPanel { background: #23272e; }"
         "QFrame#InstrumentPanel { background: #15181d; border: 1px solid #3a404a; border-radius: 6px; }"
-        "QWidget#frmMain > QLabel, QFrame#InstrumentPanel > QLabel { color: #d8dde6; background: transparent; }"
-        "QWidget#frmMain > QLabel:disabled, QFrame#InstrumentPanel > QLabel:disabled { color: #6b717c; }");
+        "QWidget#MainPanel > QLabel, QFrame#InstrumentPanel > QLabel { color: #d8dde6; background: transparent; }"
+        "QWidget#MainPanel > QLabel:disabled, QFrame#InstrumentPanel > QLabel:disabled { color: #6b717c; }");
 
-    HLVR_Logo = new QLabel(this);
+    HLVR_Logo = new QLabel(panel);
     HLVR_Logo->setGeometry(604, 0, 121, 81);
     HLVR_Logo->setPixmap(TGlyphs::icon("logo").pixmap(QSize(121, 81), devicePixelRatioF()));
     HLVR_Logo->setCursor(Qt::PointingHandCursor);
     HLVR_Logo->installEventFilter(this);
     HLVR_Logo->setToolTip("About Rotobench (F1)");
-    // The About box by keyboard as well as by the logo.
-    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, [this] { DispAboutBox(); });
+    // The About box by F1 and by the logo; the panel's context menu (right button, or the
+    // Menu key) offers it too and names its key, so that it can be found.
+    AboutAction = new QAction("About Rotobench", this);
+    AboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(AboutAction, &QAction::triggered, this, [this] { DispAboutBox(); });
+    addAction(AboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    MotorLabelVrMatrix = new TMatrixText(this);
+    MotorLabelVrMatrix = new TMatrixText(panel);
     MotorLabelVrMatrix->setGeometry(174, 16, 380, 31);
     MotorLabelVrMatrix->setText("Information Not Available");
 
     // Speed: angular meter, direction word and arrow.
-    MakeLabel(this, "Motor Speed", QRect(56, 74, 249, 20), 10, true, Qt::AlignCenter);
-    auto* panel2 = MakePanel(this, QRect(56, 96, 249, 241));
+    MakeLabel(panel, "Motor Speed", QRect(56, 74, 249, 20), 10, true, Qt::AlignCenter);
+    auto* panel2 = MakePanel(panel, QRect(56, 96, 249, 241));
     m_instruments.push_back(panel2);
     SpeedVrAngularMeter = new TAngularMeter(panel2);
     SpeedVrAngularMeter->setGeometry(4, 4, 241, 200);
@@ -219,7 +227,7 @@ void TfrmMain::BuildControls()
     DirectionLabel->setStyleSheet("color: white;");
 
     // Faults: scrolling text with its LED.
-    auto* panel1 = MakePanel(this, QRect(56, 336, 249, 36));
+    auto* panel1 = MakePanel(panel, QRect(56, 336, 249, 36));
     m_instruments.push_back(panel1);
     FaultVrBlinkLed = new TBlinkLed(panel1);
     FaultVrBlinkLed->setGeometry(6, 6, 24, 24);
@@ -231,7 +239,7 @@ void TfrmMain::BuildControls()
     FaultVrScrollText->setBold(true);
 
     // Speed entry.
-    auto* speedPanel = MakePanel(this, QRect(56, 376, 249, 49));
+    auto* speedPanel = MakePanel(panel, QRect(56, 376, 249, 49));
     // The label takes what its bold text needs at any scale; the speed box gives up the room.
     EnterSpeedLabel = MakeLabel(speedPanel, "Set Speed", QRect(6, 12, 80, 25), 10, true);
     EnterSpeedLabel->setCursor(Qt::PointingHandCursor);
@@ -254,33 +262,33 @@ void TfrmMain::BuildControls()
     for (int phase = 0; phase < 3; ++phase) {
         const int top = 96 + 120 * phase;
         TCurrentMeterControls& controls = CurrentMeters[phase];
-        controls.Label = MakeLabel(this, labels[phase], QRect(392, top - 19, 209, 18), 9, true);
-        controls.Meter = new TNeedleMeter(this);
+        controls.Label = MakeLabel(panel, labels[phase], QRect(392, top - 19, 209, 18), 9, true);
+        controls.Meter = new TNeedleMeter(panel);
         controls.Meter->setGeometry(392, top, 209, 89);
         controls.Meter->setCaption("0.0 Amps");
         controls.Meter->setNeedleColor(needles[phase]);
         controls.Meter->setPercent1(60);
-        controls.ZeroScale = MakeLabel(this, "0", QRect(392, top + 89, 40, 13), 7, false, Qt::AlignLeft);
-        controls.MidScale = MakeLabel(this, "5.0", QRect(472, top + 89, 50, 13), 7, false, Qt::AlignCenter);
-        controls.MaxScale = MakeLabel(this, "10.0", QRect(561, top + 89, 40, 13), 7, false, Qt::AlignRight);
+        controls.ZeroScale = MakeLabel(panel, "0", QRect(392, top + 89, 40, 13), 7, false, Qt::AlignLeft);
+        controls.MidScale = MakeLabel(panel, "5.0", QRect(472, top + 89, 50, 13), 7, false, Qt::AlignCenter);
+        controls.MaxScale = MakeLabel(panel, "10.0", QRect(561, top + 89, 40, 13), 7, false, Qt::AlignRight);
         m_instruments.insert(m_instruments.end(),
                              {controls.Meter, controls.ZeroScale, controls.MidScale, controls.MaxScale});
     }
 
     // Temperature.
-    MakeLabel(this, "Temperature", QRect(606, 98, 117, 20), 10, true, Qt::AlignCenter);
-    MotorVrThermoMeter = new TThermometer(this);
+    MakeLabel(panel, "Temperature", QRect(606, 98, 117, 20), 10, true, Qt::AlignCenter);
+    MotorVrThermoMeter = new TThermometer(panel);
     MotorVrThermoMeter->setGeometry(616, 120, 97, 265);
     MotorVrThermoMeter->setValue(25);
     MotorVrThermoMeter->setSetPoint(85);
-    TempValueLabel = MakeLabel(this, "25", QRect(616, 388, 50, 24), 13, true, Qt::AlignRight | Qt::AlignVCenter);
+    TempValueLabel = MakeLabel(panel, "25", QRect(616, 388, 50, 24), 13, true, Qt::AlignRight | Qt::AlignVCenter);
     m_instruments.insert(m_instruments.end(),
-                         {MotorVrThermoMeter, TempValueLabel, MakeLabel(this, "o", QRect(668, 386, 10, 12), 7),
-                          MakeLabel(this, "C", QRect(677, 388, 20, 24), 13, true)});
+                         {MotorVrThermoMeter, TempValueLabel, MakeLabel(panel, "o", QRect(668, 386, 10, 12), 7),
+                          MakeLabel(panel, "C", QRect(677, 388, 20, 24), 13, true)});
 
     // Operator buttons.
-    auto makeHyper = [this](const QString& caption, const char* glyph, QRect geometry) {
-        auto* button = new THyperButton(this);
+    auto makeHyper = [panel](const QString& caption, const char* glyph, QRect geometry) {
+        auto* button = new THyperButton(panel);
         button->setCaption(caption);
         button->setIcon(TGlyphs::icon(glyph));
         button->setGeometry(geometry);
@@ -290,8 +298,8 @@ void TfrmMain::BuildControls()
     RunVrHyperButton = makeHyper("Run", "run", QRect(24, 448, 89, 49));
     StopVrHyperButton = makeHyper("Stop", "stop", QRect(136, 448, 89, 49));
     ChangeDirVrHyperButton = makeHyper("Direction", "direction", QRect(248, 448, 89, 49));
-    auto makePower = [this](const QString& caption, const char* glyph, QRect geometry) {
-        auto* button = new TPowerButton(this);
+    auto makePower = [panel](const QString& caption, const char* glyph, QRect geometry) {
+        auto* button = new TPowerButton(panel);
         button->setCaption(caption);
         button->setIcon(TGlyphs::icon(glyph));
         button->setGeometry(geometry);
@@ -304,7 +312,7 @@ void TfrmMain::BuildControls()
     HistoryVrPowerButton->setEnabled(false);
 
     // Bottom row: connection LED, Connect, COM Setup, status bar and clock.
-    ComVrBlinkLed = new TBlinkLed(this);
+    ComVrBlinkLed = new TBlinkLed(panel);
     ComVrBlinkLed->setGeometry(0, 520, 33, 33);
     ComVrBlinkLed->setLedPalette(TLedPalette::SteadyRed);
     ConnectVrHyperButton = makeHyper("Connect", "connect", QRect(32, 520, 97, 33));
@@ -322,14 +330,14 @@ void TfrmMain::BuildControls()
         else if (auto* power = qobject_cast<TPowerButton*>(button))
             power->setMnemonic(letter);
     }
-    StatusBarVrScrollText = new TScrollText(this);
+    StatusBarVrScrollText = new TScrollText(panel);
     // It ends where the clock begins, so its text never runs under the clock.
     StatusBarVrScrollText->setGeometry(248, 520, 336, 33);
     StatusBarVrScrollText->setText("Not connected");
     StatusBarVrScrollText->setTextColor(QColor(0, 255, 0));
     StatusBarVrScrollText->setBackgroundColor(Qt::black);
     StatusBarVrScrollText->setBold(true);
-    StatVrClock = new TDigitalClock(this);
+    StatVrClock = new TDigitalClock(panel);
     StatVrClock->setGeometry(584, 520, 145, 33);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QFrame;
 class TAngularMeter;
@@ -73,6 +74,8 @@ struct TMainControls {
     TDigitalClock* StatVrClock = nullptr;
     TBlinkLed* ComVrBlinkLed = nullptr;
     QLabel* HLVR_Logo = nullptr;
+    // "About Rotobench", F1: in the window's context menu.
+    QAction* AboutAction = nullptr;
 };
 
 // The controls are a private base so that the window's own code names them directly, while

@@ -111,7 +111,11 @@ TfrmRepeat::TfrmRepeat(QWidget* parent)
     setObjectName(QStringLiteral("frmRepeat"));
     setWindowTitle(QStringLiteral("Rotobench - Pattern Window"));
     setFont(WindowFont());
-    setFixedSize(ClientWidth, ClientHeight);
+    // On a screen smaller than the window the content scrolls, the Run Pattern row included;
+    // the diagram is drawn on the content.
+    m_client = ScreenPlacement::ScrolledClient(this);
+    m_client->installEventFilter(this);
+    ScreenPlacement::SetClientSize(this, QSize(ClientWidth, ClientHeight));
 
     BuildStatusImage();
     BuildPatternPages();
@@ -137,7 +141,7 @@ void TfrmRepeat::BuildStatusImage()
     painter.drawEllipse(QRectF(0.5, 1.0, 14.0, 14.0));
     painter.end();
 
-    StatusImage = new QLabel(this);
+    StatusImage = new QLabel(m_client);
     StatusImage->setObjectName(QStringLiteral("StatusImage"));
     StatusImage->setGeometry(200, 41, 15, 16);
     StatusImage->setPixmap(ball);
@@ -145,7 +149,7 @@ void TfrmRepeat::BuildStatusImage()
 
 void TfrmRepeat::BuildPatternPages()
 {
-    PatternPagePanel = new QFrame(this);
+    PatternPagePanel = new QFrame(m_client);
     PatternPagePanel->setObjectName(QStringLiteral("PatternPagePanel"));
     PatternPagePanel->setGeometry(0, 265, ClientWidth, 278);
     PageControl1 = new QTabWidget(PatternPagePanel);
@@ -218,7 +222,7 @@ void TfrmRepeat::BuildPatternPages()
 
 void TfrmRepeat::BuildRepeatPatternPanel()
 {
-    RepeatPatternPanel = MakeLinePanel(this, QStringLiteral("RepeatPatternPanel"), QRect(0, 543, ClientWidth, 42));
+    RepeatPatternPanel = MakeLinePanel(m_client, QStringLiteral("RepeatPatternPanel"), QRect(0, 543, ClientWidth, 42));
     Label1 = MakeLabel(RepeatPatternPanel, QStringLiteral("Label1"), QStringLiteral("Repeat Pattern   = "));
     Label1->setFont(HeadingFont());
     Label2 = MakeLabel(RepeatPatternPanel, QStringLiteral("Label2"),
@@ -243,7 +247,7 @@ void TfrmRepeat::BuildPatternStatusPanel()
 {
     // Aligned to the bottom of the client area.
     PatternStatusPanel =
-        MakeLinePanel(this, QStringLiteral("PatternStatusPanel"), QRect(0, ClientHeight - 41, ClientWidth, 41));
+        MakeLinePanel(m_client, QStringLiteral("PatternStatusPanel"), QRect(0, ClientHeight - 41, ClientWidth, 41));
     Label55 = MakeLabel(PatternStatusPanel, QStringLiteral("Label55"), QStringLiteral("Pattern Status    = "));
     Label55->setFont(HeadingFont());
     Label56 = MakeLabel(PatternStatusPanel, QStringLiteral("Label56"), QStringLiteral("1 * P1    Running"));
@@ -276,10 +280,14 @@ void TfrmRepeat::FormActivate()
         screenArea.topLeft() + PatternWindowPosition(screenArea.width(), screenArea.height(), OuterWidth, OuterHeight));
 }
 
-void TfrmRepeat::paintEvent(QPaintEvent*)
+bool TfrmRepeat::eventFilter(QObject* watched, QEvent* event)
 {
-    QPainter canvas(this);
-    FormPaint(canvas);
+    if (watched == m_client && event->type() == QEvent::Paint) {
+        QPainter canvas(m_client);
+        FormPaint(canvas);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmRepeat::FormPaint(QPainter& canvas) const

@@ -125,7 +125,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    // Draws the diagram on the content, which scrolls on a small screen.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -137,6 +138,8 @@ private:
     void RememberPattern(const std::string& path);
     void ShowProblems(const QString& caption, const std::string& problems);
 
+    // What holds the window's controls and diagram, inside the scroll area that fills the window.
+    QWidget* m_client = nullptr;
     bool m_running = false;
     std::string m_runRefusal;
 };

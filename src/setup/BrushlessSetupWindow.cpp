@@ -47,7 +47,8 @@ void TfrmSetup::BuildControls()
     PWMfrequencyComboBox = DropDown(SetupLists::PwmFrequency);
     PWMEdgeAlignChk = PairLed(QStringLiteral("Edge"));
     PWMCenterAlignChk = PairLed(QStringLiteral("Center"));
-    VF_Curve_Button = new QPushButton(QStringLiteral("V/F Curve"));
+    // Alt+V: a letter no other button of this window uses.
+    VF_Curve_Button = new QPushButton(QStringLiteral("&V/F Curve"));
 }
 
 void TfrmSetup::LayOut()

@@ -75,7 +75,7 @@ void TSetupWindowBase::AddSpeedLoopRows(QGridLayout* grid)
 void TSetupWindowBase::LayOutWindow(const std::vector<QWidget*>& systemParameters)
 {
     using namespace SetupLayout;
-    auto* halves = new QHBoxLayout(this);
+    auto* halves = new QHBoxLayout(m_Client);
     halves->setContentsMargins(0, 0, 0, 0);
     halves->setSpacing(0);
     LeftHalfPanel->setFixedWidth(LeftHalfWidth);

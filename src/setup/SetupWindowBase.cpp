@@ -6,6 +6,7 @@
 #include "widgets/CheckLed.h"
 #include "widgets/Dialogs.h"
 #include "widgets/NumericEdit.h"
+#include "widgets/ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -25,6 +26,8 @@ TSetupWindowBase::TSetupWindowBase(TSetupSession& session, TSetupHost& host, TSe
       m_RangeRows(RangeRowsOf(configuration))
 {
     setWindowTitle(QStringLiteral("Rotobench - Setup"));
+    // On a screen smaller than the window the content scrolls, Download included.
+    m_Client = ScreenPlacement::ScrolledClient(this);
     BuildSharedControls();
 }
 
@@ -98,7 +101,7 @@ void TSetupWindowBase::BuildSharedControls()
 
 void TSetupWindowBase::FinishConstruction(const QSize& clientSize)
 {
-    setFixedSize(clientSize);
+    ScreenPlacement::SetClientSize(this, clientSize);
     BindTables();
     ShowInitialEntries();
     ConnectEntryRules();

@@ -203,6 +203,8 @@ protected:
     const std::vector<TRangeRow>& m_RangeRows;
     std::vector<TValueRow> m_ValueRows;
     std::vector<TEntryRule> m_EntryRules;
+    // What holds the window's controls, inside the scroll area that fills the window.
+    QWidget* m_Client = nullptr;
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,9 +1,12 @@
 #include "widgets/ScreenPlacement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMargins>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace ScreenPlacement {
@@ -22,7 +25,31 @@ QRect Place(const QRect& frame, const QRect& available)
     return placed;
 }
 
+QSize Fit(const QSize& client, const QMargins& frame, const QRect& available, const QSize& minimum, int scrollBar)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    QSize wanted = client;
+    const bool vertical = wanted.height() > room.height();
+    if (vertical)
+        wanted.rwidth() += scrollBar;
+    if (wanted.width() > room.width()) {
+        wanted.rheight() += scrollBar;
+        if (!vertical && wanted.height() > room.height())
+            wanted.rwidth() += scrollBar;
+    }
+    return wanted.boundedTo(room).expandedTo(minimum);
+}
+
 namespace {
+
+// The scroll area of a window's scrolled client, found by its name.
+const QString ScrollAreaName = QStringLiteral("ScreenPlacementScrollArea");
+
+QScrollArea* ScrollAreaOf(const QWidget* window)
+{
+    return window->findChild<QScrollArea*>(ScrollAreaName, Qt::FindDirectChildrenOnly);
+}
 
 QRect AvailableAt(const QWidget* window, const QPoint& point)
 {
@@ -38,6 +65,16 @@ QMargins FrameMargins(const QWidget* window)
     const QRect client = window->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
             frame.bottom() - client.bottom()};
+}
+
+// The size window takes in available: its scrolled client's size, a resizable window's own
+// size (never below its minimum), or, for a fixed window, its size unchanged.
+QSize FittedSize(const QWidget* window, const QMargins& frame, const QRect& available)
+{
+    if (const QScrollArea* scroll = ScrollAreaOf(window))
+        return Fit(scroll->widget()->size(), frame, available, {},
+                   scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
+    return Fit(window->size(), frame, available, window->minimumSize());
 }
 
 // Places its window at each showing and whenever the frame around it changes size.
@@ -78,13 +115,58 @@ private:
 
 } // namespace
 
+QWidget* ScrolledClient(QWidget* window)
+{
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(ScrollAreaName);
+    auto* fill = new QVBoxLayout(window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The content keeps its size and the window's tab order: the area itself takes no focus.
+    scroll->setWidgetResizable(false);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("ScrolledClient"));
+    scroll->setWidget(client);
+    // Tab already brings its widget into view; an Alt key or a click on a caption moves the
+    // focus without it.
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll, client](QWidget*, QWidget* now) {
+        if (now && client->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now);
+    });
+    return client;
+}
+
+void SetClientSize(QWidget* window, const QSize& size)
+{
+    if (QScrollArea* scroll = ScrollAreaOf(window))
+        scroll->widget()->setFixedSize(size);
+    window->setFixedSize(size);
+}
+
+void FitInto(QWidget* window, const QRect& available, const QPoint& wanted)
+{
+    const QMargins frame = FrameMargins(window);
+    const QSize size = FittedSize(window, frame, available);
+    if (size != window->size()) {
+        if (ScrollAreaOf(window))
+            window->setFixedSize(size);
+        else
+            window->resize(size);
+    }
+    const QPoint placed = Place(QRect(wanted, size.grownBy(frame)), available).topLeft();
+    if (placed != window->pos())
+        window->move(placed);
+}
+
 void MoveWhole(QWidget* window, const QPoint& wanted)
 {
     const QRect available = AvailableAt(window, wanted);
-    const QRect frame(wanted, window->frameGeometry().size());
-    const QPoint placed = available.isEmpty() ? wanted : Place(frame, available).topLeft();
-    if (placed != window->pos())
-        window->move(placed);
+    if (!available.isEmpty())
+        FitInto(window, available, wanted);
+    else if (wanted != window->pos())
+        window->move(wanted);
 }
 
 void KeepWhole(QWidget* window) { new TKeeper(window); }

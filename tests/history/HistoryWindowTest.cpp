@@ -1,6 +1,7 @@
 // The History window driven offscreen: it paints the data, series check LEDs hide series,
 // the exports hold the span in view, the recorder button records, zoom, pan, pause and Live
-// move the view, and nothing is painted while the window is hidden.
+// move the view, nothing is painted while the window is hidden, and on a small screen the window
+// shrinks down to its smallest size.
 #include "HistoryTestSupport.h"
 
 #include "history/TrendChart.h"
@@ -8,6 +9,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/PowerButton.h"
+#include "widgets/ScreenPlacement.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -391,6 +393,25 @@ TEST_F(HistoryWindowTest, LinkHealthRowsAreWholeAtTheSmallestSize)
         EXPECT_TRUE(window.rect().contains(inWindow)) << label->text().toStdString();
         EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << label->text().toStdString();
     }
+}
+
+// On a screen smaller than the window, it shrinks to the available area, but not below its
+// smallest size, at which every row is whole (above).
+TEST_F(HistoryWindowTest, OnASmallerScreenTheWindowShrinksDownToItsSmallestSize)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    const QSize smallest = window.minimumSize();
+    ASSERT_GT(window.width(), smallest.width() + 100);
+    const QRect area(0, 0, smallest.width() + 100, smallest.height() + 60);
+    ScreenPlacement::FitInto(&window, area, window.frameGeometry().topLeft());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().width(), area.width());
+
+    ScreenPlacement::FitInto(&window, QRect(0, 0, 640, 480), window.frameGeometry().topLeft());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), smallest);
 }
 
 // The window with the synthetic run, as the documentation shows it. With

@@ -1,13 +1,16 @@
-// The Alt keys of the main window's and the setup window's buttons, and the About box by key.
+// The Alt keys of the main window's and the setup window's buttons, and the About box by key
+// and by the context menu.
 #include "MainTestSupport.h"
 
+#include "about/About.h"
 #include "app/CommandLine.h"
 #include "history/History.h"
 #include "setup/BrushlessSetupWindow.h"
 #include "widgets/PowerButton.h"
 
+#include <QAction>
 #include <QPushButton>
-#include <QShortcut>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <set>
@@ -45,16 +48,31 @@ TEST_F(KeysTest, EveryButtonHasItsOwnAltKeyListedInTheHelp)
     ExpectOwnKeysListed({c.RunVrHyperButton, c.StopVrHyperButton, c.ChangeDirVrHyperButton, c.ConnectVrHyperButton,
                          c.ComSetVrHyperButton, c.SetupVrPowerButton, c.HistoryVrPowerButton, c.PatternVrPowerButton});
     const TfrmSetup& setup = *windows->frmSetup;
-    ExpectOwnKeysListed({setup.LoadButton, setup.SaveButton, setup.DefaultButton, setup.DownloadButton});
+    ExpectOwnKeysListed(
+        {setup.LoadButton, setup.SaveButton, setup.DefaultButton, setup.DownloadButton, setup.VF_Curve_Button});
 
     View().ShowConnectedControls();
     ASSERT_EQ(c.ConnectVrHyperButton->caption(), "Abort");
     EXPECT_EQ(c.ConnectVrHyperButton->shortcut(), QKeySequence("Alt+C")) << "Connect keeps its key as Abort";
     EXPECT_TRUE(QString::fromStdString(CommandLineHelp("rotobench")).contains("F1 About"));
-    bool aboutKey = false;
-    for (const QShortcut* shortcut : Main().findChildren<QShortcut*>())
-        aboutKey = aboutKey || shortcut->key() == QKeySequence(Qt::Key_F1);
-    EXPECT_TRUE(aboutKey) << "the About box is reachable by keyboard";
+}
+
+TEST_F(KeysTest, TheContextMenuOffersTheAboutBoxAndNamesItsKey)
+{
+    EXPECT_EQ(Main().contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> actions = Main().actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->text(), "About Rotobench");
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(actions[0]->shortcutContext(), Qt::WindowShortcut);
+    // The box is modal: closed from within its own event loop.
+    bool shown = false;
+    QTimer::singleShot(0, windows->AboutBox.get(), [this, &shown] {
+        shown = windows->AboutBox->isVisible();
+        windows->AboutBox->OKButton->click();
+    });
+    actions[0]->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(KeysTest, AltKeyClicksTheButton)

@@ -1,5 +1,6 @@
 // Every window opens whole on the screen's available area, checked under a real X server with a
-// window manager that puts frames around the windows (scripts: window-placement.sh). Elsewhere,
+// window manager that puts frames around the windows (scripts: window-placement.sh), and on a
+// screen smaller than the large windows, their content scrolled. Elsewhere,
 // with no window manager to draw frames, there is nothing to check and the test is skipped.
 #include "MainTestSupport.h"
 
@@ -11,7 +12,10 @@
 #include "setup/BrushlessSetupWindow.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -61,6 +65,47 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
             << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
         if (w.window != windows->frmMain.get())
             w.window->hide();
+    }
+}
+
+// On a screen smaller than the setup windows, the pattern window and the main window (800 by
+// 500): each fits the available area, frame and all, and its content scrolls down to its last
+// row.
+TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.height() >= 606)
+        GTEST_SKIP() << "the screen holds the setup windows whole";
+    WriteSettings("[System]\nAuto Connect=0\n");
+    Start();
+    const struct {
+        const char* name;
+        QWidget* window;
+        QWidget* last; // the control of the bottom row
+    } largeWindows[] = {
+        {"setup window", windows->frmSetup.get(), windows->frmSetup->DownloadButton},
+        {"brush setup window", windows->frmSetup1.get(), windows->frmSetup1->DownloadButton},
+        {"pattern window", windows->frmRepeat.get(), windows->frmRepeat->RunStopButton},
+        {"main window", windows->frmMain.get(), Main().Controls().ConnectVrHyperButton},
+    };
+    for (const auto& w : largeWindows) {
+        SCOPED_TRACE(w.name);
+        w.window->show();
+        w.window->activateWindow();
+        const QRect frame = SettledFrame(w.window);
+        EXPECT_TRUE(available.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " outside "
+            << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
+        auto* scroll = w.window->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QRect last(w.last->mapTo(w.window, QPoint()), w.last->size());
+        EXPECT_TRUE(w.window->rect().contains(last)) << "the last row scrolled into the window";
+        w.window->hide();
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -76,6 +78,36 @@ TEST_F(PatternWindowTest, ActivationPlacesTheWindowOnItsScreen)
     EXPECT_EQ(window.pos(),
               ScreenPlacement::Place(QRect(wanted, window.frameGeometry().size()), window.screen()->availableGeometry())
                   .topLeft());
+}
+
+// Whether widget lies wholly inside the part of the scroll area's content now in view.
+bool InView(const QScrollArea& scroll, const QWidget* widget)
+{
+    return scroll.viewport()->rect().contains(QRect(widget->mapTo(scroll.viewport(), QPoint()), widget->size()));
+}
+
+TEST_F(PatternWindowTest, OnASmallScreenTheContentScrollsToRunPattern)
+{
+    auto* scroll = window.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    window.show();
+    QCoreApplication::processEvents(); // its activation places it on the screen first
+    const QRect small(0, 0, 800, 500);
+    ScreenPlacement::FitInto(&window, small, window.frameGeometry().topLeft());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(small.contains(window.frameGeometry()));
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(InView(*scroll, window.RunStopButton));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(InView(*scroll, window.RunStopButton));
+
+    ScreenPlacement::FitInto(&window, QRect(0, 0, 1366, 736), window.frameGeometry().topLeft());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(736, 642));
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(InView(*scroll, window.RunStopButton));
+    EXPECT_EQ(Picture().pixel(6, 258), QColor(0, 128, 0).rgb()) << "the diagram drawn on the content";
+    window.hide();
 }
 
 TEST_F(PatternWindowTest, ProfileTabsStartWithTheirTextsAndDirections)

@@ -30,4 +30,53 @@ TEST(ScreenPlacementTest, FramesMoveIntoTheAvailableAreaAsLittleAsItTakes)
     }
 }
 
+TEST(ScreenPlacementTest, WindowsLargerThanTheAreaShrinkToIt)
+{
+    const QMargins framed(1, 24, 1, 1);
+    const QRect small(0, 0, 800, 500);
+    const QSize none;
+    const int bar = 15;
+    const struct {
+        const char* name;
+        QSize client;
+        QMargins frame;
+        QRect available;
+        QSize minimum;
+        int scrollBar;
+        QSize fitted;
+    } cases[] = {
+        {"fits: unchanged", {738, 606}, framed, {0, 0, 1366, 736}, none, bar, {738, 606}},
+        {"fits exactly with its frame", {798, 475}, framed, small, none, bar, {798, 475}},
+        {"too tall: the height shrinks, the width takes the vertical bar",
+         {738, 606},
+         framed,
+         small,
+         none,
+         bar,
+         {738 + bar, 475}},
+        {"too tall, no room for the bar beside it", {790, 606}, framed, small, none, bar, {798, 475}},
+        {"too wide: the width shrinks, the height takes the horizontal bar",
+         {1000, 300},
+         framed,
+         small,
+         none,
+         bar,
+         {798, 300 + bar}},
+        {"too wide, and the horizontal bar makes it too tall", {1000, 470}, framed, small, none, bar, {798, 475}},
+        {"larger both ways", {1060, 660}, framed, small, none, bar, {798, 475}},
+        {"no frame yet", {738, 606}, {}, small, none, bar, {738 + bar, 500}},
+        {"resizable: not below its minimum", {1060, 660}, framed, small, {820, 520}, 0, {820, 520}},
+        {"resizable: down to the area", {1060, 660}, framed, small, {400, 300}, 0, {798, 475}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize fitted = ScreenPlacement::Fit(c.client, c.frame, c.available, c.minimum, c.scrollBar);
+        EXPECT_EQ(fitted, c.fitted);
+        if (c.minimum.isEmpty()) {
+            EXPECT_TRUE(c.available.contains(ScreenPlacement::Place(
+                QRect(c.available.topLeft() + QPoint(300, 300), fitted.grownBy(c.frame)), c.available)));
+        }
+    }
+}
+
 } // namespace
