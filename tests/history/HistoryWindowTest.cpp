@@ -321,7 +321,7 @@ TEST_F(HistoryWindowTest, HeadroomTitlesClearOfDataAndMarkersNeverHidden)
             window.AddMarker("run");
         if (i == 111)
             window.AddMarker("stop");
-        window.AddSample({1500, 30, 10, 10, 10, true, i >= 200 ? 4 : 0});
+        window.AddSample({1500, 30, 10, 10, 10, true, static_cast<uint8_t>(i >= 200 ? 4 : 0)});
     }
     window.TrendChart->DataChanged();
     window.TrendChart->grab(); // a paint

@@ -25,8 +25,9 @@ TEST(ScreenPlacementTest, FramesMoveIntoTheAvailableAreaAsLittleAsItTakes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ScreenPlacement::Place(c.frame, c.available), c.placed);
-        if (c.frame.width() <= c.available.width() && c.frame.height() <= c.available.height())
+        if (c.frame.width() <= c.available.width() && c.frame.height() <= c.available.height()) {
             EXPECT_TRUE(c.available.contains(ScreenPlacement::Place(c.frame, c.available)));
+        }
     }
 }
 
