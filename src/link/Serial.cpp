@@ -11,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <poll.h>
 #include <sys/file.h>
 #endif
 
@@ -235,7 +236,7 @@ int CSerial::BytesWaiting()
     if (!Usable())
         return 0;
     TakeInReceivedBytes();
-    if (m_input.Size() == 0) {
+    if (m_input.Size() == 0 && DeviceMayHaveNews()) {
         // Without the event loop Qt reads the device only during a wait; a zero-time wait
         // takes in what the driver has queued and returns at once.
         m_port->waitForReadyRead(0);
@@ -244,6 +245,23 @@ int CSerial::BytesWaiting()
         TakeInReceivedBytes();
     }
     return m_lineLost ? 0 : static_cast<int>(m_input.Size());
+}
+
+bool CSerial::DeviceMayHaveNews() const
+{
+#ifdef Q_OS_UNIX
+    // Most ticks find nothing: Qt's wait that times out then sets and clears an error, with
+    // its translated text and two signals, a hundred times a second. A poll of the device
+    // tells first whether there are bytes, or an error or hang-up for Qt's wait to report.
+    pollfd device{static_cast<int>(m_port->handle()), POLLIN, 0};
+    int result;
+    do
+        result = ::poll(&device, 1, 0);
+    while (result < 0 && errno == EINTR);
+    return result != 0;
+#else
+    return true;
+#endif
 }
 
 int CSerial::Read(uint8_t* dest, int maxCount)
