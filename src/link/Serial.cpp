@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -191,6 +192,24 @@ bool CSerial::Write(const uint8_t* data, int count)
 {
     if (!Usable() || count < 0)
         return false;
+#ifdef Q_OS_UNIX
+    // Qt's write arms a write notifier, wakes the event loop, writes in the wait and disarms
+    // the notifier again: a dozen system calls for a frame of eight bytes, at every poll. With
+    // nothing queued before it the frame goes straight to the (non-blocking) device; what the
+    // device does not take at once, or an error, goes Qt's way, which reports it.
+    if (count > 0 && m_port->bytesToWrite() == 0) {
+        ssize_t written;
+        do
+            written = ::write(static_cast<int>(m_port->handle()), data, static_cast<std::size_t>(count));
+        while (written < 0 && errno == EINTR);
+        if (written == count)
+            return true;
+        if (written > 0) {
+            data += written;
+            count -= static_cast<int>(written);
+        }
+    }
+#endif
     if (m_port->write(reinterpret_cast<const char*>(data), count) != count)
         return false;
     const QDeadlineTimer deadline(WriteTimeoutMs);
