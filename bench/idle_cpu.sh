@@ -20,7 +20,8 @@ seconds=${3:-30}
 work=$(mktemp -d)
 board_pid=""; app_pid=""
 cleanup() {
-  for pid in $app_pid $board_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  # A killed child's wait fails, which under -e would end the trap before the board is killed.
+  for pid in $app_pid $board_pid; do kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }; done
   rm -rf "$work"
   true
 }

@@ -11,7 +11,9 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <poll.h>
 #include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -190,6 +192,24 @@ bool CSerial::Write(const uint8_t* data, int count)
 {
     if (!Usable() || count < 0)
         return false;
+#ifdef Q_OS_UNIX
+    // Qt's write arms a write notifier, wakes the event loop, writes in the wait and disarms
+    // the notifier again: a dozen system calls for a frame of eight bytes, at every poll. With
+    // nothing queued before it the frame goes straight to the (non-blocking) device; what the
+    // device does not take at once, or an error, goes Qt's way, which reports it.
+    if (count > 0 && m_port->bytesToWrite() == 0) {
+        ssize_t written;
+        do
+            written = ::write(static_cast<int>(m_port->handle()), data, static_cast<std::size_t>(count));
+        while (written < 0 && errno == EINTR);
+        if (written == count)
+            return true;
+        if (written > 0) {
+            data += written;
+            count -= static_cast<int>(written);
+        }
+    }
+#endif
     if (m_port->write(reinterpret_cast<const char*>(data), count) != count)
         return false;
     const QDeadlineTimer deadline(WriteTimeoutMs);
@@ -235,7 +255,7 @@ int CSerial::BytesWaiting()
     if (!Usable())
         return 0;
     TakeInReceivedBytes();
-    if (m_input.Size() == 0) {
+    if (m_input.Size() == 0 && DeviceMayHaveNews()) {
         // Without the event loop Qt reads the device only during a wait; a zero-time wait
         // takes in what the driver has queued and returns at once.
         m_port->waitForReadyRead(0);
@@ -244,6 +264,23 @@ int CSerial::BytesWaiting()
         TakeInReceivedBytes();
     }
     return m_lineLost ? 0 : static_cast<int>(m_input.Size());
+}
+
+bool CSerial::DeviceMayHaveNews() const
+{
+#ifdef Q_OS_UNIX
+    // Most ticks find nothing: Qt's wait that times out then sets and clears an error, with
+    // its translated text and two signals, a hundred times a second. A poll of the device
+    // tells first whether there are bytes, or an error or hang-up for Qt's wait to report.
+    pollfd device{static_cast<int>(m_port->handle()), POLLIN, 0};
+    int result;
+    do
+        result = ::poll(&device, 1, 0);
+    while (result < 0 && errno == EINTR);
+    return result != 0;
+#else
+    return true;
+#endif
 }
 
 int CSerial::Read(uint8_t* dest, int maxCount)

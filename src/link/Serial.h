@@ -59,6 +59,8 @@ private:
     void RecordOpenFailure(const std::string& device);
     // Moves what Qt has read from the device into the bounded input queue.
     void TakeInReceivedBytes();
+    // False when the device surely holds nothing new: no bytes, no error, no hang-up.
+    bool DeviceMayHaveNews() const;
 
     std::unique_ptr<QSerialPort> m_port;
     TInputQueue m_input;

@@ -7,6 +7,9 @@
 void TBoardSession::Tick()
 {
     const bool polling = Data.SequencerState == Action::PollStatus;
+    // The status line moves only while a pattern runs and as it ends (Start sets it itself):
+    // an idle tick spares its formatting.
+    const bool patternMoving = Pattern.Active() || m_patternWasActive;
     Sequencer.Timer1Timer();
     // A poll answered (or, in demo mode, simulated) goes on to be shown.
     if (polling && Data.SequencerState == Action::ShowStatus)
@@ -17,6 +20,8 @@ void TBoardSession::Tick()
     if (Pattern.Active())
         Pattern.Tick(m_clockMs());
     FollowPattern();
+    if (!patternMoving)
+        return;
     const std::string status = Pattern.StatusLine();
     if (status != m_patternStatus) {
         m_patternStatus = status;

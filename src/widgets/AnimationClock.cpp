@@ -1,5 +1,7 @@
 #include "widgets/AnimationClock.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -95,12 +97,10 @@ void TAnimationClock::advance(int ms)
     const qint64 target = m_manualNow + ms;
     // Step through every due time on the way so callbacks see the same order as in real time.
     while (true) {
-        qint64 nextDue = std::numeric_limits<qint64>::max();
-        for (const auto& entry : m_subscribers)
-            nextDue = std::min(nextDue, entry.second.dueMs);
-        if (nextDue > target)
+        const qint64 due = nextDue();
+        if (due > target)
             break;
-        m_manualNow = std::max(m_manualNow, nextDue);
+        m_manualNow = std::max(m_manualNow, due);
         fireDue();
     }
     m_manualNow = target;
@@ -126,16 +126,36 @@ void TAnimationClock::fireDue()
     }
 }
 
+qint64 TAnimationClock::nextDue() const
+{
+    qint64 due = std::numeric_limits<qint64>::max();
+    for (const auto& entry : m_subscribers)
+        due = std::min(due, entry.second.dueMs);
+    return due;
+}
+
+void TAnimationClock::fireBeforeWaiting()
+{
+    if (m_manual || m_subscribers.empty() || nextDue() > now())
+        return;
+    fireDue();
+    schedule();
+}
+
 void TAnimationClock::schedule()
 {
     if (m_manual || m_subscribers.empty()) {
         m_timer.stop();
         return;
     }
-    qint64 nextDue = std::numeric_limits<qint64>::max();
-    for (const auto& entry : m_subscribers)
-        nextDue = std::min(nextDue, entry.second.dueMs);
-    const qint64 delay = std::max<qint64>(nextDue - now(), 0);
+    if (!m_watchingLoop) {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { fireBeforeWaiting(); });
+            m_watchingLoop = true;
+        }
+    }
+    // The timer is only the last resort: mostly the loop wakes earlier for something else.
+    const qint64 delay = std::max<qint64>(nextDue() + ShareWakeMs - now(), 0);
     m_timer.start(static_cast<int>(std::min<qint64>(delay, std::numeric_limits<int>::max())));
 }
 

@@ -4,6 +4,9 @@
 // and unsubscribe when hidden or still. The clock keeps a single-shot timer aimed at the
 // earliest due subscriber, so an idle window is never woken, and a window with only a
 // blinking LED is woken twice a second. Animations of related periods share their beats.
+// A due call may wait up to ShareWakeMs for the program to wake for something else (another
+// timer, a reply on a port): it is made just before the event loop next waits, so a program
+// that already wakes often pays no wake-up of its own for its animations.
 // Tests switch it to manual mode and step time.
 #pragma once
 
@@ -22,6 +25,9 @@ public:
 
     // The fastest period a subscriber may ask for; faster requests are slowed to it.
     static constexpr int MinimumPeriodMs = 40;
+    // How late a call may come, riding on a wake-up that something else causes; small against
+    // the fastest period, so a step comes late by the same amount each time and stays smooth.
+    static constexpr int ShareWakeMs = 10;
 
     static TAnimationClock& instance();
 
@@ -57,6 +63,8 @@ private:
 
     void fireDue();
     void schedule();
+    void fireBeforeWaiting();
+    qint64 nextDue() const;
     qint64 SharedDue(int period) const;
 
     std::map<int, Subscriber> m_subscribers;
@@ -66,6 +74,7 @@ private:
     qint64 m_realOffset = 0;
     QElapsedTimer m_elapsed;
     QTimer m_timer;
+    bool m_watchingLoop = false;
 };
 
 // Owns one subscription and ends it when destroyed or stopped; widgets hold one per animation.

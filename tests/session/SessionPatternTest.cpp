@@ -207,6 +207,28 @@ TEST_F(SessionPattern, StartedWhileAnotherCommandIsUnderWayWaitsForIt)
 }
 
 // Every early ending stops the motor where the board can still be told, and says why.
+// The pattern window shows the status line: it is told of each new line from the start to the
+// ending, one made between two ticks included, and of nothing while no pattern runs.
+TEST_F(SessionPattern, TheStatusLineIsToldAtEachChangeAndNeverWhileIdle)
+{
+    std::vector<std::string> told;
+    session().OnPatternChanged = [&] { told.push_back(session().Pattern.StatusLine()); };
+    TickFor(500);
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(Start(OneProfile("1*P1")), "");
+    TickFor(1500); // into the run phase
+    session().Pattern.Close();
+    RunWhileActive(10000);
+    TickFor(500);
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(told.front().rfind("1 of 1 * P1   Running   ", 0), 0u) << told.front();
+    for (const char* phase : {"acc.", "run"})
+        EXPECT_NE(std::find(told.begin(), told.end(), std::string("1 of 1 * P1   Running   ") + phase), told.end())
+            << phase;
+    EXPECT_EQ(told.back().rfind("Ended at 1 of 1 * P1: ", 0), 0u) << told.back();
+    EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end()) << "a line told twice";
+}
+
 TEST_F(SessionPattern, EveryEndingStopsTheMotor)
 {
     struct Case {
