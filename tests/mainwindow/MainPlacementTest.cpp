@@ -30,7 +30,8 @@ protected:
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const QRect frame = window->frameGeometry();
-            const bool framed = frame != window->geometry();
+            // An empty frame is a window not mapped yet, whatever its manager reports meanwhile.
+            const bool framed = !frame.isEmpty() && frame != window->geometry();
             unchanged = framed && frame == last ? unchanged + 1 : 0;
             last = frame;
         }
