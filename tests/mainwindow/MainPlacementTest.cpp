@@ -37,6 +37,17 @@ protected:
         }
         return last;
     }
+
+    // Shows window and expects its settled frame wholly inside available.
+    static void ShowWithin(QWidget* window, const QRect& available)
+    {
+        window->show();
+        window->activateWindow();
+        const QRect frame = SettledFrame(window);
+        EXPECT_TRUE(available.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " outside "
+            << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
+    }
 };
 
 TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
@@ -58,12 +69,7 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
     Main().show();
     for (const auto& w : windowsToShow) {
         SCOPED_TRACE(w.name);
-        w.window->show();
-        w.window->activateWindow();
-        const QRect frame = SettledFrame(w.window);
-        EXPECT_TRUE(available.contains(frame))
-            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " outside "
-            << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
+        ShowWithin(w.window, available);
         if (w.window != windows->frmMain.get())
             w.window->hide();
     }
@@ -93,12 +99,7 @@ TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
     };
     for (const auto& w : largeWindows) {
         SCOPED_TRACE(w.name);
-        w.window->show();
-        w.window->activateWindow();
-        const QRect frame = SettledFrame(w.window);
-        EXPECT_TRUE(available.contains(frame))
-            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " outside "
-            << available.width() << "x" << available.height() << " at " << available.x() << "," << available.y();
+        ShowWithin(w.window, available);
         auto* scroll = w.window->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
