@@ -208,6 +208,92 @@ TEST(SessionDisconnect, EndsTheConnectionAndEverythingAskedOfIt)
     }
 }
 
+// The end of a session (a window closed, a signal, the end of input): it stops a motor that may
+// run and follows the stop to its acknowledge, or says at once why there is nothing to stop.
+TEST(SessionFinish, EndsWithWhatBecameOfTheMotor)
+{
+    const std::string mayRun = TBoardSession::MotorMayBeRunningText;
+    struct Case {
+        const char* name;
+        bool connected;
+        bool motorMayRun;
+        std::deque<uint8_t> stopResults; // the stop's link operation, call by call
+        int stopsSent;
+        CommandEnd end;
+        CommandError error;
+        std::string text;
+    } cases[] = {
+        {"nothing runs", true, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
+        {"nothing connected", false, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
+        {"the board went away with the motor running", false, true, {}, 0, CommandEnd::Failed,
+         CommandError::PortLost, "the connection to the board ended before a stop was acknowledged: " + mayRun},
+        {"the stop is acknowledged", true, true, {1, kDone}, 1, CommandEnd::Done, CommandError::None,
+         "the motor is stopped"},
+        {"the stop is not answered", true, true, {1, kNoAnswer}, 1, CommandEnd::Failed, CommandError::NoResponse,
+         "the board did not acknowledge a stop: " + mayRun},
+        {"the stop is not written", true, true, {kTransmitError}, 1, CommandEnd::Failed, CommandError::PortLost,
+         "the board did not acknowledge a stop: " + mayRun},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        if (c.connected)
+            Connected(Inside(host).Data, host);
+        Inside(host).Data.MotorMayBeRunning = c.motorMayRun;
+        host.results["SendStopCommand"] = c.stopResults;
+        TToldOutcome told;
+        ASSERT_TRUE(host.Finish(told.Done()).Accepted());
+        EXPECT_EQ(told.Ends, c.stopsSent == 0 ? 1 : 0) << "told at once only when there is nothing to stop";
+        for (int i = 0; i < 30; ++i)
+            Inside(host).Sequencer.Timer1Timer();
+        EXPECT_EQ(host.Count("SendStopCommand"), c.stopResults.empty() ? 0 : static_cast<int>(c.stopResults.size()));
+        EXPECT_EQ(told.Ends, 1);
+        EXPECT_EQ(told.Last.End, c.end);
+        EXPECT_EQ(told.Last.Error, c.error);
+        EXPECT_EQ(told.Last.Text, c.text);
+    }
+}
+
+// Ends asked for while one is under way share its one stop, and each is told once.
+TEST_F(SessionCommand, EndsAskedTogetherShareOneStop)
+{
+    ConnectedWithValidSetup();
+    data.MotorMayBeRunning = true;
+    host.results["SendStopCommand"] = {1, 1, kDone};
+    TToldOutcome first, second;
+    ASSERT_TRUE(host.Finish(first.Done()).Accepted());
+    Tick();
+    ASSERT_TRUE(host.Finish(second.Done()).Accepted());
+    EXPECT_EQ(second.Ends, 0) << "the second waits for the first one's stop";
+    TickUntilTold(first);
+    Tick(30);
+    EXPECT_EQ(host.Count("SendStopCommand"), 3);
+    for (const TToldOutcome* told : {&first, &second}) {
+        EXPECT_EQ(told->Ends, 1);
+        EXPECT_TRUE(told->Last.Succeeded());
+        EXPECT_EQ(told->Last.Text, "the motor is stopped");
+    }
+}
+
+// A stop that never ends (retried without an answer, owed to a port that stays away) does not
+// hold the end of the session past its limit.
+TEST_F(SessionCommand, AnEndWaitsNoLongerThanItsLimit)
+{
+    ConnectedWithValidSetup();
+    data.MotorMayBeRunning = true;
+    host.results["SendStopCommand"] = std::deque<uint8_t>(100000, 1);
+    TToldOutcome end;
+    ASSERT_TRUE(host.Finish(end.Done()).Accepted());
+    host.nowMs += TBoardSession::StopLimitMs - 10;
+    Tick(5);
+    EXPECT_EQ(end.Ends, 0) << "within the limit the stop is still followed";
+    host.nowMs += 10;
+    Tick();
+    EXPECT_EQ(end.Ends, 1);
+    EXPECT_EQ(end.Last.Error, CommandError::TimedOut);
+    EXPECT_EQ(end.Last.Text, "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText));
+}
+
 // Failed polls end the connection: the command still waiting for its turn fails with it.
 TEST_F(SessionCommand, ALostConnectionFailsTheCommandWaitingForIt)
 {

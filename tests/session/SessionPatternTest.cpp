@@ -241,6 +241,9 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
     const Case cases[] = {
         // The operator's Stop, as the Stop button, the Stop key and the pattern window give it.
         {"stop", 1500, [](SessionPattern& t) { t.session().OperatorStop(); }, TPatternEnd::StopRequested, true},
+        // The stop command of every front end, and the end of a session (closing, a signal).
+        {"stop command", 1500, [](SessionPattern& t) { t.session().Stop({}); }, TPatternEnd::StopRequested, true},
+        {"finish", 1500, [](SessionPattern& t) { t.session().Finish({}); }, TPatternEnd::StopRequested, true},
         {"close", 1500, [](SessionPattern& t) { t.session().Pattern.Close(); }, TPatternEnd::Closed, true},
         {"fault", 1500, [](SessionPattern& t) { Inside(t.session()).Shown.FaultBits = 0x02; }, TPatternEnd::Fault,
          true},
