@@ -186,6 +186,26 @@ TEST_F(SessionCommand, StopWhileARunIsPendingCancelsTheRun)
     EXPECT_TRUE(stop.Last.Succeeded());
 }
 
+// A stop given while a set-speed waits for its acknowledge is kept, not dropped when the
+// set-speed ends, and goes out next.
+TEST_F(SessionCommand, StopDuringASetSpeedGoesOutWhenItEnds)
+{
+    ConnectedWithValidSetup();
+    host.results["SendSpeedCommand"] = {1, 1, kDone};
+    TToldOutcome run, stop;
+    ASSERT_TRUE(SessionOf(host).Run(1500, run.Done()).Accepted());
+    while (host.Count("SendSpeedCommand") == 0)
+        Tick();
+    ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
+    Tick(30);
+    EXPECT_EQ(run.Ends, 1);
+    EXPECT_TRUE(run.Last.Succeeded());
+    EXPECT_EQ(host.Count("SendStopCommand"), 1);
+    EXPECT_EQ(stop.Ends, 1);
+    EXPECT_TRUE(stop.Last.Succeeded());
+    EXPECT_FALSE(host.MotorRunning());
+}
+
 // Disconnect stops the motor, then ends the connection whether or not the stop was answered;
 // whatever else was asked ends with it.
 TEST(SessionDisconnect, EndsTheConnectionAndEverythingAskedOfIt)
@@ -217,22 +237,28 @@ TEST(SessionFinish, EndsWithWhatBecameOfTheMotor)
         const char* name;
         bool connected;
         bool motorMayRun;
+        bool runAsked; // a run waits for its turn: the stop goes first and the run never goes out
         std::deque<uint8_t> stopResults; // the stop's link operation, call by call
         int stopsSent;
         CommandEnd end;
         CommandError error;
         std::string text;
     } cases[] = {
-        {"nothing runs", true, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
-        {"nothing connected", false, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
-        {"the board went away with the motor running", false, true, {}, 0, CommandEnd::Failed,
+        {"nothing runs", true, false, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
+        {"nothing connected", false, false, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
+        {"the board went away with the motor running", false, true, false, {}, 0, CommandEnd::Failed,
          CommandError::PortLost, "the connection to the board ended before a stop was acknowledged: " + mayRun},
-        {"the stop is acknowledged", true, true, {1, kDone}, 1, CommandEnd::Done, CommandError::None,
+        {"the stop is acknowledged", true, true, false, {1, kDone}, 1, CommandEnd::Done, CommandError::None,
          "the motor is stopped"},
-        {"the stop is not answered", true, true, {1, kNoAnswer}, 1, CommandEnd::Failed, CommandError::NoResponse,
-         "the board did not acknowledge a stop: " + mayRun},
-        {"the stop is not written", true, true, {kTransmitError}, 1, CommandEnd::Failed, CommandError::PortLost,
-         "the board did not acknowledge a stop: " + mayRun},
+        {"the stop is not answered", true, true, false, {1, kNoAnswer}, 1, CommandEnd::Failed,
+         CommandError::NoResponse, "the board did not acknowledge a stop: " + mayRun},
+        {"the stop is not written", true, true, false, {kTransmitError}, 1, CommandEnd::Failed,
+         CommandError::PortLost, "the board did not acknowledge a stop: " + mayRun},
+        // A failed stop is never told as a stopped motor, even when the run it overtook never went out.
+        {"a run asked for and the stop not answered", true, false, true, {1, kNoAnswer}, 1, CommandEnd::Failed,
+         CommandError::NoResponse, "the board did not acknowledge a stop: " + mayRun},
+        {"a run asked for and the stop acknowledged", true, false, true, {1, kDone}, 1, CommandEnd::Done,
+         CommandError::None, "the motor is stopped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +266,9 @@ TEST(SessionFinish, EndsWithWhatBecameOfTheMotor)
         if (c.connected)
             Connected(Inside(host).Data, host);
         Inside(host).Data.MotorMayBeRunning = c.motorMayRun;
+        if (c.runAsked) {
+            ASSERT_TRUE(SessionOf(host).Run(1500, {}).Accepted());
+        }
         host.results["SendStopCommand"] = c.stopResults;
         TToldOutcome told;
         ASSERT_TRUE(host.Finish(told.Done()).Accepted());
@@ -251,6 +280,7 @@ TEST(SessionFinish, EndsWithWhatBecameOfTheMotor)
         EXPECT_EQ(told.Last.End, c.end);
         EXPECT_EQ(told.Last.Error, c.error);
         EXPECT_EQ(told.Last.Text, c.text);
+        EXPECT_EQ(host.Count("SendSpeedCommand"), 0);
     }
 }
 
@@ -287,9 +317,13 @@ TEST_F(SessionCommand, AnEndWaitsNoLongerThanItsLimit)
     host.nowMs += TBoardSession::StopLimitMs - 10;
     Tick(5);
     EXPECT_EQ(end.Ends, 0) << "within the limit the stop is still followed";
+    // A later end shares the first one's limit: it does not put the end off.
+    TToldOutcome later;
+    ASSERT_TRUE(host.Finish(later.Done()).Accepted());
     host.nowMs += 10;
     Tick();
     EXPECT_EQ(end.Ends, 1);
+    EXPECT_EQ(later.Ends, 1);
     EXPECT_EQ(end.Last.Error, CommandError::TimedOut);
     EXPECT_EQ(end.Last.Text, "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText));
 }

@@ -295,6 +295,22 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
     }
 }
 
+// The end of a session while the pattern's first request still waits for another command:
+// nothing runs, so there is no stop to send, but the pattern ends and never starts the motor.
+TEST_F(SessionPattern, FinishedBeforeItsFirstStepThePatternNeverStartsTheMotor)
+{
+    rig.Rig.RequestDirection();
+    while (Inside(session()).Data.SequencerState != Action::Direction)
+        Tick();
+    ASSERT_EQ(Start(OneProfile("1*P1")), "");
+    bool told = false;
+    ASSERT_TRUE(session().Finish([&](const TCommandOutcome& outcome) { told = outcome.Succeeded(); }).Accepted());
+    EXPECT_TRUE(told) << "nothing to stop: told at once";
+    TickFor(2000);
+    EXPECT_FALSE(session().Pattern.Active());
+    EXPECT_TRUE(Of(Protocol::SetSpeed).empty());
+}
+
 TEST_F(SessionPattern, ASetupThatIsNoLongerValidEndsThePattern)
 {
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
