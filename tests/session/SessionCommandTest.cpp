@@ -237,7 +237,7 @@ TEST(SessionFinish, EndsWithWhatBecameOfTheMotor)
         const char* name;
         bool connected;
         bool motorMayRun;
-        bool runAsked; // a run waits for its turn: the stop goes first and the run never goes out
+        bool runAsked;                   // a run waits for its turn: the stop goes first and the run never goes out
         std::deque<uint8_t> stopResults; // the stop's link operation, call by call
         int stopsSent;
         CommandEnd end;
@@ -246,19 +246,61 @@ TEST(SessionFinish, EndsWithWhatBecameOfTheMotor)
     } cases[] = {
         {"nothing runs", true, false, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
         {"nothing connected", false, false, false, {}, 0, CommandEnd::Done, CommandError::None, ""},
-        {"the board went away with the motor running", false, true, false, {}, 0, CommandEnd::Failed,
-         CommandError::PortLost, "the connection to the board ended before a stop was acknowledged: " + mayRun},
-        {"the stop is acknowledged", true, true, false, {1, kDone}, 1, CommandEnd::Done, CommandError::None,
+        {"the board went away with the motor running",
+         false,
+         true,
+         false,
+         {},
+         0,
+         CommandEnd::Failed,
+         CommandError::PortLost,
+         "the connection to the board ended before a stop was acknowledged: " + mayRun},
+        {"the stop is acknowledged",
+         true,
+         true,
+         false,
+         {1, kDone},
+         1,
+         CommandEnd::Done,
+         CommandError::None,
          "the motor is stopped"},
-        {"the stop is not answered", true, true, false, {1, kNoAnswer}, 1, CommandEnd::Failed,
-         CommandError::NoResponse, "the board did not acknowledge a stop: " + mayRun},
-        {"the stop is not written", true, true, false, {kTransmitError}, 1, CommandEnd::Failed,
-         CommandError::PortLost, "the board did not acknowledge a stop: " + mayRun},
+        {"the stop is not answered",
+         true,
+         true,
+         false,
+         {1, kNoAnswer},
+         1,
+         CommandEnd::Failed,
+         CommandError::NoResponse,
+         "the board did not acknowledge a stop: " + mayRun},
+        {"the stop is not written",
+         true,
+         true,
+         false,
+         {kTransmitError},
+         1,
+         CommandEnd::Failed,
+         CommandError::PortLost,
+         "the board did not acknowledge a stop: " + mayRun},
         // A failed stop is never told as a stopped motor, even when the run it overtook never went out.
-        {"a run asked for and the stop not answered", true, false, true, {1, kNoAnswer}, 1, CommandEnd::Failed,
-         CommandError::NoResponse, "the board did not acknowledge a stop: " + mayRun},
-        {"a run asked for and the stop acknowledged", true, false, true, {1, kDone}, 1, CommandEnd::Done,
-         CommandError::None, "the motor is stopped"},
+        {"a run asked for and the stop not answered",
+         true,
+         false,
+         true,
+         {1, kNoAnswer},
+         1,
+         CommandEnd::Failed,
+         CommandError::NoResponse,
+         "the board did not acknowledge a stop: " + mayRun},
+        {"a run asked for and the stop acknowledged",
+         true,
+         false,
+         true,
+         {1, kDone},
+         1,
+         CommandEnd::Done,
+         CommandError::None,
+         "the motor is stopped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +367,8 @@ TEST_F(SessionCommand, AnEndWaitsNoLongerThanItsLimit)
     EXPECT_EQ(end.Ends, 1);
     EXPECT_EQ(later.Ends, 1);
     EXPECT_EQ(end.Last.Error, CommandError::TimedOut);
-    EXPECT_EQ(end.Last.Text, "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText));
+    EXPECT_EQ(end.Last.Text,
+              "the board did not acknowledge a stop: " + std::string(TBoardSession::MotorMayBeRunningText));
 }
 
 // Failed polls end the connection: the command still waiting for its turn fails with it.
