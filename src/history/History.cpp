@@ -6,6 +6,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/HyperButton.h"
 #include "widgets/PowerButton.h"
+#include "widgets/ScreenPlacement.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -63,18 +64,20 @@ void TfrmHistory::BuildControls()
 {
     setWindowTitle(Caption);
     setObjectName("frmHistory");
-    setMinimumSize(820, 520);
+    // Below the size its rows need, the content scrolls: the window fits any screen.
+    QWidget* const client = ScreenPlacement::ScrolledClient(this, ScreenPlacement::ClientSizing::FollowsWindow);
+    setMinimumSize(SmallestWindow);
     resize(1060, 660);
     // Style sheets cascade into the boxes parented to this window: the light text is for the
     // labels of its own bar and panels only.
-    setStyleSheet("QWidget#frmHistory { background: #23272e; }"
+    setStyleSheet("QWidget#frmHistory, QWidget#ScrolledClient { background: #23272e; }"
                   "QFrame#InstrumentPanel { background: #15181d; border: 1px solid #3a404a; border-radius: 6px; }"
                   "QWidget#HistoryToolBar > QLabel, QFrame#InstrumentPanel > QLabel "
                   "{ color: #d8dde6; background: transparent; }"
                   "QFrame#InstrumentPanel > QLabel#HealthValue { color: #7cfc00; }"
                   "QFrame#InstrumentPanel > TCheckLed { color: #d8dde6; }");
 
-    auto* root = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(client);
     root->setContentsMargins(10, 10, 10, 10);
     root->setSpacing(8);
     root->addWidget(BuildToolBar());
@@ -86,7 +89,7 @@ void TfrmHistory::BuildControls()
     body->addWidget(BuildSidePanel());
     root->addLayout(body, 1);
     // Never smaller than the side panel's rows need: at its smallest they would be cut off.
-    setMinimumSize(minimumSize().expandedTo(root->totalMinimumSize()));
+    client->setMinimumSize(QSize(820, 520).expandedTo(root->totalMinimumSize()));
 }
 
 QWidget* TfrmHistory::BuildToolBar()

@@ -13,6 +13,7 @@
 #include "history/LinkHealth.h"
 #include "history/TelemetryHistory.h"
 
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +31,8 @@ class TfrmHistory : public QWidget {
     Q_OBJECT
 public:
     static constexpr int RepaintIntervalMs = 100;
+    // The window may shrink to this on a small screen; its content then scrolls.
+    static constexpr QSize SmallestWindow{400, 300};
 
     explicit TfrmHistory(THistoryClocks clocks = THistoryClocks::System(), QWidget* parent = nullptr);
     ~TfrmHistory() override;

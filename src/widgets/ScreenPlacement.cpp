@@ -69,9 +69,16 @@ QMargins FrameMargins(const QWidget* window)
 
 // The size window takes in available: its scrolled client's size, a resizable window's own
 // size (never below its minimum), or, for a fixed window, its size unchanged.
+// A window whose scrolled client has a size of its own, fixed with it.
+const QScrollArea* FixedScrollAreaOf(const QWidget* window)
+{
+    const QScrollArea* scroll = ScrollAreaOf(window);
+    return scroll && !scroll->widgetResizable() ? scroll : nullptr;
+}
+
 QSize FittedSize(const QWidget* window, const QMargins& frame, const QRect& available)
 {
-    if (const QScrollArea* scroll = ScrollAreaOf(window))
+    if (const QScrollArea* scroll = FixedScrollAreaOf(window))
         return Fit(scroll->widget()->size(), frame, available, {},
                    scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
     return Fit(window->size(), frame, available, window->minimumSize());
@@ -115,7 +122,7 @@ private:
 
 } // namespace
 
-QWidget* ScrolledClient(QWidget* window)
+QWidget* ScrolledClient(QWidget* window, ClientSizing sizing)
 {
     auto* scroll = new QScrollArea(window);
     scroll->setObjectName(ScrollAreaName);
@@ -123,8 +130,8 @@ QWidget* ScrolledClient(QWidget* window)
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The content keeps its size and the window's tab order: the area itself takes no focus.
-    scroll->setWidgetResizable(false);
+    // The content keeps the window's tab order: the area itself takes no focus.
+    scroll->setWidgetResizable(sizing == ClientSizing::FollowsWindow);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* client = new QWidget;
     client->setObjectName(QStringLiteral("ScrolledClient"));
@@ -150,7 +157,7 @@ void FitInto(QWidget* window, const QRect& available, const QPoint& wanted)
     const QMargins frame = FrameMargins(window);
     const QSize size = FittedSize(window, frame, available);
     if (size != window->size()) {
-        if (ScrollAreaOf(window))
+        if (FixedScrollAreaOf(window))
             window->setFixedSize(size);
         else
             window->resize(size);

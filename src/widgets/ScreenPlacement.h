@@ -27,12 +27,15 @@ QSize Fit(const QSize& client, const QMargins& frame, const QRect& available, co
 // their layout, and a frameless scroll area fills the window with it. Where the screen is big
 // enough nothing differs from a window without it (no scroll bars); where it is smaller,
 // FitInto shrinks the window and the content scrolls, following the keyboard focus.
-QWidget* ScrolledClient(QWidget* window);
+// Fixed: the client keeps the size SetClientSize gives it. FollowsWindow: the window stays
+// resizable, the client grows with it, and below the size the client's layout needs it scrolls.
+enum class ClientSizing { Fixed, FollowsWindow };
+QWidget* ScrolledClient(QWidget* window, ClientSizing sizing = ClientSizing::Fixed);
 // Fixes the size of window and of its scrolled client to size, the size it has where it fits.
 void SetClientSize(QWidget* window, const QSize& size);
 
 // Fits window into available, its frame's top-left wanted at wanted: its size as Fit gives it
-// (from its scrolled client's size, or its own when it is resizable), its place as Place
+// (from its fixed scrolled client's size, or its own when it is resizable), its place as Place
 // gives it.
 void FitInto(QWidget* window, const QRect& available, const QPoint& wanted);
 

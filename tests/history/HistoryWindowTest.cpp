@@ -1,7 +1,7 @@
 // The History window driven offscreen: it paints the data, series check LEDs hide series,
 // the exports hold the span in view, the recorder button records, zoom, pan, pause and Live
 // move the view, nothing is painted while the window is hidden, and on a small screen the window
-// shrinks down to its smallest size.
+// fits and its content scrolls.
 #include "HistoryTestSupport.h"
 
 #include "history/TrendChart.h"
@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -383,7 +385,9 @@ TEST_F(HistoryWindowTest, ShowsTheLinkHealthFigures)
 
 TEST_F(HistoryWindowTest, LinkHealthRowsAreWholeAtTheSmallestSize)
 {
-    window.resize(window.minimumSize());
+    const QWidget* client = window.findChild<QWidget*>("ScrolledClient");
+    ASSERT_NE(client, nullptr);
+    window.resize(client->minimumSize());
     window.show();
     SpinEvents(3 * TfrmHistory::RepaintIntervalMs);
     ASSERT_FALSE(window.LinkHealthValueLabels.empty());
@@ -395,23 +399,32 @@ TEST_F(HistoryWindowTest, LinkHealthRowsAreWholeAtTheSmallestSize)
     }
 }
 
-// On a screen smaller than the window, it shrinks to the available area, but not below its
-// smallest size, at which every row is whole (above).
-TEST_F(HistoryWindowTest, OnASmallerScreenTheWindowShrinksDownToItsSmallestSize)
+// On a screen smaller than the size its rows need, the window fits the available area and its
+// content scrolls: every row can still be brought into view.
+TEST_F(HistoryWindowTest, OnASmallScreenTheWindowFitsAndItsContentScrolls)
 {
+    auto* scroll = window.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
     window.show();
     QCoreApplication::processEvents();
-    const QSize smallest = window.minimumSize();
-    ASSERT_GT(window.width(), smallest.width() + 100);
-    const QRect area(0, 0, smallest.width() + 100, smallest.height() + 60);
-    ScreenPlacement::FitInto(&window, area, window.frameGeometry().topLeft());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "at its own size nothing scrolls";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    ASSERT_FALSE(window.LinkHealthValueLabels.empty());
+    const QLabel* lastRow = window.LinkHealthValueLabels.back();
+    for (const QRect& area : {QRect(0, 0, 800, 500), QRect(0, 0, 640, 400)}) {
+        SCOPED_TRACE(area.width());
+        ScreenPlacement::FitInto(&window, area, window.frameGeometry().topLeft());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(window.frameGeometry()));
+        ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        const QRect inViewport(lastRow->mapTo(scroll->viewport(), QPoint(0, 0)), lastRow->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport));
+    }
+    window.resize(1060, 660);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(area.contains(window.frameGeometry()));
-    EXPECT_EQ(window.frameGeometry().width(), area.width());
-
-    ScreenPlacement::FitInto(&window, QRect(0, 0, 640, 480), window.frameGeometry().topLeft());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.size(), smallest);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "grown again, nothing scrolls";
 }
 
 // The window with the synthetic run, as the documentation shows it. With

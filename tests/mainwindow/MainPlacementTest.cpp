@@ -12,6 +12,7 @@
 #include "setup/BrushlessSetupWindow.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -75,9 +76,9 @@ TEST_F(WindowPlacementX11, EveryWindowOpensWholeOnTheAvailableArea)
     }
 }
 
-// On a screen smaller than the setup windows, the pattern window and the main window (800 by
-// 500): each fits the available area, frame and all, and its content scrolls down to its last
-// row.
+// On a screen smaller than the setup windows, the pattern window, the main window and the
+// History window (800 by 500): each fits the available area, frame and all, and its content
+// scrolls down to its last row.
 TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -96,6 +97,7 @@ TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
         {"brush setup window", windows->frmSetup1.get(), windows->frmSetup1->DownloadButton},
         {"pattern window", windows->frmRepeat.get(), windows->frmRepeat->RunStopButton},
         {"main window", windows->frmMain.get(), Main().Controls().ConnectVrHyperButton},
+        {"History window", windows->frmHistory.get(), windows->frmHistory->LinkHealthValueLabels.back()},
     };
     for (const auto& w : largeWindows) {
         SCOPED_TRACE(w.name);
@@ -104,6 +106,7 @@ TEST_F(WindowPlacementX11, OnASmallScreenTheLargeWindowsScrollToTheirLastRow)
         ASSERT_NE(scroll, nullptr);
         ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
         QCoreApplication::processEvents();
         const QRect last(w.last->mapTo(w.window, QPoint()), w.last->size());
         EXPECT_TRUE(w.window->rect().contains(last)) << "the last row scrolled into the window";
