@@ -128,7 +128,8 @@ void TSimulatedBoard::HandleRequest(const TReply& request)
         return;
     case Protocol::Direction:
         Acknowledge(request.Command);
-        NoteMotorCommand(request.Command, request.Data[0] != 0 ? 1 : 0);
+        // Observers see the byte as sent; the board itself takes any non-zero byte as forward.
+        NoteMotorCommand(request.Command, request.Data[0]);
         m_motor.SetForward(request.Data[0] != 0);
         return;
     case Protocol::Download:

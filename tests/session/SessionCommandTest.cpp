@@ -168,6 +168,60 @@ TEST(SessionRefusal, IsGivenAtOnceAndNeverEnds)
     }
 }
 
+// The rules a command is held to before it goes out, whichever front end gives it.
+TEST(SessionRules, EachCommandIsHeldToItsRulesBeforeItGoesOut)
+{
+    const std::string longest(TBoardSession::MaxPortNameLength, 'p');
+    {
+        SCOPED_TRACE("a port name of the longest length is opened, with one sync byte before the identify");
+        FakeHost host;
+        OpensEveryPort(host);
+        host.SetPort("/dev/" + longest.substr(5), 9600);
+        ASSERT_TRUE(host.Connect({}).Accepted());
+        EXPECT_EQ(host.port.written, std::vector<uint8_t>{0x55});
+        EXPECT_EQ(Inside(host).Data.RequestedAction, Identify);
+    }
+    {
+        SCOPED_TRACE("one character more is refused before any port is opened");
+        FakeHost host;
+        bool opened = false;
+        host.OpenPort = [&](const std::string&, int) -> std::optional<std::string> {
+            opened = true;
+            return std::nullopt;
+        };
+        host.SetPort(longest + "p", 9600);
+        EXPECT_EQ(host.Connect({}).Refusal, CommandError::OutOfRange);
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(host.port.written.empty());
+    }
+    {
+        SCOPED_TRACE("the speed box shows the speed that goes out");
+        FakeHost host;
+        Connected(Inside(host).Data, host);
+        ASSERT_TRUE(SessionOf(host).Run(1500, {}).Accepted());
+        ASSERT_GT(host.SpeedSetpoint(), 0);
+        EXPECT_EQ(host.speedEdit, std::to_string(host.SpeedSetpoint()));
+    }
+    {
+        SCOPED_TRACE("a new speed needs a connection, then a motor that runs");
+        FakeHost host;
+        EXPECT_EQ(SessionOf(host).SetSpeed(900, {}).Refusal, CommandError::NotConnected);
+        Connected(Inside(host).Data, host);
+        EXPECT_EQ(SessionOf(host).SetSpeed(900, {}).Refusal, CommandError::Refused);
+        Inside(host).Data.MotorMayBeRunning = true;
+        Inside(host).Data.SetupEditable = false;
+        EXPECT_TRUE(SessionOf(host).SetSpeed(900, {}).Accepted());
+    }
+    {
+        SCOPED_TRACE("a download says so on the status bar as it is taken");
+        FakeHost host;
+        Connected(Inside(host).Data, host);
+        ASSERT_TRUE(host.Download({}).Accepted());
+        EXPECT_EQ(host.StatusText(2), "Downloading Setup Parameters...");
+        EXPECT_TRUE(host.StatusText(1).empty());
+    }
+}
+
 // A stop given while a run waits for its turn goes first; the run never reaches the board and
 // is told it was cancelled.
 TEST_F(SessionCommand, StopWhileARunIsPendingCancelsTheRun)

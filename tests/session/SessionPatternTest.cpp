@@ -311,6 +311,28 @@ TEST_F(SessionPattern, FinishedBeforeItsFirstStepThePatternNeverStartsTheMotor)
     EXPECT_TRUE(Of(Protocol::SetSpeed).empty());
 }
 
+// The same board and setup, for a run of the operator's own.
+using SessionRun = SessionPattern;
+
+// A run is held to the setup's speed limit on the wire; one that cannot go out still keeps the
+// operator's set-point.
+TEST_F(SessionRun, IsHeldToTheSpeedLimitAndKeepsTheOperatorsSetPoint)
+{
+    const int limit = session().SpeedLimit();
+    ASSERT_GT(limit, 0);
+    ASSERT_TRUE(session().Run(limit + 500, {}).Accepted());
+    EXPECT_EQ(session().SpeedSetpoint(), limit);
+    TickFor(500);
+    ASSERT_EQ(Of(Protocol::SetSpeed).size(), 1u);
+    EXPECT_EQ(Of(Protocol::SetSpeed)[0].Value, limit);
+    ASSERT_TRUE(session().Stop({}).Accepted());
+    TickFor(500);
+
+    Inside(session()).Data.SetupValid = false;
+    EXPECT_EQ(session().Run(limit - 100, {}).Refusal, CommandError::Refused);
+    EXPECT_EQ(session().SpeedSetpoint(), limit - 100);
+}
+
 TEST_F(SessionPattern, ASetupThatIsNoLongerValidEndsThePattern)
 {
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
