@@ -93,7 +93,7 @@ class FakeHost : public FakeView, public TBoardSession {
 public:
     FakeHost()
         : TBoardSession(
-              m_port, [this] { return nowMs; }, [] {}, static_cast<FakeView&>(*this))
+              m_port, [this] { return nowMs; }, [this] { ++portCloses; }, static_cast<FakeView&>(*this))
     {
         // The profile holds what the test set.
         DescribeBoard = [this](uint8_t, uint8_t, const TBoardDescription& previous) {
@@ -112,7 +112,8 @@ public:
     int framesArriving = 0;
     uint16_t boardChecksum = 0;
     uint8_t firmware = 0x10;
-    int64_t nowMs = 0; // the session's clock
+    int64_t nowMs = 0;  // the session's clock
+    int portCloses = 0; // the session closed its port (before each open, and as a connection ends)
     SilentPort& port = m_port;
     TTelemetryValues& shown = Inside(*this).Shown;
 

@@ -175,9 +175,14 @@ TEST(SessionRules, EachCommandIsHeldToItsRulesBeforeItGoesOut)
     {
         SCOPED_TRACE("a port name of the longest length is opened, with one sync byte before the identify");
         FakeHost host;
-        OpensEveryPort(host);
+        int closesBeforeOpen = -1;
+        host.OpenPort = [&](const std::string&, int) -> std::optional<std::string> {
+            closesBeforeOpen = host.portCloses;
+            return std::nullopt;
+        };
         host.SetPort("/dev/" + longest.substr(5), 9600);
         ASSERT_TRUE(host.Connect({}).Accepted());
+        EXPECT_EQ(closesBeforeOpen, 1) << "a port left open is closed before it is opened again";
         EXPECT_EQ(host.port.written, std::vector<uint8_t>{0x55});
         EXPECT_EQ(Inside(host).Data.RequestedAction, Identify);
     }
@@ -193,6 +198,17 @@ TEST(SessionRules, EachCommandIsHeldToItsRulesBeforeItGoesOut)
         EXPECT_EQ(host.Connect({}).Refusal, CommandError::OutOfRange);
         EXPECT_FALSE(opened);
         EXPECT_TRUE(host.port.written.empty());
+    }
+    for (const bool nameTooLong : {true, false}) {
+        SCOPED_TRACE(nameTooLong ? "a refused name ends the attempt as an abort does"
+                                 : "a port that does not open ends the attempt as an abort does");
+        FakeHost host;
+        host.OpenPort = [](const std::string&, int) -> std::optional<std::string> { return "gone"; };
+        host.SetPort(nameTooLong ? longest + "p" : "/dev/ttyS0", 9600);
+        Inside(host).Data.StatusText[0] = "Connecting";
+        EXPECT_FALSE(host.Connect({}).Accepted());
+        EXPECT_EQ(host.StatusText(0), "Not Connected");
+        EXPECT_EQ(Inside(host).Data.RequestedAction, ShowStatus) << "the display shows the reset values";
     }
     {
         SCOPED_TRACE("the speed box shows the speed that goes out");
@@ -258,6 +274,25 @@ TEST_F(SessionCommand, StopDuringASetSpeedGoesOutWhenItEnds)
     EXPECT_EQ(stop.Ends, 1);
     EXPECT_TRUE(stop.Last.Succeeded());
     EXPECT_FALSE(host.MotorRunning());
+}
+
+// A disconnect while the lost port is awaited gives the wait up at once and is told so.
+TEST_F(SessionCommand, DisconnectWhileTheLostPortIsAwaitedEndsTheWait)
+{
+    ConnectedWithValidSetup();
+    host.PortReturn.SetLimitSeconds(60);
+    host.port.lost = true;
+    data.SequencerState = PollStatus;
+    host.results["PollStatus"] = {static_cast<uint8_t>(LinkResult::TransmitError)};
+    Tick();
+    ASSERT_TRUE(host.AwaitingPort());
+    TToldOutcome disconnect;
+    ASSERT_TRUE(host.Disconnect(disconnect.Done()).Accepted());
+    EXPECT_FALSE(host.AwaitingPort());
+    Tick(5);
+    EXPECT_EQ(disconnect.Ends, 1);
+    EXPECT_TRUE(disconnect.Last.Succeeded());
+    EXPECT_FALSE(host.Connected());
 }
 
 // Disconnect stops the motor, then ends the connection whether or not the stop was answered;

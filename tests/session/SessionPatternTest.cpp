@@ -244,6 +244,9 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
         // The stop command of every front end, and the end of a session (closing, a signal).
         {"stop command", 1500, [](SessionPattern& t) { t.session().Stop({}); }, TPatternEnd::StopRequested, true},
         {"finish", 1500, [](SessionPattern& t) { t.session().Finish({}); }, TPatternEnd::StopRequested, true},
+        // The disconnect command stops the pattern first, then the motor, then ends the connection.
+        {"disconnect command", 1500, [](SessionPattern& t) { t.session().Disconnect({}); }, TPatternEnd::StopRequested,
+         true},
         {"close", 1500, [](SessionPattern& t) { t.session().Pattern.Close(); }, TPatternEnd::Closed, true},
         {"fault", 1500, [](SessionPattern& t) { Inside(t.session()).Shown.FaultBits = 0x02; }, TPatternEnd::Fault,
          true},
