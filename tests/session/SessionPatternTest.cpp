@@ -314,6 +314,34 @@ TEST_F(SessionPattern, FinishedBeforeItsFirstStepThePatternNeverStartsTheMotor)
     EXPECT_TRUE(Of(Protocol::SetSpeed).empty());
 }
 
+// A running pattern owns the motor: the operator's commands that move the board are refused
+// until it is stopped, and none reaches the board.
+TEST_F(SessionPattern, OwnsTheMotorWhileItRuns)
+{
+    ASSERT_EQ(Start(OneProfile("1*P1")), "");
+    TickFor(1500);
+    ASSERT_TRUE(session().Pattern.Active());
+    taken.clear();
+    const struct {
+        const char* name;
+        std::function<TCommandTaken()> give;
+    } commands[] = {
+        {"run", [this] { return session().Run(900, {}); }},
+        {"new speed", [this] { return session().SetSpeed(900, {}); }},
+        {"direction", [this] { return session().Direction(false, {}); }},
+        {"download", [this] { return session().Download({}); }},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        EXPECT_EQ(command.give().Refusal, CommandError::Busy);
+    }
+    TickFor(300);
+    for (const TTaken& t : taken)
+        EXPECT_NE(t.Value, 900) << "no speed of the operator's went out";
+    EXPECT_TRUE(Of(Protocol::Direction).empty());
+    EXPECT_TRUE(session().Pattern.Active());
+}
+
 // The same board and setup, for a run of the operator's own.
 using SessionRun = SessionPattern;
 
@@ -328,6 +356,11 @@ TEST_F(SessionRun, IsHeldToTheSpeedLimitAndKeepsTheOperatorsSetPoint)
     TickFor(500);
     ASSERT_EQ(Of(Protocol::SetSpeed).size(), 1u);
     EXPECT_EQ(Of(Protocol::SetSpeed)[0].Value, limit);
+    // A new speed while it runs is held the same way.
+    ASSERT_TRUE(session().SetSpeed(limit + 1000, {}).Accepted());
+    TickFor(500);
+    ASSERT_EQ(Of(Protocol::SetSpeed).size(), 2u);
+    EXPECT_EQ(Of(Protocol::SetSpeed)[1].Value, limit);
     ASSERT_TRUE(session().Stop({}).Accepted());
     TickFor(500);
 
