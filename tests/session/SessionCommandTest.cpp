@@ -36,6 +36,16 @@ protected:
 
     void ConnectedWithValidSetup() { Connected(data, host); }
 
+    // The port goes away under a poll; the session awaits its return for up to a minute.
+    void PortLostDuringAPoll()
+    {
+        host.PortReturn.SetLimitSeconds(60);
+        host.port.lost = true;
+        data.SequencerState = PollStatus;
+        host.results["PollStatus"] = {static_cast<uint8_t>(LinkResult::TransmitError)};
+        Tick();
+    }
+
     // Ticks until the command has ended, at most limit ticks.
     void TickUntilTold(const TToldOutcome& told, int limit = 20)
     {
@@ -280,11 +290,7 @@ TEST_F(SessionCommand, StopDuringASetSpeedGoesOutWhenItEnds)
 TEST_F(SessionCommand, DisconnectWhileTheLostPortIsAwaitedEndsTheWait)
 {
     ConnectedWithValidSetup();
-    host.PortReturn.SetLimitSeconds(60);
-    host.port.lost = true;
-    data.SequencerState = PollStatus;
-    host.results["PollStatus"] = {static_cast<uint8_t>(LinkResult::TransmitError)};
-    Tick();
+    PortLostDuringAPoll();
     ASSERT_TRUE(host.AwaitingPort());
     TToldOutcome disconnect;
     ASSERT_TRUE(host.Disconnect(disconnect.Done()).Accepted());
@@ -510,11 +516,7 @@ TEST_F(SessionCommand, AStopIsOwedToALostPortAndEndsWhenItIsCarried)
 {
     ConnectedWithValidSetup();
     data.MotorMayBeRunning = true;
-    host.PortReturn.SetLimitSeconds(60);
-    host.port.lost = true;
-    data.SequencerState = PollStatus;
-    host.results["PollStatus"] = {static_cast<uint8_t>(LinkResult::TransmitError)};
-    Tick();
+    PortLostDuringAPoll();
     ASSERT_TRUE(host.AwaitingPort());
     TToldOutcome stop;
     ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
