@@ -274,8 +274,9 @@ TEST_F(SessionCommand, StopDuringASetSpeedGoesOutWhenItEnds)
     host.results["SendSpeedCommand"] = {1, 1, kDone};
     TToldOutcome run, stop;
     ASSERT_TRUE(SessionOf(host).Run(1500, run.Done()).Accepted());
-    while (host.Count("SendSpeedCommand") == 0)
+    for (int i = 0; i < 20 && host.Count("SendSpeedCommand") == 0; ++i)
         Tick();
+    ASSERT_EQ(host.Count("SendSpeedCommand"), 1);
     ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
     Tick(30);
     EXPECT_EQ(run.Ends, 1);

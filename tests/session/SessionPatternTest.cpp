@@ -303,8 +303,9 @@ TEST_F(SessionPattern, EveryEndingStopsTheMotor)
 TEST_F(SessionPattern, FinishedBeforeItsFirstStepThePatternNeverStartsTheMotor)
 {
     rig.Rig.RequestDirection();
-    while (Inside(session()).Data.SequencerState != Action::Direction)
+    for (int tick = 0; tick < 100 && Inside(session()).Data.SequencerState != Action::Direction; ++tick)
         Tick();
+    ASSERT_EQ(Inside(session()).Data.SequencerState, Action::Direction);
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
     bool told = false;
     ASSERT_TRUE(session().Finish([&](const TCommandOutcome& outcome) { told = outcome.Succeeded(); }).Accepted());
