@@ -266,6 +266,20 @@ TEST_F(SessionCommand, StopWhileARunIsPendingCancelsTheRun)
     EXPECT_TRUE(stop.Last.Succeeded());
 }
 
+// A connection that ends while a stop waits for its turn tells the stop it failed, once.
+TEST_F(SessionCommand, AStopWaitingWhenTheConnectionEndsIsToldItFailed)
+{
+    ConnectedWithValidSetup();
+    host.results["SendStopCommand"] = {1, 1, 1};
+    TToldOutcome stop;
+    ASSERT_TRUE(host.Stop(stop.Done()).Accepted());
+    Tick();
+    host.AbortSequence();
+    Tick(10);
+    EXPECT_EQ(stop.Ends, 1);
+    EXPECT_FALSE(stop.Last.Succeeded());
+}
+
 // A stop given while a set-speed waits for its acknowledge is kept, not dropped when the
 // set-speed ends, and goes out next.
 TEST_F(SessionCommand, StopDuringASetSpeedGoesOutWhenItEnds)

@@ -343,6 +343,44 @@ TEST_F(SessionPattern, OwnsTheMotorWhileItRuns)
     EXPECT_TRUE(session().Pattern.Active());
 }
 
+// Whoever started a pattern and whoever stopped it are each told once, when it has ended,
+// also when it ends before its first tick.
+TEST_F(SessionPattern, TellsItsStarterAndItsStopperOnceItHasEnded)
+{
+    TCommandOutcome started, stopped;
+    int startedEnds = 0, stoppedEnds = 0;
+    const auto start = [&] {
+        return session().StartPattern(OneProfile("1*P1"), Bounds, [&](const TCommandOutcome& outcome) {
+            ++startedEnds;
+            started = outcome;
+        });
+    };
+    const auto stop = [&] {
+        return session().StopPattern([&](const TCommandOutcome& outcome) {
+            ++stoppedEnds;
+            stopped = outcome;
+        });
+    };
+    ASSERT_TRUE(stop().Accepted());
+    EXPECT_EQ(stoppedEnds, 1) << "no pattern runs: told at once";
+    for (const int runMs : {0, 1500}) {
+        SCOPED_TRACE(runMs);
+        startedEnds = stoppedEnds = 0;
+        ASSERT_TRUE(start().Accepted());
+        TickFor(runMs);
+        ASSERT_TRUE(stop().Accepted());
+        EXPECT_EQ(stoppedEnds, 0) << "told once the pattern has ended";
+        RunWhileActive(5000);
+        TickFor(100);
+        EXPECT_FALSE(session().Pattern.Active());
+        EXPECT_EQ(startedEnds, 1);
+        EXPECT_EQ(started.End, CommandEnd::Cancelled);
+        EXPECT_EQ(stoppedEnds, 1);
+        EXPECT_TRUE(stopped.Succeeded());
+        TickFor(500);
+    }
+}
+
 // The same board and setup, for a run of the operator's own.
 using SessionRun = SessionPattern;
 
