@@ -67,15 +67,15 @@ QMargins FrameMargins(const QWidget* window)
             frame.bottom() - client.bottom()};
 }
 
-// The size window takes in available: its scrolled client's size, a resizable window's own
-// size (never below its minimum), or, for a fixed window, its size unchanged.
-// A window whose scrolled client has a size of its own, fixed with it.
+// The scroll area of a window whose scrolled client has a size of its own, fixed with it.
 const QScrollArea* FixedScrollAreaOf(const QWidget* window)
 {
     const QScrollArea* scroll = ScrollAreaOf(window);
     return scroll && !scroll->widgetResizable() ? scroll : nullptr;
 }
 
+// The size window takes in available: its fixed scrolled client's size, a resizable window's
+// own size (never below its minimum), or, for a fixed window, its size unchanged.
 QSize FittedSize(const QWidget* window, const QMargins& frame, const QRect& available)
 {
     if (const QScrollArea* scroll = FixedScrollAreaOf(window))

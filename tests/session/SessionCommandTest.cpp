@@ -2,25 +2,12 @@
 // once with the outcome of what the board did, whatever else happens meanwhile.
 #include "SequencerBench.h"
 #include "support/SessionInside.h"
+#include "support/ToldOutcome.h"
 
 namespace {
 
 using namespace sequencer_test;
 using enum Action;
-
-// Counts the ends of one command and keeps the last.
-struct TToldOutcome {
-    int Ends = 0;
-    TCommandOutcome Last;
-
-    TCommandDone Done()
-    {
-        return [this](const TCommandOutcome& outcome) {
-            ++Ends;
-            Last = outcome;
-        };
-    }
-};
 
 // The session the commands are given to: the fake host seen as the session.
 TBoardSession& SessionOf(FakeHost& host) { return host; }

@@ -3,6 +3,7 @@
 #include "InProcessRig.h"
 #include "link/Protocol.h"
 #include "support/SessionInside.h"
+#include "support/ToldOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -307,9 +308,10 @@ TEST_F(SessionPattern, FinishedBeforeItsFirstStepThePatternNeverStartsTheMotor)
         Tick();
     ASSERT_EQ(Inside(session()).Data.SequencerState, Action::Direction);
     ASSERT_EQ(Start(OneProfile("1*P1")), "");
-    bool told = false;
-    ASSERT_TRUE(session().Finish([&](const TCommandOutcome& outcome) { told = outcome.Succeeded(); }).Accepted());
-    EXPECT_TRUE(told) << "nothing to stop: told at once";
+    TToldOutcome finish;
+    ASSERT_TRUE(session().Finish(finish.Done()).Accepted());
+    EXPECT_EQ(finish.Ends, 1) << "nothing to stop: told at once";
+    EXPECT_TRUE(finish.Last.Succeeded());
     TickFor(2000);
     EXPECT_FALSE(session().Pattern.Active());
     EXPECT_TRUE(Of(Protocol::SetSpeed).empty());
@@ -347,36 +349,23 @@ TEST_F(SessionPattern, OwnsTheMotorWhileItRuns)
 // also when it ends before its first tick.
 TEST_F(SessionPattern, TellsItsStarterAndItsStopperOnceItHasEnded)
 {
-    TCommandOutcome started, stopped;
-    int startedEnds = 0, stoppedEnds = 0;
-    const auto start = [&] {
-        return session().StartPattern(OneProfile("1*P1"), Bounds, [&](const TCommandOutcome& outcome) {
-            ++startedEnds;
-            started = outcome;
-        });
-    };
-    const auto stop = [&] {
-        return session().StopPattern([&](const TCommandOutcome& outcome) {
-            ++stoppedEnds;
-            stopped = outcome;
-        });
-    };
-    ASSERT_TRUE(stop().Accepted());
-    EXPECT_EQ(stoppedEnds, 1) << "no pattern runs: told at once";
+    TToldOutcome idleStop;
+    ASSERT_TRUE(session().StopPattern(idleStop.Done()).Accepted());
+    EXPECT_EQ(idleStop.Ends, 1) << "no pattern runs: told at once";
     for (const int runMs : {0, 1500}) {
         SCOPED_TRACE(runMs);
-        startedEnds = stoppedEnds = 0;
-        ASSERT_TRUE(start().Accepted());
+        TToldOutcome started, stopped;
+        ASSERT_TRUE(session().StartPattern(OneProfile("1*P1"), Bounds, started.Done()).Accepted());
         TickFor(runMs);
-        ASSERT_TRUE(stop().Accepted());
-        EXPECT_EQ(stoppedEnds, 0) << "told once the pattern has ended";
+        ASSERT_TRUE(session().StopPattern(stopped.Done()).Accepted());
+        EXPECT_EQ(stopped.Ends, 0) << "told once the pattern has ended";
         RunWhileActive(5000);
         TickFor(100);
         EXPECT_FALSE(session().Pattern.Active());
-        EXPECT_EQ(startedEnds, 1);
-        EXPECT_EQ(started.End, CommandEnd::Cancelled);
-        EXPECT_EQ(stoppedEnds, 1);
-        EXPECT_TRUE(stopped.Succeeded());
+        EXPECT_EQ(started.Ends, 1);
+        EXPECT_EQ(started.Last.End, CommandEnd::Cancelled);
+        EXPECT_EQ(stopped.Ends, 1);
+        EXPECT_TRUE(stopped.Last.Succeeded());
         TickFor(500);
     }
 }
