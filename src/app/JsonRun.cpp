@@ -3,13 +3,13 @@
 #include "app/Interrupt.h"
 #include "app/OutputWriter.h"
 #include "headless/JsonDispatcher.h"
+#include "headless/SessionTicker.h"
 #include "link/Serial.h"
 #include "session/PortDiagnosis.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <filesystem>
@@ -105,17 +105,16 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
     }
 
     int exitCode = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(LinkTiming::TickMs);
-    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
-        dispatcher.Tick();
-        if (dispatcher.Ended()) {
-            tick.stop();
-            exitCode = dispatcher.ExitCode();
-            QCoreApplication::exit(exitCode);
-        }
-    });
+    TSessionTicker tick([&] { return dispatcher.IdleTicksAhead(); },
+                        [&] {
+                            dispatcher.Tick();
+                            if (dispatcher.Ended()) {
+                                tick.Stop();
+                                exitCode = dispatcher.ExitCode();
+                                QCoreApplication::exit(exitCode);
+                            }
+                        });
+    dispatcher.Session.OnTickWanted = [&] { tick.Wake(); };
     TLineReader reader(
         [&](const TLineSplitter::TLine& line) {
             if (line.TooLong)
@@ -127,7 +126,7 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
 
     TStopBeforeEnd stopBeforeEnd(dispatcher.Session, std::cerr, [&](int code) {
         dispatcher.Abandon("the program was interrupted before the command finished");
-        tick.stop();
+        tick.Stop();
         exitCode = code;
         QCoreApplication::exit(code);
     });
@@ -142,7 +141,7 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
                                1);
     };
 
-    tick.start();
+    tick.Start();
     app.exec();
     port.Close();
     // After a signal the exit tells of it, whatever else ended the session at the same moment.

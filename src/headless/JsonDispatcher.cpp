@@ -232,6 +232,13 @@ void TJsonDispatcher::Tick()
         FinishEnd();
 }
 
+int TJsonDispatcher::IdleTicksAhead() const
+{
+    if (m_ended || m_ending || m_inputEnded || LinesWait() || m_waitUntilMs >= 0 || m_watchdogMs > 0)
+        return 0;
+    return Session.IdleTicksAhead();
+}
+
 void TJsonDispatcher::WatchLines()
 {
     if (m_watchdogMs <= 0 || m_watchdogFired || m_env.ClockMs() - m_lastLineMs < m_watchdogMs)

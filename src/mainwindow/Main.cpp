@@ -88,9 +88,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
     else
         Session.LoadBoardProfile();
 
-    m_timer1.setTimerType(Qt::PreciseTimer);
-    m_timer1.setInterval(LinkTiming::TickMs);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { Session.Tick(); });
+    Session.OnTickWanted = [this] { m_timer1.Wake(); };
     Session.OnPatternChanged = [this] {
         ShowPatternLock();
         emit patternChanged();
@@ -99,7 +97,7 @@ TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
 
 TfrmMain::~TfrmMain() { SerialPort.Close(); }
 
-void TfrmMain::StartSequencer() { m_timer1.start(); }
+void TfrmMain::StartSequencer() { m_timer1.Start(); }
 
 void TfrmMain::AttachWindows(TSetupWindowBase* setup, TfrmComSet* comSet, TfrmRepeat* repeat, TAboutBox* about,
                              TSetupWindowBase* setup1)
@@ -151,7 +149,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     m_ending = true;
     SerialPort.Close();
-    m_timer1.stop();
+    m_timer1.Stop();
     // The setup windows go with the main window; a refresh still queued for one of them then
     // finds it hidden and does not prompt as the program ends.
     for (TSetupWindowBase* setup : {m_frmSetup, m_frmSetup1})

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/BoardProfile.h"
+#include "headless/SessionTicker.h"
 #include "link/Serial.h"
 #include "session/BoardSession.h"
 #include "setup/SetupHost.h"
@@ -242,7 +243,8 @@ private:
     TfrmRepeat* m_frmRepeat = nullptr;
     TAboutBox* m_aboutBox = nullptr;
     QWidget* m_history = nullptr;
-    QTimer m_timer1;
+    // Timer1: the session's tick, asleep over idle ticks (TSessionTicker).
+    TSessionTicker m_timer1{[this] { return Session.IdleTicksAhead(); }, [this] { Session.Tick(); }};
     QElapsedTimer m_clock;
     // The main window has been closed: the program is ending.
     bool m_ending = false;

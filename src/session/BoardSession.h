@@ -198,6 +198,15 @@ public:
 
     // One 10 ms tick: the sequencer's, then the pattern's waiting request and its step.
     void Tick();
+    // How many of the coming ticks would do nothing but count towards the next status poll: none
+    // while a command or a stop is asked for or under way, a pattern runs, an end waits, a lost
+    // port is awaited or a reply is being received. A ticker may sleep through these and run
+    // them on waking (TSessionTicker), so that an idle connection does not wake the program
+    // every 10 ms.
+    int IdleTicksAhead() const;
+    // Called as a command is taken, so that a ticker asleep over idle ticks ticks again within
+    // one tick.
+    std::function<void()> OnTickWanted;
     // Called after a tick in which the pattern's status line changed, and as it starts.
     std::function<void()> OnPatternChanged;
 
@@ -297,6 +306,11 @@ private:
     // A stop asked for: waiters told when the board acknowledges it.
     void AskStop(TCommandDone done);
     static void Tell(const TCommandDone& done, const TCommandOutcome& outcome);
+    void WantTick() const
+    {
+        if (OnTickWanted)
+            OnTickWanted();
+    }
     void EndMoving(const TCommandOutcome& outcome);
     void EndStops(const TCommandOutcome& outcome);
     // Everything asked of a connection that has ended.

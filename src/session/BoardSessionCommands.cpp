@@ -35,6 +35,7 @@ TCommandTaken TBoardSession::Place(Action command, TCommandDone done)
     // The command's steps write their failure here; nothing of an earlier one stays.
     Data.CommandMessage.clear();
     Data.RequestedAction = command;
+    WantTick();
     return {};
 }
 
@@ -194,6 +195,7 @@ void TBoardSession::AskStop(TCommandDone done)
     }
     Data.RequestedAction = Action::Stop;
     Data.StopRequested = true;
+    WantTick();
 }
 
 TCommandTaken TBoardSession::StartPattern(const TSpeedPattern& pattern, const TSpeedBounds& bounds, TCommandDone done)
@@ -209,6 +211,7 @@ TCommandTaken TBoardSession::StartPattern(const TSpeedPattern& pattern, const TS
     m_patternStatus = Pattern.StatusLine();
     if (OnPatternChanged)
         OnPatternChanged();
+    WantTick();
     return {};
 }
 

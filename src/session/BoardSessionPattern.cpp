@@ -2,6 +2,7 @@
 // and their outcome is what those commands end with.
 #include "session/BoardSession.h"
 
+#include <algorithm>
 #include <string>
 
 void TBoardSession::Tick()
@@ -28,6 +29,16 @@ void TBoardSession::Tick()
         if (OnPatternChanged)
             OnPatternChanged();
     }
+}
+
+int TBoardSession::IdleTicksAhead() const
+{
+    const bool quiet = Data.Connected && Data.SequencerState == Action::Idle && Data.RequestedAction == Action::Idle &&
+                       !Data.StopRequested && !m_command && !Pattern.Active() && !m_patternWasActive &&
+                       m_patternRequest.Stage != TPatternRequest::Waiting && m_finishWaiters.empty() &&
+                       !PortReturn.Waiting() && !FrameReceived() && Link.Receiver().State() == ReceiverState::WaitStart;
+    // The tick after these starts the poll (IdleTick).
+    return quiet ? std::max(0, Data.StatusRefreshRate - Data.RefreshCounter) : 0;
 }
 
 // Once the pattern has ended: the setup is editable again when it left the motor stopped, and

@@ -69,7 +69,8 @@ void TMatrixText::updateAnimation()
     }
     m_ticket.start(m_interval, [this](int periods) {
         m_scrollColumn = (m_scrollColumn + periods) % loopColumns();
-        update();
+        // Painted in the wake-up that brought the step; update() would wake the loop again.
+        repaint();
     });
 }
 

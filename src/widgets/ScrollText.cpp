@@ -88,7 +88,8 @@ void TScrollText::advance(int periods)
     const qreal tw = m_cacheKey ? m_textWidth : textWidth();
     for (int i = 0; i < std::min(periods, 1000); ++i)
         m_offset = NextOffset(m_offset, m_step, tw, width(), gap());
-    update();
+    // Painted in the wake-up that brought the step; update() would wake the loop again.
+    repaint();
 }
 
 void TScrollText::updateAnimation()

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -249,6 +250,27 @@ TEST_F(JsonSessionTest, AHugePatternFileIsRefusedBeforeItIsReadAndPollsGoOn)
                             [](const std::string& r) { return r.rfind("set-speed", 0) == 0; }),
               0)
         << "nothing of the file reached the board";
+}
+
+// Polls five seconds apart: while idle the program sleeps through the ticks between them, yet
+// every command goes out as soon as it is given, not at the next poll.
+TEST_F(JsonSessionTest, CommandsGoOutAtOnceWhileTheIdleTicksAreSleptThrough)
+{
+    QFile settings(folder.filePath("Rotobench.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[Information Not Available]\nStatus Refresh Rate_X10mS=500\n");
+    settings.close();
+    ConnectAndDownload();
+    int id = 20;
+    for (const std::string command :
+         {R"("cmd": "run", "rpm": 1500)", R"("cmd": "direction", "to": "reverse")", R"("cmd": "stop")"}) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto given = std::chrono::steady_clock::now();
+        const QJsonObject reply = Command(R"({"id": )" + std::to_string(++id) + ", " + command + "}");
+        const auto waited = std::chrono::steady_clock::now() - given;
+        EXPECT_TRUE(reply.value("ok").toBool()) << command << ": " << reply.value("error").toString().toStdString();
+        EXPECT_LT(waited, std::chrono::milliseconds(2500)) << command << " waited for the next poll";
+    }
 }
 
 TEST_F(JsonSessionTest, MalformedLinesBetweenGoodOnesLeaveTheGoodOnesDone)

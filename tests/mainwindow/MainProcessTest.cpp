@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,6 +118,35 @@ TEST_F(ProgramTest, QuitWithTheMotorRunningPutsAStopOnTheLineBeforeTheEnd)
     EXPECT_EQ(lines.back().section(' ', 1, 1), "stop") << "the last request the board took\n"
                                                        << lines.join('\n').toStdString();
     EXPECT_GE(lines.filter(" set-speed ").size(), 1);
+}
+
+// Polls five seconds apart: while idle the window sleeps through the ticks between them, yet
+// each command the operator gives goes out as soon as it is given, not at the next poll.
+TEST_F(ProgramTest, CommandsGoOutAtOnceWhileTheIdleTicksAreSleptThrough)
+{
+    const QString log = folder.filePath("board.log");
+    StartBoard({"--log", log.toStdString()});
+    QFile settings(folder.filePath("Rotobench.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[Information Not Available]\nStatus Refresh Rate_X10mS=500\n");
+    settings.close();
+    TProgramRun run({"--script", "connect; wait 1; run 1500; wait 1; direction; wait 1; stop; wait 1; quit"},
+                    folder.path());
+    EXPECT_EQ(ExitCode(run.Wait()), 0) << run.Errors();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<std::pair<long long, QString>> requests; // board time, request
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (line.section(' ', 1, 1) != "status")
+            requests.emplace_back(line.section(' ', 0, 0).toLongLong(), line.section(' ', 1, 1));
+    const std::vector<QString> expected{"identify", "set-speed", "direction", "stop"};
+    ASSERT_EQ(requests.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(requests[i].second, expected[i]);
+    // A second of the script between two commands, and no wait for a poll on top of it.
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_LT(requests[i].first - requests[i - 1].first, 2500)
+            << requests[i].second.toStdString() << " waited for the next poll";
 }
 
 TEST_F(ProgramTest, SecondSignalEndsAtOnceWithoutTheCloseQuestion)

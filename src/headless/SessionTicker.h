@@ -1,0 +1,44 @@
+// TSessionTicker: the 10 ms tick that drives a session, for every front end. Ticks that the
+// session says would only count towards the next status poll are slept through and run on
+// waking, in order, so that an idle connection wakes the program a few times per poll instead of
+// every 10 ms. A command taken wakes it (the session's OnTickWanted), and so does anything the
+// event loop handled before it waits again, so no request waits longer than one tick, as before.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class TSessionTicker {
+public:
+    // idleTicksAhead: how many coming ticks may be slept through (TBoardSession::IdleTicksAhead,
+    // or a front end's stricter count); tick: one tick of the session and its front end.
+    TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick);
+    ~TSessionTicker();
+    TSessionTicker(const TSessionTicker&) = delete;
+    TSessionTicker& operator=(const TSessionTicker&) = delete;
+
+    void Start();
+    void Stop();
+    bool Active() const { return m_running; }
+    // The next tick comes within one tick from now (or stays sooner).
+    void Wake();
+    // Ticks that the ticker is asleep over now; 0 while it ticks every 10 ms.
+    int SleepingTicks() const { return m_sleepTicks; }
+
+private:
+    void Fire();
+    void Arm();
+
+    std::function<int()> m_idleTicksAhead;
+    std::function<void()> m_tick;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    int64_t m_lastTickMs = 0;
+    int m_sleepTicks = 0;
+    bool m_running = false;
+    QMetaObject::Connection m_beforeWaiting;
+};
