@@ -1,13 +1,14 @@
 // Achieved status polls per second over a pseudo-terminal against rotobench-board, with the
-// sequencer on a 10 ms Qt::PreciseTimer in a QCoreApplication as the program runs it, and
-// the intervals between those ticks. Prints "key value" lines for bench/table.sh.
+// session on the program's own ticker (TSessionTicker: 10 ms, asleep over the idle ticks) in a
+// QCoreApplication as the program runs it, and the intervals between the ticks it wakes for
+// every 10 ms. Prints "key value" lines for bench/table.sh.
 //   poll_rate_bench [--seconds N] [--board PATH]   (default 30 s, the board built beside it)
 #include "SequencerRig.h"
+#include "headless/SessionTicker.h"
 #include "link/Serial.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -78,34 +79,42 @@ int main(int argc, char** argv)
     uint64_t ticks = 0;
     int exitCode = 0;
 
-    QTimer timer1;
-    timer1.setTimerType(Qt::PreciseTimer);
-    timer1.setInterval(10);
-    QObject::connect(&timer1, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        rig.Tick();
-        if (phase == TPhase::Connecting) {
-            if (rig.Data.Connected && rig.Data.SequencerState == Action::Idle) {
-                phase = TPhase::Measuring;
-                measureStart = lastTick = now;
-                pollsBefore = rig.Session.StatusReplies();
-            } else if (now - start > std::chrono::seconds(10)) {
-                std::fprintf(stderr, "poll_rate_bench: no connection to the board on %s\n", portName.c_str());
-                exitCode = 1;
-                app.quit();
-            }
-            return;
-        }
-        intervalsMs.push_back(std::chrono::duration<double, std::milli>(now - lastTick).count());
-        lastTick = now;
-        ++ticks;
-        if (now - measureStart >= std::chrono::duration<double>(options.Seconds))
-            app.quit();
-    });
+    // Only a wake-up after one that left nothing to sleep through came on the 10 ms beat.
+    bool previousOnTheBeat = false;
+    TSessionTicker timer1([&] { return rig.Session.IdleTicksAhead(); },
+                          [&] {
+                              const Clock::time_point now = Clock::now();
+                              rig.Tick();
+                              if (phase == TPhase::Connecting) {
+                                  if (rig.Data.Connected && rig.Data.SequencerState == Action::Idle) {
+                                      phase = TPhase::Measuring;
+                                      measureStart = lastTick = now;
+                                      pollsBefore = rig.Session.StatusReplies();
+                                  } else if (now - start > std::chrono::seconds(10)) {
+                                      std::fprintf(stderr, "poll_rate_bench: no connection to the board on %s\n",
+                                                   portName.c_str());
+                                      exitCode = 1;
+                                      app.quit();
+                                  }
+                                  return;
+                              }
+                              // The ticks slept through run together on waking, microseconds apart: one wake-up.
+                              const double sinceMs = std::chrono::duration<double, std::milli>(now - lastTick).count();
+                              if (sinceMs >= 1.0) {
+                                  if (previousOnTheBeat)
+                                      intervalsMs.push_back(sinceMs);
+                                  lastTick = now;
+                              }
+                              previousOnTheBeat = rig.Session.IdleTicksAhead() == 0;
+                              ++ticks;
+                              if (now - measureStart >= std::chrono::duration<double>(options.Seconds))
+                                  app.quit();
+                          });
+    rig.Session.OnTickWanted = [&] { timer1.Wake(); };
     rig.Connect();
-    timer1.start();
+    timer1.Start();
     app.exec();
-    timer1.stop();
+    timer1.Stop();
     port.Close();
     board.terminate();
     board.waitForFinished(3000);

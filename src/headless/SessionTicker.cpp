@@ -17,7 +17,7 @@ TSessionTicker::TSessionTicker(std::function<int()> idleTicksAhead, std::functio
     : m_idleTicksAhead(std::move(idleTicksAhead)), m_tick(std::move(tick))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(LinkTiming::TickMs);
+    m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Fire(); });
     m_clock.start();
 }
@@ -28,7 +28,8 @@ void TSessionTicker::Start()
 {
     m_running = true;
     m_sleepTicks = 0;
-    m_lastTickMs = m_clock.elapsed();
+    m_beatMs = m_clock.elapsed();
+    m_nextDueMs = m_beatMs + LinkTiming::TickMs;
     m_timer.start(LinkTiming::TickMs);
     // Whatever the loop handled (a key, a line of input, a signal) may have asked for work that
     // did not pass through a command; before the loop waits, a sleeping ticker is woken for it.
@@ -52,13 +53,22 @@ void TSessionTicker::Wake()
     if (m_sleepTicks == 0 || !m_running)
         return;
     m_sleepTicks = 0;
-    // On the beat of the ticks slept through, so a request waits no longer than it did before.
-    const int64_t sinceTick = std::max<int64_t>(m_clock.elapsed() - m_lastTickMs, 0);
-    m_timer.start(static_cast<int>(LinkTiming::TickMs - sinceTick % LinkTiming::TickMs));
+    // The next beat of the ticks slept through, so a request waits no longer than it did before.
+    const int64_t now = m_clock.elapsed();
+    const int64_t beats = std::max<int64_t>((now - m_beatMs) / LinkTiming::TickMs + 1, 1);
+    m_nextDueMs = m_beatMs + beats * LinkTiming::TickMs;
+    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
 }
 
 void TSessionTicker::Fire()
 {
+    const int64_t now = m_clock.elapsed();
+    // The beat this wake-up was due on; a program held up for longer than a tick starts a new one.
+    m_beatMs = now - m_nextDueMs > LinkTiming::TickMs ? now : m_nextDueMs;
+    // Armed for the next beat before the ticks run: a tick that opens a box runs a nested event
+    // loop, in which the ticks go on as before.
+    m_nextDueMs = m_beatMs + LinkTiming::TickMs;
+    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
     // The ticks slept through, as long as each is still one that only counts: asked again
     // before each, so a request that came meanwhile is taken up by the first tick run.
     const int owed = m_sleepTicks;
@@ -67,15 +77,11 @@ void TSessionTicker::Fire()
         m_tick();
     if (m_running) // else a tick stopped it
         m_tick();
-    m_lastTickMs = m_clock.elapsed();
-    if (m_running)
-        Arm();
-}
-
-void TSessionTicker::Arm()
-{
-    m_sleepTicks = std::clamp(m_idleTicksAhead(), 0, MaxSleepTicks);
-    const int interval = LinkTiming::TickMs * (m_sleepTicks + 1);
-    if (m_timer.interval() != interval || !m_timer.isActive())
-        m_timer.start(interval);
+    const int sleep = std::clamp(m_idleTicksAhead(), 0, MaxSleepTicks);
+    if (!m_running || sleep == 0)
+        return;
+    m_sleepTicks = sleep;
+    // Counted from the beat, not from now: the time the ticks took does not add up over the polls.
+    m_nextDueMs = m_beatMs + LinkTiming::TickMs * (m_sleepTicks + 1);
+    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - m_clock.elapsed(), 0)));
 }

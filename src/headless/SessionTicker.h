@@ -31,13 +31,13 @@ public:
 
 private:
     void Fire();
-    void Arm();
 
     std::function<int()> m_idleTicksAhead;
     std::function<void()> m_tick;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    int64_t m_lastTickMs = 0;
+    int64_t m_beatMs = 0;    // when the last tick was due
+    int64_t m_nextDueMs = 0; // when the next one is
     int m_sleepTicks = 0;
     bool m_running = false;
     QMetaObject::Connection m_beforeWaiting;
