@@ -6,10 +6,11 @@
 #include <QObject>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
-// Long enough for any status refresh rate a board profile holds; the ticker wakes for a poll
-// at the latest then, and counts on (IdleTicksAhead is asked again on waking).
+// Ten seconds at most: a longer wait for a poll wakes the ticker once more on the way, and it
+// sleeps on for the rest.
 constexpr int MaxSleepTicks = 1000;
 } // namespace
 
