@@ -63,6 +63,8 @@ void TSessionTicker::Wake()
 
 void TSessionTicker::Fire()
 {
+    if (!m_running)
+        return;
     const int64_t now = m_clock.elapsed();
     // The beat this wake-up was due on; a program held up for longer than a tick starts a new one.
     m_beatMs = now - m_nextDueMs > LinkTiming::TickMs ? now : m_nextDueMs;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +36,7 @@ struct TCountingSession {
     int commandsTaken = 0;
     int polls = 0;
     std::vector<int64_t> tickAtMs;
+    std::vector<int> aheadAfter; // IdleTicksAhead() after each tick
     QElapsedTimer clock;
 
     TCountingSession() { clock.start(); }
@@ -54,15 +56,27 @@ struct TCountingSession {
         } else {
             ++counter;
         }
+        aheadAfter.push_back(IdleTicksAhead());
     }
-    // Ticks that came in one wake-up count once.
-    int WakeUps() const
+    // The ticks run in each wake-up, by the index of their first: ticks a wake-up runs together
+    // are microseconds apart, wake-ups at least a few milliseconds.
+    std::vector<size_t> WakeStarts() const
     {
-        int wakes = 0;
+        std::vector<size_t> starts;
         for (size_t i = 0; i < tickAtMs.size(); ++i)
             if (i == 0 || tickAtMs[i] - tickAtMs[i - 1] > 2)
-                ++wakes;
-        return wakes;
+                starts.push_back(i);
+        return starts;
+    }
+    // Whether every tick ran no earlier than its own beat, counted from startMs.
+    bool NoTickAhead(int64_t startMs, std::string& first) const
+    {
+        for (size_t i = 0; i < tickAtMs.size(); ++i)
+            if (tickAtMs[i] < startMs + static_cast<int64_t>(i + 1) * 10 - 2) {
+                first = "tick " + std::to_string(i) + " ran at " + std::to_string(tickAtMs[i] - startMs) + " ms";
+                return false;
+            }
+        return true;
     }
 };
 
@@ -101,6 +115,7 @@ protected:
 TEST_F(SessionTicker, SleepsThroughCountedTicksAndRunsThemOnWaking)
 {
     session.rate = 20;
+    const int64_t startMs = session.clock.elapsed();
     ticker.Start();
     RunLoop(1500, [&] { return session.polls >= 5; });
     ticker.Stop();
@@ -108,15 +123,23 @@ TEST_F(SessionTicker, SleepsThroughCountedTicksAndRunsThemOnWaking)
     // Every tick of a cycle is run: 20 counted, the one that starts the poll, its 3 of exchange.
     const int ticks = static_cast<int>(session.tickAtMs.size());
     EXPECT_NEAR(ticks, session.polls * 24, 24);
-    // A cycle wakes the program 4 times (the poll and its exchange), not 24.
-    EXPECT_LE(session.WakeUps(), ticks / 3) << ticks << " ticks";
-    // The counted ticks were slept through: each poll came at least 150 ms after the one before.
-    EXPECT_GE(session.tickAtMs.back() - session.tickAtMs.front(), (session.polls - 1) * 150);
+    // A cycle wakes the program 5 times (the poll, its exchange, the last counted tick), not 24.
+    const std::vector<size_t> wakes = session.WakeStarts();
+    EXPECT_LE(static_cast<int>(wakes.size()), ticks / 3) << ticks << " ticks";
+    // Each wake-up runs the ticks slept through and the one it woke for, no more and no fewer.
+    for (size_t w = 1; w < wakes.size(); ++w) {
+        const size_t size = (w + 1 < wakes.size() ? wakes[w + 1] : session.tickAtMs.size()) - wakes[w];
+        EXPECT_EQ(size, static_cast<size_t>(session.aheadAfter[wakes[w] - 1] + 1)) << "wake-up " << w;
+    }
+    // Slept through, not run early: no tick ran before its beat.
+    std::string early;
+    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
 }
 
 TEST_F(SessionTicker, ACommandTakenWakesItWithinATick)
 {
     session.rate = 1000; // ten seconds of counting
+    const int64_t startMs = session.clock.elapsed();
     ticker.Start();
     RunLoop(2000, [&] { return ticker.SleepingTicks() > 0; });
     ASSERT_GT(ticker.SleepingTicks(), 0);
@@ -128,6 +151,9 @@ TEST_F(SessionTicker, ACommandTakenWakesItWithinATick)
     ticker.Stop();
     EXPECT_EQ(session.commandsTaken, 1);
     EXPECT_LT(waited.elapsed(), 1000) << "the command waited for the sleep to end";
+    // On the beat of the ticks slept through, not before it.
+    std::string early;
+    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
 }
 
 // Work that came with an event (a key, a line of input) and through no command is found before
@@ -135,6 +161,7 @@ TEST_F(SessionTicker, ACommandTakenWakesItWithinATick)
 TEST_F(SessionTicker, WorkFoundBeforeTheLoopWaitsWakesIt)
 {
     session.rate = 1000;
+    const int64_t startMs = session.clock.elapsed();
     ticker.Start();
     RunLoop(2000, [&] { return ticker.SleepingTicks() > 0; });
     ASSERT_GT(ticker.SleepingTicks(), 0);
@@ -145,6 +172,24 @@ TEST_F(SessionTicker, WorkFoundBeforeTheLoopWaitsWakesIt)
     ticker.Stop();
     EXPECT_EQ(session.commandsTaken, 1);
     EXPECT_LT(waited.elapsed(), 1000) << "the work waited for the sleep to end";
+    std::string early;
+    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+}
+
+// Work that nobody told the ticker about waits for the sleep's end, and is then taken up by the
+// first tick run: the ticks slept through are not run over it.
+TEST_F(SessionTicker, WorkFoundOnWakingIsTakenUpFirst)
+{
+    session.rate = 30;
+    ticker.Start();
+    RunWithoutWaiting(2000, [&] { return ticker.SleepingTicks() > 0; });
+    ASSERT_GT(ticker.SleepingTicks(), 0);
+    const size_t before = session.tickAtMs.size();
+    session.commandWaiting = true;
+    RunWithoutWaiting(3000, [&] { return session.commandsTaken > 0; });
+    ticker.Stop();
+    ASSERT_EQ(session.commandsTaken, 1);
+    EXPECT_EQ(session.tickAtMs.size(), before + 1) << "counted ticks ran over the waiting work";
 }
 
 TEST_F(SessionTicker, StoppedByItsOwnTickItTicksNoMore)
@@ -155,10 +200,13 @@ TEST_F(SessionTicker, StoppedByItsOwnTickItTicksNoMore)
                                 if (session.tickAtMs.size() == 3)
                                     stopping.Stop();
                             }};
+    const int64_t startMs = session.clock.elapsed();
     stopping.Start();
     RunLoop(300);
     EXPECT_EQ(session.tickAtMs.size(), 3u);
     EXPECT_FALSE(stopping.Active());
+    std::string early;
+    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
 }
 
 } // namespace
