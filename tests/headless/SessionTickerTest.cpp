@@ -108,6 +108,32 @@ void RunWithoutWaiting(int limitMs, const std::function<bool()>& done)
 class SessionTicker : public ::testing::Test {
 protected:
     SessionTicker() { App(); } // the timers' application, before the ticker starts
+
+    // Asleep over ten seconds of counting, work is given; the loop then runs (waiting for events
+    // as the program does, or never waiting) until the work is taken up, well within the sleep
+    // and on the beat of the ticks slept through, not before it.
+    void ExpectWorkTakenUpWithinATick(const std::function<void()>& give, bool loopWaits)
+    {
+        session.rate = 1000;
+        const int64_t startMs = session.clock.elapsed();
+        ticker.Start();
+        RunLoop(2000, [&] { return ticker.SleepingTicks() > 0; });
+        ASSERT_GT(ticker.SleepingTicks(), 0);
+        QElapsedTimer waited;
+        waited.start();
+        give();
+        const auto taken = [&] { return session.commandsTaken > 0; };
+        if (loopWaits)
+            RunLoop(3000, taken);
+        else
+            RunWithoutWaiting(3000, taken);
+        ticker.Stop();
+        EXPECT_EQ(session.commandsTaken, 1);
+        EXPECT_LT(waited.elapsed(), 1000) << "the work waited for the sleep to end";
+        std::string early;
+        EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+    }
+
     TCountingSession session;
     TSessionTicker ticker{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); }};
 };
@@ -138,42 +164,20 @@ TEST_F(SessionTicker, SleepsThroughCountedTicksAndRunsThemOnWaking)
 
 TEST_F(SessionTicker, ACommandTakenWakesItWithinATick)
 {
-    session.rate = 1000; // ten seconds of counting
-    const int64_t startMs = session.clock.elapsed();
-    ticker.Start();
-    RunLoop(2000, [&] { return ticker.SleepingTicks() > 0; });
-    ASSERT_GT(ticker.SleepingTicks(), 0);
-    QElapsedTimer waited;
-    waited.start();
-    session.commandWaiting = true;
-    ticker.Wake(); // as TBoardSession::OnTickWanted does
-    RunWithoutWaiting(3000, [&] { return session.commandsTaken > 0; });
-    ticker.Stop();
-    EXPECT_EQ(session.commandsTaken, 1);
-    EXPECT_LT(waited.elapsed(), 1000) << "the command waited for the sleep to end";
-    // On the beat of the ticks slept through, not before it.
-    std::string early;
-    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+    // A loop that never says it waits: only the command's own call wakes the ticker.
+    ExpectWorkTakenUpWithinATick(
+        [&] {
+            session.commandWaiting = true;
+            ticker.Wake(); // as TBoardSession::OnTickWanted does
+        },
+        false);
 }
 
 // Work that came with an event (a key, a line of input) and through no command is found before
 // the event loop waits again.
 TEST_F(SessionTicker, WorkFoundBeforeTheLoopWaitsWakesIt)
 {
-    session.rate = 1000;
-    const int64_t startMs = session.clock.elapsed();
-    ticker.Start();
-    RunLoop(2000, [&] { return ticker.SleepingTicks() > 0; });
-    ASSERT_GT(ticker.SleepingTicks(), 0);
-    QElapsedTimer waited;
-    waited.start();
-    QTimer::singleShot(0, [&] { session.commandWaiting = true; });
-    RunLoop(3000, [&] { return session.commandsTaken > 0; });
-    ticker.Stop();
-    EXPECT_EQ(session.commandsTaken, 1);
-    EXPECT_LT(waited.elapsed(), 1000) << "the work waited for the sleep to end";
-    std::string early;
-    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+    ExpectWorkTakenUpWithinATick([&] { QTimer::singleShot(0, [&] { session.commandWaiting = true; }); }, true);
 }
 
 // Work that nobody told the ticker about waits for the sleep's end, and is then taken up by the
