@@ -80,9 +80,14 @@ void TSessionTicker::Fire()
         m_tick();
     if (m_running) // else a tick stopped it
         m_tick();
-    const int sleep = std::clamp(m_idleTicksAhead(), 0, MaxSleepTicks);
-    if (!m_running || sleep == 0)
+    if (!m_running)
         return;
+    const int sleep = std::clamp(m_idleTicksAhead(), 0, MaxSleepTicks);
+    if (sleep == 0) {
+        // A tick that opened a box may have slept in the box's loop; there is work now.
+        Wake();
+        return;
+    }
     m_sleepTicks = sleep;
     // Counted from the beat, not from now: the time the ticks took does not add up over the polls.
     m_nextDueMs = m_beatMs + LinkTiming::TickMs * (m_sleepTicks + 1);

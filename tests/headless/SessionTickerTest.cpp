@@ -196,6 +196,33 @@ TEST_F(SessionTicker, WorkFoundOnWakingIsTakenUpFirst)
     EXPECT_EQ(session.tickAtMs.size(), before + 1) << "counted ticks ran over the waiting work";
 }
 
+// A tick that opens a box runs a nested event loop, in which the ticks go on and may go to
+// sleep; work that the box's answer asked for is taken up within a tick once it has closed.
+TEST_F(SessionTicker, WorkLeftByATickThatOpenedABoxIsTakenUpWithinATick)
+{
+    session.rate = 1000;
+    bool boxShown = false;
+    QElapsedTimer waited;
+    TSessionTicker boxing{[this] { return session.IdleTicksAhead(); },
+                          [&] {
+                              session.Tick();
+                              if (boxShown)
+                                  return;
+                              boxShown = true;
+                              QEventLoop box;
+                              QTimer::singleShot(100, &box, &QEventLoop::quit);
+                              box.exec();
+                              session.commandWaiting = true;
+                              waited.start();
+                          }};
+    boxing.Start();
+    RunWithoutWaiting(3000, [&] { return session.commandsTaken > 0; });
+    boxing.Stop();
+    ASSERT_TRUE(boxShown);
+    EXPECT_EQ(session.commandsTaken, 1);
+    EXPECT_LT(waited.elapsed(), 1000) << "the work waited for a sleep begun in the box";
+}
+
 TEST_F(SessionTicker, StoppedByItsOwnTickItTicksNoMore)
 {
     TSessionTicker stopping{[this] { return session.IdleTicksAhead(); },
