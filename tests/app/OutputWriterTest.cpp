@@ -2,8 +2,7 @@
 // dropped and counted, replies are kept up to their cap, and a reader that went away only
 // ends the writing.
 #include "app/OutputWriter.h"
-
-#include <QCoreApplication>
+#include "support/CoreApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +15,11 @@
 
 namespace {
 
-QCoreApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "output_writer_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 class OutputWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Application();
+        TestCoreApplication();
         // A reader that went away makes writes fail, as the program itself arranges.
         std::signal(SIGPIPE, SIG_IGN);
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);

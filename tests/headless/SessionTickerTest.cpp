@@ -2,8 +2,8 @@
 // waking, in order, so polls keep their rate; a command, or work found before the loop waits,
 // wakes it within a tick. Times are held only to margins of many ticks.
 #include "headless/SessionTicker.h"
+#include "support/CoreApplication.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -16,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "session_ticker_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // A session as the sequencer counts: `rate` ticks that only count, then a poll whose exchange
 // has work in each of its ticks; a command waiting is taken up by the next tick.
@@ -107,7 +98,7 @@ void RunWithoutWaiting(int limitMs, const std::function<bool()>& done)
 
 class SessionTicker : public ::testing::Test {
 protected:
-    SessionTicker() { App(); } // the timers' application, before the ticker starts
+    SessionTicker() { TestCoreApplication(); } // the timers' application, before the ticker starts
 
     // Asleep over ten seconds of counting, work is given; the loop then runs (waiting for events
     // as the program does, or never waiting) until the work is taken up, well within the sleep
