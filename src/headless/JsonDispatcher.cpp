@@ -234,7 +234,7 @@ void TJsonDispatcher::Tick()
 
 int TJsonDispatcher::IdleTicksAhead() const
 {
-    if (m_ended || m_ending || m_inputEnded || LinesWait() || m_waitUntilMs >= 0 || m_watchdogMs > 0)
+    if (m_ended || m_ending || m_inputEnded || LinesWait() || m_watchdogMs > 0)
         return 0;
     return Session.IdleTicksAhead();
 }

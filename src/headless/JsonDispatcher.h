@@ -45,8 +45,8 @@ public:
     void HandleOverlongLine(const std::string& start);
     // One 10 ms tick: the sequencer's step, then the commands that have finished.
     void Tick();
-    // The session's idle ticks ahead (TBoardSession::IdleTicksAhead), none while a line waits,
-    // a command or a wait is pending, the watchdog watches or the session ends.
+    // The session's idle ticks ahead (TBoardSession::IdleTicksAhead), none while a line waits or
+    // is pending (a wait too), the watchdog watches or the session ends.
     int IdleTicksAhead() const;
     // Standard input has ended: once the lines held before it have been taken, a motor that
     // may run is stopped, then the session ends.

@@ -10,7 +10,6 @@
 #include "setup/SetupHost.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
