@@ -109,7 +109,8 @@ int main(int argc, char** argv)
                               ++ticks;
                               if (now - measureStart >= std::chrono::duration<double>(options.Seconds))
                                   app.quit();
-                          });
+                          },
+                          [&] { return rig.Session.NextTickMayRunNow(); });
     rig.Session.OnTickWanted = [&] { timer1.Wake(); };
     rig.Connect();
     timer1.Start();

@@ -113,7 +113,8 @@ int RunJsonSession(int argc, char** argv, const std::string& recordFile)
                                 exitCode = dispatcher.ExitCode();
                                 QCoreApplication::exit(exitCode);
                             }
-                        });
+                        },
+                        [&] { return dispatcher.NextTickMayRunNow(); });
     dispatcher.Session.OnTickWanted = [&] { tick.Wake(); };
     TLineReader reader(
         [&](const TLineSplitter::TLine& line) {

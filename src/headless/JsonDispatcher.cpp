@@ -232,12 +232,14 @@ void TJsonDispatcher::Tick()
         FinishEnd();
 }
 
-int TJsonDispatcher::IdleTicksAhead() const
+bool TJsonDispatcher::TicksHaveWorkHere() const
 {
-    if (m_ended || m_ending || m_inputEnded || LinesWait() || m_watchdogMs > 0)
-        return 0;
-    return Session.IdleTicksAhead();
+    return m_ended || m_ending || m_inputEnded || LinesWait() || m_watchdogMs > 0;
 }
+
+int TJsonDispatcher::IdleTicksAhead() const { return TicksHaveWorkHere() ? 0 : Session.IdleTicksAhead(); }
+
+bool TJsonDispatcher::NextTickMayRunNow() const { return !TicksHaveWorkHere() && Session.NextTickMayRunNow(); }
 
 void TJsonDispatcher::WatchLines()
 {

@@ -48,6 +48,8 @@ public:
     // The session's idle ticks ahead (TBoardSession::IdleTicksAhead), none while a line waits or
     // is pending (a wait too), the watchdog watches or the session ends.
     int IdleTicksAhead() const;
+    // The session's answer (TBoardSession::NextTickMayRunNow), and no in the same cases.
+    bool NextTickMayRunNow() const;
     // Standard input has ended: once the lines held before it have been taken, a motor that
     // may run is stopped, then the session ends.
     void EndOfInput();
@@ -106,6 +108,9 @@ private:
     void Dispatch(const std::string& line);
     // Whether a line now would have to wait behind a reply not yet out.
     bool LinesWait() const;
+    // Lines, a pending command or wait, the watchdog or the end: a tick of this front end's own
+    // has work, whatever the session's may say.
+    bool TicksHaveWorkHere() const;
     void TakeHeldLines();
     // A stop came: the motion lines still waiting are answered as cancelled.
     void CancelHeldMotion();

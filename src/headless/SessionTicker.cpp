@@ -14,8 +14,10 @@ namespace {
 constexpr int MaxSleepTicks = 1000;
 } // namespace
 
-TSessionTicker::TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick)
-    : m_idleTicksAhead(std::move(idleTicksAhead)), m_tick(std::move(tick))
+TSessionTicker::TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick,
+                               std::function<bool()> nextTickMayRunNow)
+    : m_idleTicksAhead(std::move(idleTicksAhead)), m_tick(std::move(tick)),
+      m_nextTickMayRunNow(std::move(nextTickMayRunNow))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
@@ -80,6 +82,11 @@ void TSessionTicker::Fire()
         m_tick();
     if (m_running) // else a tick stopped it
         m_tick();
+    // A tick that only shows what the one before took in runs with it and stands for the next
+    // beat: one wake-up fewer per poll.
+    const bool ranAhead = m_running && m_nextTickMayRunNow && m_nextTickMayRunNow();
+    if (ranAhead)
+        m_tick();
     if (!m_running)
         return;
     const int sleep = std::clamp(m_idleTicksAhead(), 0, MaxSleepTicks);
@@ -89,6 +96,8 @@ void TSessionTicker::Fire()
         return;
     }
     m_sleepTicks = sleep;
+    if (ranAhead)
+        m_beatMs += LinkTiming::TickMs;
     // Counted from the beat, not from now: the time the ticks took does not add up over the polls.
     m_nextDueMs = m_beatMs + LinkTiming::TickMs * (m_sleepTicks + 1);
     m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - m_clock.elapsed(), 0)));

@@ -1,8 +1,9 @@
 // TSessionTicker: the 10 ms tick that drives a session, for every front end. Ticks that the
-// session says would only count towards the next status poll are slept through and run on
-// waking, in order, so that an idle connection wakes the program a few times per poll instead of
-// every 10 ms. A command taken wakes it (the session's OnTickWanted), and so does anything the
-// event loop handled before it waits again, so no request waits longer than one tick, as before.
+// session says would only prepare the next status poll are slept through and run on waking, in
+// order, and a tick that only shows a reply runs in the wake-up that took the reply, so that an
+// idle connection wakes the program a few times per poll instead of every 10 ms. A command taken
+// wakes it (the session's OnTickWanted), and so does anything the event loop handled before it
+// waits again, so no request waits longer than one tick, as before.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,8 +16,11 @@
 class TSessionTicker {
 public:
     // idleTicksAhead: how many coming ticks may be slept through (TBoardSession::IdleTicksAhead,
-    // or a front end's stricter count); tick: one tick of the session and its front end.
-    TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick);
+    // or a front end's stricter count); tick: one tick of the session and its front end;
+    // nextTickMayRunNow: whether the coming tick may run at once, in the wake-up of the tick
+    // before it (TBoardSession::NextTickMayRunNow, or the front end's stricter answer).
+    TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick,
+                   std::function<bool()> nextTickMayRunNow = {});
     ~TSessionTicker();
     TSessionTicker(const TSessionTicker&) = delete;
     TSessionTicker& operator=(const TSessionTicker&) = delete;
@@ -34,6 +38,7 @@ private:
 
     std::function<int()> m_idleTicksAhead;
     std::function<void()> m_tick;
+    std::function<bool()> m_nextTickMayRunNow;
     QTimer m_timer;
     QElapsedTimer m_clock;
     int64_t m_beatMs = 0;    // when the last tick was due

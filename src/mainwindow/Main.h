@@ -243,7 +243,8 @@ private:
     TAboutBox* m_aboutBox = nullptr;
     QWidget* m_history = nullptr;
     // Timer1: the session's tick, asleep over idle ticks (TSessionTicker).
-    TSessionTicker m_timer1{[this] { return Session.IdleTicksAhead(); }, [this] { Session.Tick(); }};
+    TSessionTicker m_timer1{[this] { return Session.IdleTicksAhead(); }, [this] { Session.Tick(); },
+                            [this] { return Session.NextTickMayRunNow(); }};
     QElapsedTimer m_clock;
     // The main window has been closed: the program is ending.
     bool m_ending = false;

@@ -198,12 +198,17 @@ public:
 
     // One 10 ms tick: the sequencer's, then the pattern's waiting request and its step.
     void Tick();
-    // How many of the coming ticks would do nothing but count towards the next status poll: none
-    // while a command or a stop is asked for or under way, a pattern runs, an end waits, a lost
-    // port is awaited or a reply is being received. A ticker may sleep through these and run
-    // them on waking (TSessionTicker), so that an idle connection does not wake the program
-    // every 10 ms.
+    // How many of the coming ticks send nothing and only prepare the next status poll: those that
+    // count towards it and the one that then arms it. None while a command or a stop is asked for
+    // or under way, a pattern runs, an end waits, a lost port is awaited or a reply is being
+    // received. A ticker may sleep through these and run them on waking, just before the tick
+    // that sends the request (TSessionTicker), so that an idle connection does not wake the
+    // program every 10 ms.
     int IdleTicksAhead() const;
+    // The coming tick only shows the status reply just taken in and goes back to counting: it
+    // sends nothing, so a ticker may run it at once, in the wake-up that took the reply, and let
+    // it stand for its own beat.
+    bool NextTickMayRunNow() const;
     // Called as a command is taken, so that a ticker asleep over idle ticks ticks again within
     // one tick.
     std::function<void()> OnTickWanted;
@@ -279,6 +284,9 @@ public:
     void CommandEnded(Action command, const TCommandOutcome& outcome) override;
 
 private:
+    // Connected and in this sequencer state, with nothing asked for or under way besides the
+    // status polls, and no reply coming in.
+    bool OnlyPolling(Action state) const;
     // The command that moves the board: the sequencer's state that carries it out, and whom to tell.
     struct TMovingCommand {
         Action State = Action::Idle;

@@ -31,15 +31,26 @@ void TBoardSession::Tick()
     }
 }
 
+bool TBoardSession::OnlyPolling(Action state) const
+{
+    return Data.Connected && Data.SequencerState == state && Data.RequestedAction == Action::Idle &&
+           !Data.StopRequested && !m_command && !Pattern.Active() && !m_patternWasActive &&
+           m_patternRequest.Stage != TPatternRequest::Waiting && m_finishWaiters.empty() && !PortReturn.Waiting() &&
+           !FrameReceived() && Link.Receiver().State() == ReceiverState::WaitStart;
+}
+
 int TBoardSession::IdleTicksAhead() const
 {
-    const bool quiet = Data.Connected && Data.SequencerState == Action::Idle && Data.RequestedAction == Action::Idle &&
-                       !Data.StopRequested && !m_command && !Pattern.Active() && !m_patternWasActive &&
-                       m_patternRequest.Stage != TPatternRequest::Waiting && m_finishWaiters.empty() &&
-                       !PortReturn.Waiting() && !FrameReceived() && Link.Receiver().State() == ReceiverState::WaitStart;
-    // The tick after these starts the poll (IdleTick).
-    return quiet ? std::max(0, Data.StatusRefreshRate - Data.RefreshCounter) : 0;
+    if (!OnlyPolling(Action::Idle))
+        return 0;
+    // The ticks that count, and the one that then arms the poll (IdleTick): it only sets the state
+    // that the tick after it acts on, so run late, just before that tick, it changes nothing.
+    return std::max(0, Data.StatusRefreshRate - Data.RefreshCounter) + 1;
 }
+
+// ShowStatusTick: the display and the fault's stop mode, then back to Idle; a request that came
+// meanwhile would keep it on its beat.
+bool TBoardSession::NextTickMayRunNow() const { return OnlyPolling(Action::ShowStatus); }
 
 // Once the pattern has ended: the setup is editable again when it left the motor stopped, and
 // whoever started or stopped it is told.

@@ -28,12 +28,17 @@ struct TCountingSession {
     int polls = 0;
     std::vector<int64_t> tickAtMs;
     std::vector<int> aheadAfter; // IdleTicksAhead() after each tick
+    // The exchange's last tick only shows its reply and may run at once (NextTickMayRunNow).
+    bool lastExchangeTickMayRunNow = false;
+    std::vector<bool> mayRunNow; // whether each tick was one that might run at once
     QElapsedTimer clock;
 
     TCountingSession() { clock.start(); }
     int IdleTicksAhead() const { return commandWaiting || exchangeLeft > 0 ? 0 : std::max(0, rate - counter); }
+    bool NextTickMayRunNow() const { return lastExchangeTickMayRunNow && exchangeLeft == 1 && !commandWaiting; }
     void Tick()
     {
+        mayRunNow.push_back(NextTickMayRunNow());
         tickAtMs.push_back(clock.elapsed());
         if (exchangeLeft > 0) {
             --exchangeLeft;
@@ -59,11 +64,12 @@ struct TCountingSession {
                 starts.push_back(i);
         return starts;
     }
-    // Whether every tick ran no earlier than its own beat, counted from startMs.
+    // Whether every tick ran no earlier than its own beat, counted from startMs; a tick that might
+    // run at once still stands for its beat.
     bool NoTickAhead(int64_t startMs, std::string& first) const
     {
         for (size_t i = 0; i < tickAtMs.size(); ++i)
-            if (tickAtMs[i] < startMs + static_cast<int64_t>(i + 1) * 10 - 2) {
+            if (!mayRunNow[i] && tickAtMs[i] < startMs + static_cast<int64_t>(i + 1) * 10 - 2) {
                 first = "tick " + std::to_string(i) + " ran at " + std::to_string(tickAtMs[i] - startMs) + " ms";
                 return false;
             }
@@ -149,6 +155,34 @@ TEST_F(SessionTicker, SleepsThroughCountedTicksAndRunsThemOnWaking)
         EXPECT_EQ(size, static_cast<size_t>(session.aheadAfter[wakes[w] - 1] + 1)) << "wake-up " << w;
     }
     // Slept through, not run early: no tick ran before its beat.
+    std::string early;
+    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+}
+
+// The tick that only shows a reply runs in the wake-up of the tick before it and stands for its
+// own beat: a cycle wakes the program once less, and every other tick keeps its beat.
+TEST_F(SessionTicker, RunsATickThatMayRunAtOnceWithTheOneBeforeIt)
+{
+    session.rate = 20;
+    session.lastExchangeTickMayRunNow = true;
+    TSessionTicker ahead{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); },
+                         [this] { return session.NextTickMayRunNow(); }};
+    const int64_t startMs = session.clock.elapsed();
+    ahead.Start();
+    RunLoop(1500, [&] { return session.polls >= 5; });
+    ahead.Stop();
+    ASSERT_GE(session.polls, 5) << "polls stopped";
+    const int ticks = static_cast<int>(session.tickAtMs.size());
+    EXPECT_NEAR(ticks, session.polls * 24, 24);
+    int ranAtOnce = 0;
+    for (size_t i = 1; i < session.tickAtMs.size(); ++i)
+        if (session.mayRunNow[i]) {
+            ++ranAtOnce;
+            EXPECT_LE(session.tickAtMs[i] - session.tickAtMs[i - 1], 2) << "tick " << i << " waited for its beat";
+        }
+    EXPECT_GE(ranAtOnce, session.polls - 1);
+    // 4 wake-ups a cycle: the last counted tick, the poll, and its exchange in two.
+    EXPECT_LE(static_cast<int>(session.WakeStarts().size()), (session.polls + 1) * 4);
     std::string early;
     EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
 }

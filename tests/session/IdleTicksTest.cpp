@@ -1,5 +1,6 @@
-// The ticks a front end may sleep through: only those that would do nothing but count towards
-// the next status poll, and none once a command is taken, which also asks for a tick at once.
+// The ticks a front end may sleep through: only those that would do nothing but prepare the next
+// status poll, and none once a command is taken, which also asks for a tick at once; and the one
+// tick it may run at once, which only shows a reply.
 #include "SequencerBench.h"
 #include "support/SessionInside.h"
 #include "support/ToldOutcome.h"
@@ -26,13 +27,20 @@ protected:
         for (int i = 0; i < limit && host.IdleTicksAhead() == 0; ++i)
             host.Tick();
     }
+    // Ticks until a poll's reply, answered at once, is to be shown.
+    void TickUntilShowing()
+    {
+        TickUntilCounting();
+        for (int i = 0; i < 80 && data.SequencerState != ShowStatus; ++i)
+            host.Tick();
+    }
 
     int wanted = 0;
 };
 
-// Each count is exact: that many ticks change nothing but the count, and the next starts a poll,
-// so ticks slept through and run on waking leave the polls where they were.
-TEST_F(IdleTicks, AreExactlyTheTicksBeforeTheNextPoll)
+// Each count is exact: that many ticks send nothing, the last of them arming the poll, and the
+// next sends the request, so ticks slept through and run on waking leave the polls where they were.
+TEST_F(IdleTicks, AreExactlyTheTicksBeforeThePollsRequest)
 {
     for (const int rate : {1, 10, 37}) {
         data.StatusRefreshRate = rate;
@@ -40,17 +48,38 @@ TEST_F(IdleTicks, AreExactlyTheTicksBeforeTheNextPoll)
             TickUntilCounting();
             const int ahead = host.IdleTicksAhead();
             ASSERT_GT(ahead, 0) << "rate " << rate;
-            EXPECT_LE(ahead, rate);
+            EXPECT_LE(ahead, rate + 1);
             const size_t calls = host.calls.size();
             for (int i = 0; i < ahead; ++i)
                 host.Tick();
-            EXPECT_EQ(host.calls.size(), calls) << "a counted tick did more, rate " << rate;
+            EXPECT_EQ(host.calls.size(), calls) << "a tick slept through did more, rate " << rate;
+            EXPECT_EQ(data.SequencerState, PollStatus) << "rate " << rate;
             EXPECT_EQ(host.IdleTicksAhead(), 0) << "rate " << rate;
             host.Tick();
-            EXPECT_EQ(data.SequencerState, PollStatus) << "rate " << rate;
+            ASSERT_EQ(host.calls.size(), calls + 1) << "rate " << rate;
+            EXPECT_EQ(host.calls.back(), "PollStatus") << "rate " << rate;
         }
     }
     EXPECT_EQ(wanted, 0) << "no command was given";
+}
+
+// The tick that shows a status reply may run in the wake-up that took the reply, and none other:
+// it only shows, and the session goes back to counting.
+TEST_F(IdleTicks, OnlyTheTickThatShowsAReplyMayRunAtOnce)
+{
+    TickUntilCounting();
+    for (int i = host.IdleTicksAhead(); i >= 0; --i) {
+        EXPECT_FALSE(host.NextTickMayRunNow()) << "the poll's request goes out on its beat";
+        host.Tick();
+    }
+    ASSERT_EQ(data.SequencerState, ShowStatus) << "the request was answered at once";
+    EXPECT_TRUE(host.NextTickMayRunNow());
+    const size_t calls = host.calls.size();
+    host.Tick();
+    ASSERT_EQ(host.calls.size(), calls + 1);
+    EXPECT_EQ(host.calls.back(), "ShowStatusDisplay");
+    EXPECT_GT(host.IdleTicksAhead(), 0);
+    EXPECT_FALSE(host.NextTickMayRunNow());
 }
 
 struct BusyCase {
@@ -83,6 +112,16 @@ TSpeedPattern OneRamp()
     pattern.Profiles[0] = {600, 1200, 10, 10, 20, 5, TRotation::Clockwise};
     pattern.RepeatLine = "1*P1";
     return pattern;
+}
+
+// Nor may the tick that shows a reply run at once when something else came meanwhile: it keeps
+// its beat, and the work is taken up as before.
+TEST_P(NoIdleTicks, NorATickRunAtOnceWhileATickHasWorkToDo)
+{
+    TickUntilShowing();
+    ASSERT_TRUE(host.NextTickMayRunNow());
+    GetParam().make(host, data);
+    EXPECT_FALSE(host.NextTickMayRunNow());
 }
 
 INSTANTIATE_TEST_SUITE_P(
