@@ -12,6 +12,8 @@ namespace {
 // Ten seconds at most: a longer wait for a poll wakes the ticker once more on the way, and it
 // sleeps on for the rest.
 constexpr int MaxSleepTicks = 1000;
+// A poll's exchange after its request: the acknowledge, the data reply and the display.
+constexpr int MaxTicksAtOnce = 3;
 } // namespace
 
 TSessionTicker::TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick,
@@ -31,6 +33,7 @@ void TSessionTicker::Start()
 {
     m_running = true;
     m_sleepTicks = 0;
+    m_runAtOnceAsked = false;
     m_beatMs = m_clock.elapsed();
     m_nextDueMs = m_beatMs + LinkTiming::TickMs;
     m_timer.start(LinkTiming::TickMs);
@@ -38,10 +41,25 @@ void TSessionTicker::Start()
     // did not pass through a command; before the loop waits, a sleeping ticker is woken for it.
     if (!m_beforeWaiting)
         if (auto* dispatcher = QAbstractEventDispatcher::instance())
-            m_beforeWaiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-                if (m_sleepTicks > 0 && m_idleTicksAhead() == 0)
-                    Wake();
-            });
+            m_beforeWaiting =
+                QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { BeforeWaiting(); });
+}
+
+void TSessionTicker::BeforeWaiting()
+{
+    if (!m_running || m_runAtOnceAsked)
+        return;
+    if (m_sleepTicks > 0) {
+        if (m_idleTicksAhead() == 0)
+            Wake();
+        return;
+    }
+    // An answer came between two beats: the ticks that only take it in and show it run now, from
+    // the loop rather than inside its wait, so that one of them may open a box.
+    if (m_nextTickMayRunNow && m_nextTickMayRunNow()) {
+        m_runAtOnceAsked = true;
+        m_timer.start(0);
+    }
 }
 
 void TSessionTicker::Stop()
@@ -49,6 +67,7 @@ void TSessionTicker::Stop()
     m_running = false;
     m_timer.stop();
     m_sleepTicks = 0;
+    m_runAtOnceAsked = false;
 }
 
 void TSessionTicker::Wake()
@@ -68,6 +87,13 @@ void TSessionTicker::Fire()
     if (!m_running)
         return;
     const int64_t now = m_clock.elapsed();
+    if (m_runAtOnceAsked) {
+        m_runAtOnceAsked = false;
+        // Armed for the beat it was waiting for, should the ticks not run.
+        m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
+        Settle(RunTicksAtOnce());
+        return;
+    }
     // The beat this wake-up was due on; a program held up for longer than a tick starts a new one.
     m_beatMs = now - m_nextDueMs > LinkTiming::TickMs ? now : m_nextDueMs;
     // Armed for the next beat before the ticks run: a tick that opens a box runs a nested event
@@ -82,22 +108,36 @@ void TSessionTicker::Fire()
         m_tick();
     if (m_running) // else a tick stopped it
         m_tick();
-    // A tick that only shows what the one before took in runs with it and stands for the next
-    // beat: one wake-up fewer per poll.
-    const bool ranAhead = m_running && m_nextTickMayRunNow && m_nextTickMayRunNow();
-    if (ranAhead)
+    Settle(RunTicksAtOnce());
+}
+
+int TSessionTicker::RunTicksAtOnce()
+{
+    int ran = 0;
+    while (ran < MaxTicksAtOnce && m_running && m_nextTickMayRunNow && m_nextTickMayRunNow()) {
         m_tick();
-    if (!m_running)
+        ++ran;
+    }
+    return ran;
+}
+
+void TSessionTicker::Settle(int ranAtOnce)
+{
+    if (!m_running) // a tick stopped it
         return;
+    // Each tick run at once stood for the next beat.
+    m_beatMs += LinkTiming::TickMs * ranAtOnce;
     const int sleep = std::clamp(m_idleTicksAhead(), 0, MaxSleepTicks);
     if (sleep == 0) {
+        if (ranAtOnce > 0) {
+            m_nextDueMs = m_beatMs + LinkTiming::TickMs;
+            m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - m_clock.elapsed(), 0)));
+        }
         // A tick that opened a box may have slept in the box's loop; there is work now.
         Wake();
         return;
     }
     m_sleepTicks = sleep;
-    if (ranAhead)
-        m_beatMs += LinkTiming::TickMs;
     // Counted from the beat, not from now: the time the ticks took does not add up over the polls.
     m_nextDueMs = m_beatMs + LinkTiming::TickMs * (m_sleepTicks + 1);
     m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - m_clock.elapsed(), 0)));

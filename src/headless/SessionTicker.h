@@ -1,7 +1,7 @@
 // TSessionTicker: the 10 ms tick that drives a session, for every front end. Ticks that the
 // session says would only prepare the next status poll are slept through and run on waking, in
-// order, and a tick that only shows a reply runs in the wake-up that took the reply, so that an
-// idle connection wakes the program a few times per poll instead of every 10 ms. A command taken
+// order, and the ticks that only take in and show a poll's answer run as it arrives, so that an
+// idle connection wakes the program twice per poll instead of every 10 ms. A command taken
 // wakes it (the session's OnTickWanted), and so does anything the event loop handled before it
 // waits again, so no request waits longer than one tick, as before.
 #pragma once
@@ -17,8 +17,8 @@ class TSessionTicker {
 public:
     // idleTicksAhead: how many coming ticks may be slept through (TBoardSession::IdleTicksAhead,
     // or a front end's stricter count); tick: one tick of the session and its front end;
-    // nextTickMayRunNow: whether the coming tick may run at once, in the wake-up of the tick
-    // before it (TBoardSession::NextTickMayRunNow, or the front end's stricter answer).
+    // nextTickMayRunNow: whether the coming tick may run at once, before its beat, standing for it
+    // (TBoardSession::NextTickMayRunNow, or the front end's stricter answer).
     TSessionTicker(std::function<int()> idleTicksAhead, std::function<void()> tick,
                    std::function<bool()> nextTickMayRunNow = {});
     ~TSessionTicker();
@@ -35,6 +35,13 @@ public:
 
 private:
     void Fire();
+    // Before the event loop waits: wakes a ticker asleep over work, or runs the ticks that may
+    // run at once.
+    void BeforeWaiting();
+    // Runs the coming ticks that may run at once; returns how many ran.
+    int RunTicksAtOnce();
+    // After a wake-up's ticks: the next beat, or a sleep over the idle ticks ahead.
+    void Settle(int ranAtOnce);
 
     std::function<int()> m_idleTicksAhead;
     std::function<void()> m_tick;
@@ -45,5 +52,6 @@ private:
     int64_t m_nextDueMs = 0; // when the next one is
     int m_sleepTicks = 0;
     bool m_running = false;
+    bool m_runAtOnceAsked = false; // the timer is set to run the ticks that may run at once
     QMetaObject::Connection m_beforeWaiting;
 };

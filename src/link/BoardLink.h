@@ -94,6 +94,8 @@ public:
     // takes it up (as its answer, or thrown away when a request starts).
     bool FrameReceived() const { return m_frameReceived; }
     void MarkFrameReceived() { m_frameReceived = true; }
+    // Received bytes wait on the port for the next ReceiveFrame (ISerialPort::InputWaiting).
+    bool InputWaiting() const { return m_port.InputWaiting(); }
     // The last frame received.
     const TReply& Reply() const { return m_reply; }
 

@@ -266,6 +266,8 @@ int CSerial::BytesWaiting()
     return m_lineLost ? 0 : static_cast<int>(m_input.Size());
 }
 
+bool CSerial::InputWaiting() const { return Usable() && m_input.Size() > 0; }
+
 bool CSerial::DeviceMayHaveNews() const
 {
 #ifdef Q_OS_UNIX

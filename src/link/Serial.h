@@ -41,6 +41,8 @@ public:
     bool Write(const uint8_t* data, int count) override;
     bool WriteNow(const uint8_t* data, int count) override;
     int BytesWaiting() override;
+    // What the event loop has taken in from the device (as it said it had bytes) and no tick read yet.
+    bool InputWaiting() const override;
     int Read(uint8_t* dest, int maxCount) override;
     uint64_t InputOverflowBytes() const override { return m_input.Overflowed(); }
     bool PortLost() const override;

@@ -18,6 +18,9 @@ public:
     virtual int BytesWaiting() = 0;
     // Reads at most maxCount of the queued bytes; never waits. Returns the count read.
     virtual int Read(uint8_t* dest, int maxCount) = 0;
+    // Whether received bytes are already queued for reading; neither reads nor waits. A port
+    // that cannot tell without reading says no.
+    virtual bool InputWaiting() const { return false; }
     // Received bytes the full input queue had to throw away since the port was made; a port
     // whose queue has no bound never throws any away.
     virtual uint64_t InputOverflowBytes() const { return 0; }

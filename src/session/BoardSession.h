@@ -205,9 +205,9 @@ public:
     // that sends the request (TSessionTicker), so that an idle connection does not wake the
     // program every 10 ms.
     int IdleTicksAhead() const;
-    // The coming tick only shows the status reply just taken in and goes back to counting: it
-    // sends nothing, so a ticker may run it at once, in the wake-up that took the reply, and let
-    // it stand for its own beat.
+    // The coming tick of a status poll only takes in what the board has already answered, or
+    // shows the reply and goes back to counting: it sends nothing, so a ticker may run it at
+    // once, in the wake-up that brought the answer, and let it stand for its own beat.
     bool NextTickMayRunNow() const;
     // Called as a command is taken, so that a ticker asleep over idle ticks ticks again within
     // one tick.

@@ -48,9 +48,18 @@ int TBoardSession::IdleTicksAhead() const
     return std::max(0, Data.StatusRefreshRate - Data.RefreshCounter) + 1;
 }
 
-// ShowStatusTick: the display and the fault's stop mode, then back to Idle; a request that came
-// meanwhile would keep it on its beat.
-bool TBoardSession::NextTickMayRunNow() const { return OnlyPolling(Action::ShowStatus); }
+// With nothing else asked for: ShowStatusTick (the display and the fault's stop mode, then back
+// to Idle), or PollStatusTick with the answer it waits for on the port. A wrong answer there only
+// marks the request to be sent again, and that tick, on its own beat, sends it.
+bool TBoardSession::NextTickMayRunNow() const
+{
+    if (OnlyPolling(Action::ShowStatus))
+        return true;
+    const TransactionState awaiting = Link.Transaction().State;
+    return OnlyPolling(Action::PollStatus) && Link.StatusStep().Step == StepState::TransactionUnderWay &&
+           (awaiting == TransactionState::AwaitAcknowledge || awaiting == TransactionState::AwaitDataReply) &&
+           Link.InputWaiting();
+}
 
 // Once the pattern has ended: the setup is editable again when it left the motor stopped, and
 // whoever started or stopped it is told.

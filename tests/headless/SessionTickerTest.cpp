@@ -30,18 +30,25 @@ struct TCountingSession {
     std::vector<int> aheadAfter; // IdleTicksAhead() after each tick
     // The exchange's last tick only shows its reply and may run at once (NextTickMayRunNow).
     bool lastExchangeTickMayRunNow = false;
+    // An answer comes to each poll a few milliseconds after it, between two beats, through the
+    // event loop; the exchange's ticks may then all run at once.
+    bool answerComes = false;
+    bool answerIn = false;
     std::vector<bool> mayRunNow; // whether each tick was one that might run at once
     QElapsedTimer clock;
 
     TCountingSession() { clock.start(); }
     int IdleTicksAhead() const { return commandWaiting || exchangeLeft > 0 ? 0 : std::max(0, rate - counter); }
-    bool NextTickMayRunNow() const { return lastExchangeTickMayRunNow && exchangeLeft == 1 && !commandWaiting; }
+    bool NextTickMayRunNow() const
+    {
+        return !commandWaiting && exchangeLeft > 0 && (answerIn || (lastExchangeTickMayRunNow && exchangeLeft == 1));
+    }
     void Tick()
     {
         mayRunNow.push_back(NextTickMayRunNow());
         tickAtMs.push_back(clock.elapsed());
         if (exchangeLeft > 0) {
-            --exchangeLeft;
+            answerIn = --exchangeLeft > 0 && answerIn;
         } else if (commandWaiting) {
             commandWaiting = false;
             ++commandsTaken;
@@ -49,6 +56,8 @@ struct TCountingSession {
             counter = 0;
             exchangeLeft = 3;
             ++polls;
+            if (answerComes)
+                QTimer::singleShot(2, [this] { answerIn = exchangeLeft > 0; });
         } else {
             ++counter;
         }
@@ -183,6 +192,33 @@ TEST_F(SessionTicker, RunsATickThatMayRunAtOnceWithTheOneBeforeIt)
     EXPECT_GE(ranAtOnce, session.polls - 1);
     // 4 wake-ups a cycle: the last counted tick, the poll, and its exchange in two.
     EXPECT_LE(static_cast<int>(session.WakeStarts().size()), (session.polls + 1) * 4);
+    std::string early;
+    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+}
+
+// An answer that the event loop took in between two beats is taken up by the ticks that may run
+// at once before the loop waits again: a poll's exchange ends in the wake-up its answer brought,
+// and the polls keep their beats.
+TEST_F(SessionTicker, RunsTheTicksThatMayRunAtOnceAsTheAnswerArrives)
+{
+    session.rate = 20;
+    session.answerComes = true;
+    TSessionTicker ahead{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); },
+                         [this] { return session.NextTickMayRunNow(); }};
+    const int64_t startMs = session.clock.elapsed();
+    ahead.Start();
+    RunLoop(1500, [&] { return session.polls >= 5; });
+    ahead.Stop();
+    ASSERT_GE(session.polls, 5) << "polls stopped";
+    int ranAtOnce = 0;
+    for (size_t i = 1; i < session.tickAtMs.size(); ++i)
+        if (session.mayRunNow[i]) {
+            ++ranAtOnce;
+            EXPECT_LT(session.tickAtMs[i] - session.tickAtMs[i - 1], 9) << "tick " << i << " waited for its beat";
+        }
+    EXPECT_GE(ranAtOnce, (session.polls - 1) * 3) << "every exchange ran at once";
+    // 2 wake-ups a cycle: the poll with the counted ticks before it, and its answer.
+    EXPECT_LE(static_cast<int>(session.WakeStarts().size()), (session.polls + 1) * 2);
     std::string early;
     EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
 }

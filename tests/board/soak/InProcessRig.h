@@ -20,6 +20,7 @@ class TLoopbackLine : public ISerialPort {
 public:
     bool Write(const uint8_t* data, int count) override;
     int BytesWaiting() override { return m_open ? static_cast<int>(ToProgram.size()) : 0; }
+    bool InputWaiting() const override { return m_open && !ToProgram.empty(); }
     int Read(uint8_t* dest, int maxCount) override;
 
     void Open() { m_open = true; }
