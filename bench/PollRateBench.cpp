@@ -1,7 +1,7 @@
 // Achieved status polls per second over a pseudo-terminal against rotobench-board, with the
 // session on the program's own ticker (TSessionTicker: 10 ms, asleep over the idle ticks) in a
-// QCoreApplication as the program runs it, and the intervals between the ticks it wakes for
-// every 10 ms. Prints "key value" lines for bench/table.sh.
+// QCoreApplication as the program runs it, and the intervals between the status requests,
+// which go out on the ticker's beat. Prints "key value" lines for bench/table.sh.
 //   poll_rate_bench [--seconds N] [--board PATH]   (default 30 s, the board built beside it)
 #include "SequencerRig.h"
 #include "headless/SessionTicker.h"
@@ -79,38 +79,39 @@ int main(int argc, char** argv)
     uint64_t ticks = 0;
     int exitCode = 0;
 
-    // Only a wake-up after one that left nothing to sleep through came on the 10 ms beat.
-    bool previousOnTheBeat = false;
-    TSessionTicker timer1([&] { return rig.Session.IdleTicksAhead(); },
-                          [&] {
-                              const Clock::time_point now = Clock::now();
-                              rig.Tick();
-                              if (phase == TPhase::Connecting) {
-                                  if (rig.Data.Connected && rig.Data.SequencerState == Action::Idle) {
-                                      phase = TPhase::Measuring;
-                                      measureStart = lastTick = now;
-                                      pollsBefore = rig.Session.StatusReplies();
-                                  } else if (now - start > std::chrono::seconds(10)) {
-                                      std::fprintf(stderr, "poll_rate_bench: no connection to the board on %s\n",
-                                                   portName.c_str());
-                                      exitCode = 1;
-                                      app.quit();
-                                  }
-                                  return;
-                              }
-                              // The ticks slept through run together on waking, microseconds apart: one wake-up.
-                              const double sinceMs = std::chrono::duration<double, std::milli>(now - lastTick).count();
-                              if (sinceMs >= 1.0) {
-                                  if (previousOnTheBeat)
-                                      intervalsMs.push_back(sinceMs);
-                                  lastTick = now;
-                              }
-                              previousOnTheBeat = rig.Session.IdleTicksAhead() == 0;
-                              ++ticks;
-                              if (now - measureStart >= std::chrono::duration<double>(options.Seconds))
-                                  app.quit();
-                          },
-                          [&] { return rig.Session.NextTickMayRunNow(); });
+    // The ticks run between beats stand for theirs; the beat shows in when the requests go out.
+    uint64_t requestsBefore = 0;
+    Clock::time_point lastRequest{};
+    TSessionTicker timer1(
+        [&] { return rig.Session.IdleTicksAhead(); },
+        [&] {
+            const Clock::time_point now = Clock::now();
+            rig.Tick();
+            if (phase == TPhase::Connecting) {
+                if (rig.Data.Connected && rig.Data.SequencerState == Action::Idle) {
+                    phase = TPhase::Measuring;
+                    measureStart = lastTick = now;
+                    pollsBefore = rig.Session.StatusReplies();
+                    requestsBefore = rig.Link.Health().RequestsSent;
+                } else if (now - start > std::chrono::seconds(10)) {
+                    std::fprintf(stderr, "poll_rate_bench: no connection to the board on %s\n", portName.c_str());
+                    exitCode = 1;
+                    app.quit();
+                }
+                return;
+            }
+            lastTick = now;
+            if (rig.Link.Health().RequestsSent != requestsBefore) {
+                requestsBefore = rig.Link.Health().RequestsSent;
+                if (lastRequest != Clock::time_point{})
+                    intervalsMs.push_back(std::chrono::duration<double, std::milli>(now - lastRequest).count());
+                lastRequest = now;
+            }
+            ++ticks;
+            if (now - measureStart >= std::chrono::duration<double>(options.Seconds))
+                app.quit();
+        },
+        [&] { return rig.Session.NextTickMayRunNow(); });
     rig.Session.OnTickWanted = [&] { timer1.Wake(); };
     rig.Connect();
     timer1.Start();
@@ -119,8 +120,12 @@ int main(int argc, char** argv)
     port.Close();
     board.terminate();
     board.waitForFinished(3000);
-    if (exitCode != 0 || intervalsMs.empty())
+    if (exitCode != 0)
         return 1;
+    if (intervalsMs.empty()) {
+        std::fprintf(stderr, "poll_rate_bench: no two status requests went out in %.1f s\n", options.Seconds);
+        return 1;
+    }
 
     const double seconds = std::chrono::duration<double>(lastTick - measureStart).count();
     const double polls = static_cast<double>(rig.Session.StatusReplies() - pollsBefore);
@@ -133,9 +138,10 @@ int main(int argc, char** argv)
     // The same against the ticks that actually came: the sequencer's own share of any shortfall.
     std::printf("poll_rate_per_tick_percent %.1f\n",
                 100.0 * polls / static_cast<double>(ticks) * PollCycleTicks(rig.Data.StatusRefreshRate));
-    std::printf("tick_interval_mean_ms %.3f\n", meanMs);
-    std::printf("tick_interval_p99_ms %.3f\n", Percentile(intervalsMs, 0.99));
-    std::printf("tick_interval_max_ms %.3f\n", Percentile(intervalsMs, 1.0));
+    std::printf("poll_cycle_ms %d\n", LinkTiming::TickMs * PollCycleTicks(rig.Data.StatusRefreshRate));
+    std::printf("request_interval_mean_ms %.3f\n", meanMs);
+    std::printf("request_interval_p99_ms %.3f\n", Percentile(intervalsMs, 0.99));
+    std::printf("request_interval_max_ms %.3f\n", Percentile(intervalsMs, 1.0));
     std::printf("link_time_outs %u\n", rig.Link.Health().TimeOuts);
     std::printf("link_wrong_answers %u\n", rig.Link.Health().WrongAnswers);
     std::printf("connected_at_end %d\n", rig.Data.Connected ? 1 : 0);

@@ -84,9 +84,11 @@ verdict() { awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
 line_limit=11520
 tick_p99=$(value tick_p99_us "$work/tick.txt")
 poll_pct=$(value poll_rate_percent "$work/poll.txt")
-mean_ms=$(value tick_interval_mean_ms "$work/poll.txt")
-p99_ms=$(value tick_interval_p99_ms "$work/poll.txt")
-mean_dev=$(awk -v m="$mean_ms" 'BEGIN { d = m - 10; print (d < 0 ? -d : d) }')
+cycle_ms=$(value poll_cycle_ms "$work/poll.txt")
+mean_ms=$(value request_interval_mean_ms "$work/poll.txt")
+p99_ms=$(value request_interval_p99_ms "$work/poll.txt")
+mean_dev=$(awk -v m="$mean_ms" -v c="$cycle_ms" 'BEGIN { d = m - c; print (d < 0 ? -d : d) }')
+p99_late=$(awk -v p="$p99_ms" -v c="$cycle_ms" 'BEGIN { print p - c }')
 rss_mb=$(value idle_rss_mb "$work/idle.txt")
 startup_s=$(awk -v m="$startup_ms" 'BEGIN { printf "%.3f", m / 1000 }')
 
@@ -101,13 +103,13 @@ row "Timer1 tick, connected and polling, median" "$(value tick_median_us "$work/
 row "Timer1 tick, connected and polling, p99" "${tick_p99} us" "< 200 us" "$(verdict "$tick_p99" "<" 200)"
 row "Status polls per second over a pty" "$(value polls_per_second "$work/poll.txt") (${poll_pct} %)" ">= 98 % of $(value max_polls_per_second "$work/poll.txt")/s" "$(verdict "$poll_pct" ">=" 98)"
 row "  the same per tick that came" "$(value poll_rate_per_tick_percent "$work/poll.txt") %" ">= 98 %" "$(verdict "$(value poll_rate_per_tick_percent "$work/poll.txt")" ">=" 98)"
-row "Tick interval, mean (ticks not slept through)" "${mean_ms} ms" "10 ms, within 0.5 ms" "$(verdict "$mean_dev" "<=" 0.5)"
-row "Tick interval, p99 (ticks not slept through)" "${p99_ms} ms" "10 ms, p99 <= 20 ms" "$(verdict "$p99_ms" "<=" 20)"
+row "Status request interval, mean" "${mean_ms} ms" "${cycle_ms} ms, within 0.5 ms" "$(verdict "$mean_dev" "<=" 0.5)"
+row "Status request interval, p99" "${p99_ms} ms" "at most one tick late" "$(verdict "$p99_late" "<=" 10)"
 row "Running program, idle connected CPU" "${cpu_percent} % (${seconds} s)" "< 1 %" "$(verdict "$cpu_percent" "<" 1)"
 row "  its status polls (board's reads / 8 B)" "${program_polls}/s" "the rate above" "-"
 row "Running program, resident memory" "${rss_mb} MB" "< 80 MB" "$(verdict "$rss_mb" "<" 80)"
 row "Start-up to first event loop (--quit-after 0)" "${startup_s} s" "< 0.5 s" "$(verdict "$startup_s" "<" 0.5)"
 echo
-echo "Tick interval: measured in poll_rate_bench's QCoreApplication on the program's ticker, between the wake-ups that follow a tick with nothing to sleep through (rotobench has no tick log)."
+echo "Status request interval: measured in poll_rate_bench's QCoreApplication on the program's ticker, between the ticks that send a status request, which keep the 10 ms beat (rotobench has no tick log)."
 echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)."
 echo "rotobench: $rotobench, built $(date -r "$rotobench" '+%Y-%m-%d %H:%M')."
