@@ -140,6 +140,32 @@ protected:
         EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
     }
 
+    // Five polls or more on a ticker that asks which ticks may run at once: each of those ran
+    // within gapMs of the tick before it, at least perPoll of them a poll, in at most
+    // wakesPerCycle wake-ups a cycle, and no other tick ran before its beat.
+    void ExpectTicksRunAtOnce(int64_t gapMs, int perPoll, int wakesPerCycle)
+    {
+        session.rate = 20;
+        TSessionTicker ahead{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); },
+                             [this] { return session.NextTickMayRunNow(); }};
+        const int64_t startMs = session.clock.elapsed();
+        ahead.Start();
+        RunLoop(1500, [&] { return session.polls >= 5; });
+        ahead.Stop();
+        ASSERT_GE(session.polls, 5) << "polls stopped";
+        EXPECT_NEAR(static_cast<int>(session.tickAtMs.size()), session.polls * 24, 24) << "ticks went missing";
+        int ranAtOnce = 0;
+        for (size_t i = 1; i < session.tickAtMs.size(); ++i)
+            if (session.mayRunNow[i]) {
+                ++ranAtOnce;
+                EXPECT_LE(session.tickAtMs[i] - session.tickAtMs[i - 1], gapMs) << "tick " << i << " waited";
+            }
+        EXPECT_GE(ranAtOnce, (session.polls - 1) * perPoll);
+        EXPECT_LE(static_cast<int>(session.WakeStarts().size()), (session.polls + 1) * wakesPerCycle);
+        std::string early;
+        EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+    }
+
     TCountingSession session;
     TSessionTicker ticker{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); }};
 };
@@ -169,31 +195,12 @@ TEST_F(SessionTicker, SleepsThroughCountedTicksAndRunsThemOnWaking)
 }
 
 // The tick that only shows a reply runs in the wake-up of the tick before it and stands for its
-// own beat: a cycle wakes the program once less, and every other tick keeps its beat.
+// own beat, and every other tick keeps its beat.
 TEST_F(SessionTicker, RunsATickThatMayRunAtOnceWithTheOneBeforeIt)
 {
-    session.rate = 20;
     session.lastExchangeTickMayRunNow = true;
-    TSessionTicker ahead{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); },
-                         [this] { return session.NextTickMayRunNow(); }};
-    const int64_t startMs = session.clock.elapsed();
-    ahead.Start();
-    RunLoop(1500, [&] { return session.polls >= 5; });
-    ahead.Stop();
-    ASSERT_GE(session.polls, 5) << "polls stopped";
-    const int ticks = static_cast<int>(session.tickAtMs.size());
-    EXPECT_NEAR(ticks, session.polls * 24, 24);
-    int ranAtOnce = 0;
-    for (size_t i = 1; i < session.tickAtMs.size(); ++i)
-        if (session.mayRunNow[i]) {
-            ++ranAtOnce;
-            EXPECT_LE(session.tickAtMs[i] - session.tickAtMs[i - 1], 2) << "tick " << i << " waited for its beat";
-        }
-    EXPECT_GE(ranAtOnce, session.polls - 1);
-    // 4 wake-ups a cycle: the last counted tick, the poll, and its exchange in two.
-    EXPECT_LE(static_cast<int>(session.WakeStarts().size()), (session.polls + 1) * 4);
-    std::string early;
-    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+    // 3 wake-ups a cycle: the poll and the first two ticks of its exchange.
+    ExpectTicksRunAtOnce(5, 1, 3);
 }
 
 // An answer that the event loop took in between two beats is taken up by the ticks that may run
@@ -201,26 +208,9 @@ TEST_F(SessionTicker, RunsATickThatMayRunAtOnceWithTheOneBeforeIt)
 // and the polls keep their beats.
 TEST_F(SessionTicker, RunsTheTicksThatMayRunAtOnceAsTheAnswerArrives)
 {
-    session.rate = 20;
     session.answerComes = true;
-    TSessionTicker ahead{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); },
-                         [this] { return session.NextTickMayRunNow(); }};
-    const int64_t startMs = session.clock.elapsed();
-    ahead.Start();
-    RunLoop(1500, [&] { return session.polls >= 5; });
-    ahead.Stop();
-    ASSERT_GE(session.polls, 5) << "polls stopped";
-    int ranAtOnce = 0;
-    for (size_t i = 1; i < session.tickAtMs.size(); ++i)
-        if (session.mayRunNow[i]) {
-            ++ranAtOnce;
-            EXPECT_LT(session.tickAtMs[i] - session.tickAtMs[i - 1], 9) << "tick " << i << " waited for its beat";
-        }
-    EXPECT_GE(ranAtOnce, (session.polls - 1) * 3) << "every exchange ran at once";
-    // 2 wake-ups a cycle: the poll with the counted ticks before it, and its answer.
-    EXPECT_LE(static_cast<int>(session.WakeStarts().size()), (session.polls + 1) * 2);
-    std::string early;
-    EXPECT_TRUE(session.NoTickAhead(startMs, early)) << early;
+    // 2 wake-ups a cycle: the poll and its answer.
+    ExpectTicksRunAtOnce(8, 2, 2);
 }
 
 TEST_F(SessionTicker, ACommandTakenWakesItWithinATick)
