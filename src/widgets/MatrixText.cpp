@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <cstring>
+#include <vector>
+
 #include <cmath>
 
 #include <algorithm>
@@ -106,7 +109,6 @@ QPixmap TMatrixText::DotSprite(const QColor& color, qreal radius, qreal devicePi
 void TMatrixText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_backgroundColor);
 
     // The dot grid fills the widget with half a pitch of margin all round.
     const int columns = m_cellCount * CellColumns - 1;
@@ -126,24 +128,107 @@ void TMatrixText::paintEvent(QPaintEvent*)
         m_spriteRatio = ratio;
         m_spriteColor = m_dotColor;
         m_columns.clear();
+        DropSlabs();
     }
     if (top != m_columnsTop) {
         m_columns.clear();
+        DropSlabs();
         m_columnsTop = top;
     }
     const qreal half = m_litDot.width() / ratio / 2.0;
     const int loop = loopColumns();
-    for (int column = 0; column < columns; ++column) {
+    const auto litRowsAt = [&](int column) {
         const int textColumn = isScrolling() ? (column + m_scrollColumn) % loop : column;
         const int cell = textColumn / CellColumns;
         const int dotColumn = textColumn % CellColumns;
-        const bool inText = cell < m_text.size() && dotColumn < 5;
         int litRows = 0;
-        for (int row = 0; row < CellRows; ++row)
-            if (inText && MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row))
-                litRows |= 1 << row;
-        painter.drawPixmap(QPointF(left + pitch * (column + 0.5) - half, 0), ColumnSprite(litRows, top, pitch, half));
+        if (cell < m_text.size() && dotColumn < 5)
+            for (int row = 0; row < CellRows; ++row)
+                if (MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row))
+                    litRows |= 1 << row;
+        return litRows;
+    };
+    if (PaintAsCopies(painter, columns, left, pitch, top, half, litRowsAt))
+        return;
+    painter.fillRect(rect(), m_backgroundColor);
+    for (int column = 0; column < columns; ++column)
+        painter.drawPixmap(QPointF(left + pitch * (column + 0.5) - half, 0),
+                           ColumnSprite(litRowsAt(column), top, pitch, half));
+}
+
+// At one device pixel per pixel, where no two columns' dots touch the same pixel, a frame is
+// each column's dots on the ground, copied into place: the very pixels that drawing the columns
+// in turn gives, at a fraction of the cost of blending a hundred small images.
+bool TMatrixText::PaintAsCopies(QPainter& painter, int columns, qreal left, qreal pitch, qreal top, qreal half,
+                                const std::function<int(int)>& litRowsAt)
+{
+    // Elsewhere the copies' pixels could differ: a ground seen through, or dots placed and
+    // scaled in device pixels.
+    if (devicePixelRatioF() != 1.0 || m_backgroundColor.alpha() != 255)
+        return false;
+    if (m_slabGround != m_backgroundColor) {
+        DropSlabs();
+        m_slabGround = m_backgroundColor;
+        // Where any dot of a column may leave a pixel not clear: all its dots lit.
+        const QImage all = ColumnSprite((1 << CellRows) - 1, top, pitch, half).toImage();
+        QRect support;
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = 0; x < all.width(); ++x)
+                if (qAlpha(all.pixel(x, y)) != 0)
+                    support |= QRect(x, y, 1, 1);
+        m_slabSupport = support;
     }
+    const QRect support = m_slabSupport;
+    if (support.isEmpty())
+        return false;
+    // The columns go where drawing each at its point puts it, rounded to the pixel.
+    std::vector<int> xs(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        xs[static_cast<size_t>(column)] = qRound(left + pitch * (column + 0.5) - half) + support.left();
+        if (xs[static_cast<size_t>(column)] < 0 || xs[static_cast<size_t>(column)] + support.width() > width() ||
+            (column > 0 && xs[static_cast<size_t>(column)] - xs[static_cast<size_t>(column) - 1] < support.width()))
+            return false;
+    }
+    if (support.bottom() >= height())
+        return false;
+    if (m_frame.size() != size())
+        m_frame = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    m_frame.fill(m_backgroundColor);
+    // Plain pointers: thousands of short rows a frame, where each of QImage's own calls costs as
+    // much as the copy.
+    uchar* const frame = m_frame.bits();
+    const qsizetype frameLine = m_frame.bytesPerLine();
+    const size_t rowBytes = static_cast<size_t>(support.width()) * 4;
+    for (int column = 0; column < columns; ++column) {
+        const QImage& slab = Slab(litRowsAt(column), top, pitch, half);
+        const uchar* from = slab.constBits();
+        const qsizetype slabLine = slab.bytesPerLine();
+        uchar* to = frame + support.top() * frameLine + xs[static_cast<size_t>(column)] * 4;
+        for (int y = 0; y < support.height(); ++y, from += slabLine, to += frameLine)
+            std::memcpy(to, from, rowBytes);
+    }
+    painter.drawImage(QPoint(0, 0), m_frame);
+    return true;
+}
+
+void TMatrixText::DropSlabs()
+{
+    m_slabs.clear();
+    m_slabGround = QColor(); // no ground: the next frame finds where the dots reach again
+}
+
+// One column's dots on the ground, cut to where they may colour a pixel.
+const QImage& TMatrixText::Slab(int litRows, qreal top, qreal pitch, qreal half)
+{
+    const auto found = m_slabs.constFind(litRows);
+    if (found != m_slabs.constEnd())
+        return *found;
+    QImage slab(m_slabSupport.size(), QImage::Format_ARGB32_Premultiplied);
+    slab.fill(m_backgroundColor);
+    QPainter painter(&slab);
+    painter.drawPixmap(-m_slabSupport.topLeft(), ColumnSprite(litRows, top, pitch, half));
+    painter.end();
+    return *m_slabs.insert(litRows, slab);
 }
 
 // The dots of one column, each where a frame drew it singly: at the same heights, on a clear

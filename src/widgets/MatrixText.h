@@ -7,8 +7,11 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+
+#include <functional>
 
 class TMatrixText : public QWidget {
     Q_OBJECT
@@ -69,4 +72,14 @@ private:
     QPixmap ColumnSprite(int litRows, qreal top, qreal pitch, qreal half);
     QHash<int, QPixmap> m_columns;
     qreal m_columnsTop = -1.0;
+    // A frame made of copies (PaintAsCopies): per pattern of lit dots, a column's dots on the
+    // ground, cut to the pixels a column's dots may colour; dropped with the columns.
+    bool PaintAsCopies(QPainter& painter, int columns, qreal left, qreal pitch, qreal top, qreal half,
+                       const std::function<int(int)>& litRowsAt);
+    const QImage& Slab(int litRows, qreal top, qreal pitch, qreal half);
+    void DropSlabs();
+    QHash<int, QImage> m_slabs;
+    QColor m_slabGround;
+    QRect m_slabSupport;
+    QImage m_frame;
 };

@@ -168,7 +168,8 @@ TEST_F(AnimationTest, MatrixScrollsOnlyTextsLongerThanItsCells)
 }
 
 namespace {
-// The matrix drawn dot by dot, as its frames looked before they were copied a column at a time.
+// The matrix drawn dot by dot, as its frames looked before they were copied a column at a time
+// and then made of each column's dots on the ground.
 class TDotByDotMatrix : public TMatrixText {
 public:
     QImage Reference() const
@@ -217,7 +218,10 @@ TEST_F(AnimationTest, MatrixFramesShowTheSameDotsAsDrawnOneByOne)
                 << size.width() << " x " << size.height() << ", column " << matrix.scrollColumn();
             clock.advance(matrix.interval() * 7);
         }
+        // Dots and ground of other colours: nothing drawn for the old ones is shown again.
         matrix.setDotColor(Qt::red);
+        EXPECT_EQ(matrix.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), matrix.Reference());
+        matrix.setBackgroundColor(QColor(0, 0, 96));
         EXPECT_EQ(matrix.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), matrix.Reference());
     }
 }
