@@ -50,8 +50,10 @@ TEST_F(IdleTicks, AreExactlyTheTicksBeforeThePollsRequest)
             ASSERT_GT(ahead, 0) << "rate " << rate;
             EXPECT_LE(ahead, rate + 1);
             const size_t calls = host.calls.size();
-            for (int i = 0; i < ahead; ++i)
+            for (int i = 0; i < ahead; ++i) {
+                EXPECT_EQ(host.IdleTicksAhead(), ahead - i) << "rate " << rate;
                 host.Tick();
+            }
             EXPECT_EQ(host.calls.size(), calls) << "a tick slept through did more, rate " << rate;
             EXPECT_EQ(data.SequencerState, PollStatus) << "rate " << rate;
             EXPECT_EQ(host.IdleTicksAhead(), 0) << "rate " << rate;
@@ -61,6 +63,22 @@ TEST_F(IdleTicks, AreExactlyTheTicksBeforeThePollsRequest)
         }
     }
     EXPECT_EQ(wanted, 0) << "no command was given";
+}
+
+// A refresh rate lowered below the count (another board's description) leaves one tick before
+// the request: the one that arms the poll.
+TEST_F(IdleTicks, ARateLoweredBelowTheCountLeavesOnlyTheTickThatArmsThePoll)
+{
+    data.StatusRefreshRate = 20;
+    TickUntilCounting();
+    for (int i = 0; i < 10; ++i)
+        host.Tick();
+    data.StatusRefreshRate = 3;
+    EXPECT_EQ(host.IdleTicksAhead(), 1);
+    const size_t calls = host.calls.size();
+    host.Tick();
+    EXPECT_EQ(data.SequencerState, PollStatus);
+    EXPECT_EQ(host.calls.size(), calls);
 }
 
 // The tick that shows a status reply may run in the wake-up that took the reply, and none other:
