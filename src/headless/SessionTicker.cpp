@@ -55,8 +55,9 @@ void TSessionTicker::BeforeWaiting()
         return;
     }
     // An answer came between two beats: the ticks that only take it in and show it run now, from
-    // the loop rather than inside its wait, so that one of them may open a box.
-    if (m_nextTickMayRunNow && m_nextTickMayRunNow()) {
+    // the loop rather than inside its wait, so that one of them may open a box. Never more than
+    // MaxTicksAtOnce beats ahead: the next batch waits until the last one's beats have come.
+    if (m_beatMs <= m_clock.elapsed() && m_nextTickMayRunNow && m_nextTickMayRunNow()) {
         m_runAtOnceAsked = true;
         m_timer.start(0);
     }
@@ -67,7 +68,6 @@ void TSessionTicker::Stop()
     m_running = false;
     m_timer.stop();
     m_sleepTicks = 0;
-    m_runAtOnceAsked = false;
 }
 
 void TSessionTicker::Wake()

@@ -33,22 +33,30 @@ struct TCountingSession {
     // An answer comes to each poll a few milliseconds after it, between two beats, through the
     // event loop; the exchange's ticks may then all run at once.
     bool answerComes = false;
-    bool answerIn = false;
+    int answerTicksAtOnce = 3; // how many of the exchange's ticks an answer lets run at once
+    int answerTicks = 0;
+    // A session never idle that always says the coming tick may run at once, as a runaway would.
+    bool alwaysMayRunNow = false;
     std::vector<bool> mayRunNow; // whether each tick was one that might run at once
     QElapsedTimer clock;
 
     TCountingSession() { clock.start(); }
-    int IdleTicksAhead() const { return commandWaiting || exchangeLeft > 0 ? 0 : std::max(0, rate - counter); }
+    int IdleTicksAhead() const
+    {
+        return alwaysMayRunNow || commandWaiting || exchangeLeft > 0 ? 0 : std::max(0, rate - counter);
+    }
     bool NextTickMayRunNow() const
     {
-        return !commandWaiting && exchangeLeft > 0 && (answerIn || (lastExchangeTickMayRunNow && exchangeLeft == 1));
+        return alwaysMayRunNow || (!commandWaiting && exchangeLeft > 0 &&
+                                   (answerTicks > 0 || (lastExchangeTickMayRunNow && exchangeLeft == 1)));
     }
     void Tick()
     {
         mayRunNow.push_back(NextTickMayRunNow());
         tickAtMs.push_back(clock.elapsed());
         if (exchangeLeft > 0) {
-            answerIn = --exchangeLeft > 0 && answerIn;
+            --exchangeLeft;
+            answerTicks = exchangeLeft > 0 ? std::max(answerTicks - 1, 0) : 0;
         } else if (commandWaiting) {
             commandWaiting = false;
             ++commandsTaken;
@@ -57,7 +65,7 @@ struct TCountingSession {
             exchangeLeft = 3;
             ++polls;
             if (answerComes)
-                QTimer::singleShot(2, [this] { answerIn = exchangeLeft > 0; });
+                QTimer::singleShot(2, [this] { answerTicks = std::min(answerTicksAtOnce, exchangeLeft); });
         } else {
             ++counter;
         }
@@ -211,6 +219,31 @@ TEST_F(SessionTicker, RunsTheTicksThatMayRunAtOnceAsTheAnswerArrives)
     session.answerComes = true;
     // 2 wake-ups a cycle: the poll and its answer.
     ExpectTicksRunAtOnce(8, 2, 2);
+}
+
+// An answer that lets only part of the exchange run at once leaves the rest on their beats.
+TEST_F(SessionTicker, LeavesTheTicksAnAnswerDoesNotCoverOnTheirBeats)
+{
+    session.answerComes = true;
+    session.answerTicksAtOnce = 1;
+    // 4 wake-ups a cycle: the poll, its answer, and the exchange's other two ticks.
+    ExpectTicksRunAtOnce(8, 1, 4);
+}
+
+// However often the session says a tick may run at once, the ticks never run more than three
+// beats ahead.
+TEST_F(SessionTicker, NeverRunsMoreThanThreeTicksAhead)
+{
+    session.alwaysMayRunNow = true;
+    TSessionTicker ahead{[this] { return session.IdleTicksAhead(); }, [this] { session.Tick(); },
+                         [this] { return session.NextTickMayRunNow(); }};
+    const int64_t startMs = session.clock.elapsed();
+    ahead.Start();
+    RunLoop(300);
+    ahead.Stop();
+    ASSERT_GT(session.tickAtMs.size(), 10u);
+    for (size_t i = 0; i < session.tickAtMs.size(); ++i)
+        ASSERT_GE(session.tickAtMs[i], startMs + static_cast<int64_t>(i + 1) * 10 - 30 - 2) << "tick " << i;
 }
 
 TEST_F(SessionTicker, ACommandTakenWakesItWithinATick)
