@@ -79,7 +79,7 @@ void TSessionTicker::Wake()
     const int64_t now = m_clock.elapsed();
     const int64_t beats = std::max<int64_t>((now - m_beatMs) / LinkTiming::TickMs + 1, 1);
     m_nextDueMs = m_beatMs + beats * LinkTiming::TickMs;
-    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
+    ArmForNextDue(now);
 }
 
 void TSessionTicker::Fire()
@@ -90,7 +90,7 @@ void TSessionTicker::Fire()
     if (m_runAtOnceAsked) {
         m_runAtOnceAsked = false;
         // Armed for the beat it was waiting for, should the ticks not run.
-        m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
+        ArmForNextDue(now);
         Settle(RunTicksAtOnce());
         return;
     }
@@ -99,7 +99,7 @@ void TSessionTicker::Fire()
     // Armed for the next beat before the ticks run: a tick that opens a box runs a nested event
     // loop, in which the ticks go on as before.
     m_nextDueMs = m_beatMs + LinkTiming::TickMs;
-    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
+    ArmForNextDue(now);
     // The ticks slept through, as long as each is still one that only counts: asked again
     // before each, so a request that came meanwhile is taken up by the first tick run.
     const int owed = m_sleepTicks;
@@ -109,6 +109,11 @@ void TSessionTicker::Fire()
     if (m_running) // else a tick stopped it
         m_tick();
     Settle(RunTicksAtOnce());
+}
+
+void TSessionTicker::ArmForNextDue(int64_t now)
+{
+    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - now, 0)));
 }
 
 int TSessionTicker::RunTicksAtOnce()
@@ -131,7 +136,7 @@ void TSessionTicker::Settle(int ranAtOnce)
     if (sleep == 0) {
         if (ranAtOnce > 0) {
             m_nextDueMs = m_beatMs + LinkTiming::TickMs;
-            m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - m_clock.elapsed(), 0)));
+            ArmForNextDue(m_clock.elapsed());
         }
         // A tick that opened a box may have slept in the box's loop; there is work now.
         Wake();
@@ -140,5 +145,5 @@ void TSessionTicker::Settle(int ranAtOnce)
     m_sleepTicks = sleep;
     // Counted from the beat, not from now: the time the ticks took does not add up over the polls.
     m_nextDueMs = m_beatMs + LinkTiming::TickMs * (m_sleepTicks + 1);
-    m_timer.start(static_cast<int>(std::max<int64_t>(m_nextDueMs - m_clock.elapsed(), 0)));
+    ArmForNextDue(m_clock.elapsed());
 }

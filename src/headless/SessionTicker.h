@@ -42,6 +42,8 @@ private:
     int RunTicksAtOnce();
     // After a wake-up's ticks: the next beat, or a sleep over the idle ticks ahead.
     void Settle(int ranAtOnce);
+    // The timer, set for m_nextDueMs (at once when that has passed).
+    void ArmForNextDue(int64_t now);
 
     std::function<int()> m_idleTicksAhead;
     std::function<void()> m_tick;

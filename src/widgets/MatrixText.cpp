@@ -4,12 +4,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
-
-#include <cmath>
-
-#include <algorithm>
 
 namespace {
 // Blank cells between the end of a scrolling text and its next start.
@@ -136,31 +134,32 @@ void TMatrixText::paintEvent(QPaintEvent*)
         m_columnsTop = top;
     }
     const qreal half = m_litDot.width() / ratio / 2.0;
-    const int loop = loopColumns();
-    const auto litRowsAt = [&](int column) {
-        const int textColumn = isScrolling() ? (column + m_scrollColumn) % loop : column;
-        const int cell = textColumn / CellColumns;
-        const int dotColumn = textColumn % CellColumns;
-        int litRows = 0;
-        if (cell < m_text.size() && dotColumn < 5)
-            for (int row = 0; row < CellRows; ++row)
-                if (MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row))
-                    litRows |= 1 << row;
-        return litRows;
-    };
-    if (PaintAsCopies(painter, columns, left, pitch, top, half, litRowsAt))
+    if (PaintAsCopies(painter, columns, left, pitch, top, half))
         return;
     painter.fillRect(rect(), m_backgroundColor);
     for (int column = 0; column < columns; ++column)
         painter.drawPixmap(QPointF(left + pitch * (column + 0.5) - half, 0),
-                           ColumnSprite(litRowsAt(column), top, pitch, half));
+                           ColumnSprite(LitRows(column), top, pitch, half));
+}
+
+// The lit dots of the column shown at this place, as bits by row.
+int TMatrixText::LitRows(int column) const
+{
+    const int textColumn = isScrolling() ? (column + m_scrollColumn) % loopColumns() : column;
+    const int cell = textColumn / CellColumns;
+    const int dotColumn = textColumn % CellColumns;
+    int litRows = 0;
+    if (cell < m_text.size() && dotColumn < 5)
+        for (int row = 0; row < CellRows; ++row)
+            if (MatrixFont::IsDotLit(m_text.at(cell), dotColumn, row))
+                litRows |= 1 << row;
+    return litRows;
 }
 
 // At one device pixel per pixel, where no two columns' dots touch the same pixel, a frame is
 // each column's dots on the ground, copied into place: the very pixels that drawing the columns
 // in turn gives, at a fraction of the cost of blending a hundred small images.
-bool TMatrixText::PaintAsCopies(QPainter& painter, int columns, qreal left, qreal pitch, qreal top, qreal half,
-                                const std::function<int(int)>& litRowsAt)
+bool TMatrixText::PaintAsCopies(QPainter& painter, int columns, qreal left, qreal pitch, qreal top, qreal half)
 {
     // Elsewhere the copies' pixels could differ: a ground seen through, or dots placed and
     // scaled in device pixels.
@@ -182,12 +181,13 @@ bool TMatrixText::PaintAsCopies(QPainter& painter, int columns, qreal left, qrea
     if (support.isEmpty())
         return false;
     // The columns go where drawing each at its point puts it, rounded to the pixel.
-    std::vector<int> xs(static_cast<size_t>(columns));
+    std::vector<int> xs;
+    xs.reserve(static_cast<size_t>(columns));
     for (int column = 0; column < columns; ++column) {
-        xs[static_cast<size_t>(column)] = qRound(left + pitch * (column + 0.5) - half) + support.left();
-        if (xs[static_cast<size_t>(column)] < 0 || xs[static_cast<size_t>(column)] + support.width() > width() ||
-            (column > 0 && xs[static_cast<size_t>(column)] - xs[static_cast<size_t>(column) - 1] < support.width()))
+        const int x = qRound(left + pitch * (column + 0.5) - half) + support.left();
+        if (x < 0 || x + support.width() > width() || (!xs.empty() && x - xs.back() < support.width()))
             return false;
+        xs.push_back(x);
     }
     if (support.bottom() >= height())
         return false;
@@ -200,7 +200,7 @@ bool TMatrixText::PaintAsCopies(QPainter& painter, int columns, qreal left, qrea
     const qsizetype frameLine = m_frame.bytesPerLine();
     const size_t rowBytes = static_cast<size_t>(support.width()) * 4;
     for (int column = 0; column < columns; ++column) {
-        const QImage& slab = Slab(litRowsAt(column), top, pitch, half);
+        const QImage& slab = Slab(LitRows(column), top, pitch, half);
         const uchar* from = slab.constBits();
         const qsizetype slabLine = slab.bytesPerLine();
         uchar* to = frame + support.top() * frameLine + xs[static_cast<size_t>(column)] * 4;

@@ -11,8 +11,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <functional>
-
 class TMatrixText : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -51,6 +49,7 @@ protected:
 
 private:
     int loopColumns() const;
+    int LitRows(int column) const;
     void updateAnimation();
 
     QString m_text;
@@ -74,8 +73,7 @@ private:
     qreal m_columnsTop = -1.0;
     // A frame made of copies (PaintAsCopies): per pattern of lit dots, a column's dots on the
     // ground, cut to the pixels a column's dots may colour; dropped with the columns.
-    bool PaintAsCopies(QPainter& painter, int columns, qreal left, qreal pitch, qreal top, qreal half,
-                       const std::function<int(int)>& litRowsAt);
+    bool PaintAsCopies(QPainter& painter, int columns, qreal left, qreal pitch, qreal top, qreal half);
     const QImage& Slab(int litRows, qreal top, qreal pitch, qreal half);
     void DropSlabs();
     QHash<int, QImage> m_slabs;
